@@ -1,0 +1,1 @@
+#include "app/alphabet_table.h"

@@ -1,0 +1,26 @@
+// Conversions between the program's UTF-16 text and the byte strings it meets: Windows-1253
+// (the alphabet file, the direction guess, legacy file names) through ICU's converter, and
+// UTF-8 file names.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace l2h {
+
+// Characters Windows-1253 cannot represent become "?".
+std::string toWindows1253(std::u16string_view text);
+std::u16string fromWindows1253(std::string_view bytes);
+// The Windows-1253 code of one UTF-16 code unit; 63 ("?") when it has none.
+int windows1253Code(char16_t unit);
+
+bool isValidUtf8(std::string_view bytes);
+std::string toUtf8(std::u16string_view text);
+// Valid UTF-8 is decoded as such; anything else as Windows-1253 (legacy Greek names).
+std::u16string fileNameToText(std::string_view bytes);
+
+// A path's bytes shown as text (for reports and the lists).
+std::u16string pathToText(const std::filesystem::path& path);
+
+} // namespace l2h

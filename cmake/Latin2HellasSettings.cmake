@@ -1,0 +1,13 @@
+# Build settings that whoever builds the program supplies, and the header that carries them.
+set(L2H_MAKER_WEBSITE "www.example.org" CACHE STRING "The maker's web address shown in the about box")
+set(L2H_MAKER_MAIL "latin2hellas@example.org" CACHE STRING "The maker's mail address shown in the about box")
+set(L2H_PAYMENT_ACCOUNT "donations@example.org" CACHE STRING "The maker's account at the payment service")
+set(L2H_PAYMENT_HOST "payments.example.com" CACHE STRING "Host of the payment service's donation page")
+
+if(L2H_PACKAGED)
+    set(L2H_PACKAGED_BOOL true)
+else()
+    set(L2H_PACKAGED_BOOL false)
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
+               ${PROJECT_BINARY_DIR}/generated/build_settings.h @ONLY)

@@ -1,0 +1,1 @@
+#include "convert/option_model.h"

@@ -1,0 +1,1 @@
+#include "fs/collect_files.h"

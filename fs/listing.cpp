@@ -1,0 +1,1 @@
+#include "fs/listing.h"

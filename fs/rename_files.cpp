@@ -1,0 +1,1 @@
+#include "fs/rename_files.h"

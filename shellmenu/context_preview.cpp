@@ -1,0 +1,2 @@
+// Placeholder until this window is built.
+#include "shellmenu/context_preview.h"

@@ -1,0 +1,2 @@
+// Placeholder until this window is built.
+#include "spell/spell_command.h"

@@ -1,0 +1,2 @@
+// Placeholder until this window is built.
+#include "ui/alphabet/alphabet_window.h"

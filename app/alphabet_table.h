@@ -15,7 +15,7 @@ struct AlphabetEntry {
     bool operator==(const AlphabetEntry&) const = default;
 };
 
-inline constexpr int kSlotCount = 43;    // slots 0..42
+inline constexpr int kSlotCount = 43;     // slots 0..42
 inline constexpr int kPairSlotCount = 42; // slots 0..41 are applied
 inline constexpr int kTableNameSlot = 42;
 inline constexpr int kRecordEntryCount = 42; // entries 1..42 of lng.dat

@@ -16,8 +16,7 @@ namespace l2h {
 // Each path is the folder as given, "/" unless it already ends in one, then the name.
 // The order is this folder's files, then each sub-folder's (depth first); callers sort.
 std::vector<std::filesystem::path> collectFiles(const std::filesystem::path& folder,
-                                                std::string_view filter,
-                                                bool includeSubFolders);
+                                                std::string_view filter, bool includeSubFolders);
 
 // Case-insensitive shell-wildcard match of one file name ("*" and "?"; "*.*" matches all).
 bool matchesFilter(std::string_view fileName, std::string_view filter);

@@ -42,8 +42,7 @@ bool DesktopPlatform::askYesNo(QWidget* parent, const QString& text) {
 }
 
 QString DesktopPlatform::chooseFolder(QWidget* parent, const QString& title) {
-    return QFileDialog::getExistingDirectory(parent, title, QString(),
-                                             QFileDialog::ShowDirsOnly);
+    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
 }
 
 void DesktopPlatform::endProgram(int exitCode) {

@@ -1,1 +1,290 @@
 #include "app/codepage.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/utypes.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace l2h {
+
+namespace {
+
+// One converter per thread: opening one costs far more than a short conversion, and a
+// converter keeps state, so threads must not share it.
+class Windows1253Converter {
+public:
+    Windows1253Converter() {
+        UErrorCode status = U_ZERO_ERROR;
+        m_converter = ucnv_open("windows-1253", &status);
+        if (U_FAILURE(status) || m_converter == nullptr) {
+            throw std::runtime_error(std::string("cannot open the windows-1253 converter: ") +
+                                     u_errorName(status));
+        }
+        // ICU's own substitute for this page is SUB (0x1A); the file and the names want "?".
+        status = U_ZERO_ERROR;
+        ucnv_setSubstChars(m_converter, "?", 1, &status);
+        if (U_FAILURE(status)) {
+            ucnv_close(m_converter);
+            throw std::runtime_error(std::string("cannot set the substitute character: ") +
+                                     u_errorName(status));
+        }
+    }
+    ~Windows1253Converter() { ucnv_close(m_converter); }
+    Windows1253Converter(const Windows1253Converter&) = delete;
+    Windows1253Converter& operator=(const Windows1253Converter&) = delete;
+
+    UConverter* get() const { return m_converter; }
+
+private:
+    UConverter* m_converter = nullptr;
+};
+
+UConverter* windows1253() {
+    thread_local Windows1253Converter converter;
+    return converter.get();
+}
+
+int32_t checkedLength(std::size_t size) {
+    if (size > static_cast<std::size_t>(INT32_MAX) - 1) {
+        throw std::length_error("text too long to convert");
+    }
+    return static_cast<int32_t>(size);
+}
+
+bool isAscii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isAscii(std::u16string_view text) {
+    for (const char16_t unit : text) {
+        if (unit >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Decodes one UTF-8 sequence at `pos` (not ASCII). Returns the code point and advances, or
+// returns -1 for anything ill-formed: overlong forms, surrogates, values above U+10FFFF,
+// cut or stray continuation bytes.
+int32_t decodeUtf8Sequence(std::string_view bytes, std::size_t& pos) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    const unsigned char lead = data[pos];
+    std::size_t extra = 0;
+    int32_t codePoint = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0) {
+            low = 0xA0; // overlong
+        } else if (lead == 0xED) {
+            high = 0x9F; // surrogates
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0) {
+            low = 0x90; // overlong
+        } else if (lead == 0xF4) {
+            high = 0x8F; // above U+10FFFF
+        }
+    } else {
+        return -1;
+    }
+    if (size - pos - 1 < extra) {
+        return -1;
+    }
+    const unsigned char second = data[pos + 1];
+    if (second < low || second > high) {
+        return -1;
+    }
+    codePoint = (codePoint << 6) | (second & 0x3F);
+    for (std::size_t i = 2; i <= extra; ++i) {
+        const unsigned char next = data[pos + i];
+        if (!isContinuation(next)) {
+            return -1;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    pos += extra + 1;
+    return codePoint;
+}
+
+void appendUtf16(std::u16string& out, int32_t codePoint) {
+    if (codePoint < 0x10000) {
+        out.push_back(static_cast<char16_t>(codePoint));
+    } else {
+        codePoint -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+    }
+}
+
+// Decodes `bytes` as UTF-8 into `out`; false (with `out` unspecified) when not valid UTF-8.
+bool decodeUtf8(std::string_view bytes, std::u16string& out) {
+    out.clear();
+    out.reserve(bytes.size());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[pos]);
+        if (byte < 0x80) {
+            out.push_back(byte);
+            ++pos;
+            continue;
+        }
+        const int32_t codePoint = decodeUtf8Sequence(bytes, pos);
+        if (codePoint < 0) {
+            return false;
+        }
+        appendUtf16(out, codePoint);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string toWindows1253(std::u16string_view text) {
+    if (isAscii(text)) {
+        return std::string(text.begin(), text.end());
+    }
+    // Single-byte page: every code point (a surrogate pair included) becomes one byte.
+    const int32_t length = checkedLength(text.size());
+    std::string out(text.size() + 1, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written =
+        ucnv_fromUChars(windows1253(), out.data(), length + 1, text.data(), length, &status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error(std::string("windows-1253 encoding failed: ") +
+                                 u_errorName(status));
+    }
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+std::u16string fromWindows1253(std::string_view bytes) {
+    if (isAscii(bytes)) {
+        return std::u16string(bytes.begin(), bytes.end());
+    }
+    // Every byte of this page decodes to one BMP character.
+    const int32_t length = checkedLength(bytes.size());
+    std::u16string out(bytes.size() + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written =
+        ucnv_toUChars(windows1253(), out.data(), length + 1, bytes.data(), length, &status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error(std::string("windows-1253 decoding failed: ") +
+                                 u_errorName(status));
+    }
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+int windows1253Code(char16_t unit) {
+    if (unit < 0x80) {
+        return unit;
+    }
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+        return '?'; // half a character has no code
+    }
+    char out[4] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written = ucnv_fromUChars(windows1253(), out, sizeof out, &unit, 1, &status);
+    if (U_FAILURE(status) || written != 1) {
+        return '?';
+    }
+    return static_cast<unsigned char>(out[0]);
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    std::size_t pos = 0;
+    while (pos < size) {
+        // Skip ASCII eight bytes at a time; most names are mostly ASCII.
+        while (pos + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, bytes.data() + pos, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            pos += 8;
+        }
+        if (pos >= size) {
+            break;
+        }
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        if (decodeUtf8Sequence(bytes, pos) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string toUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        uint32_t codePoint = text[i];
+        if (codePoint < 0x80) {
+            out.push_back(static_cast<char>(codePoint));
+            continue;
+        }
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
+            codePoint = 0xFFFD; // a lone surrogate has no UTF-8 form
+        }
+        if (codePoint < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        } else if (codePoint < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string fileNameToText(std::string_view bytes) {
+    std::u16string text;
+    if (decodeUtf8(bytes, text)) {
+        return text;
+    }
+    return fromWindows1253(bytes);
+}
+
+std::u16string pathToText(const std::filesystem::path& path) {
+    return fileNameToText(path.native());
+}
+
+} // namespace l2h

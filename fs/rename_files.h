@@ -20,14 +20,23 @@ inline constexpr std::u16string_view kLineCountMessage =
 // the same file works also on case-insensitive file systems. Returns 0 or an errno value.
 int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+namespace detail {
+// The ways of renaming without replacing, most preferred first. renameNoReplace starts with
+// renameat2's no-replace flag and falls back to the next way only where the file system
+// refuses the present one; tests start further down to check every fallback.
+enum class RenameMethod { NoReplaceFlag, LinkThenUnlink, CheckThenRename };
+int renameNoReplaceFrom(RenameMethod first, const std::filesystem::path& from,
+                        const std::filesystem::path& to);
+} // namespace detail
+
 enum class RenameStop { None, NothingToDo, LineCountMismatch };
 
 struct RenamePair {
     std::filesystem::path from;
     std::filesystem::path to;
-    // Set when the new name would leave the folder ("/", NUL, "." or ".."): not touched.
+    // Set when the new name is refused (empty, "/" or NUL in it, "." or ".."): not touched.
     std::optional<std::string> refusal;
-    bool unchanged() const { return from == to; }
+    bool unchanged() const { return from.native() == to.native(); }
 };
 
 struct RenamePlan {

@@ -1,3 +1,74 @@
-int main() {
-    return 0;
+// l2h: parse the flags, validate them, run the command, report.
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "cli/output.h"
+
+#include "app/file_error.h"
+
+#include <exception>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void printError(const std::string& message) {
+    l2h::cli::Output err(STDERR_FILENO);
+    err.write("l2h: " + message + "\n");
+}
+
+int run(int argc, const char* const* argv, l2h::cli::Output& out) {
+    using namespace l2h::cli;
+    const ParsedArgs parsed = parseArguments(argc, argv);
+    if (parsed.help) {
+        out.write(usageText());
+        return kExitOk;
+    }
+    if (parsed.version) {
+        out.write(versionText());
+        return kExitOk;
+    }
+    const Invocation invocation = validateArguments(parsed);
+    Outcome outcome;
+    switch (invocation.command) {
+    case Command::Convert:
+        outcome = runConvert(invocation, out);
+        break;
+    case Command::List:
+        outcome = runList(invocation, out);
+        break;
+    case Command::Rename:
+        outcome = runRename(invocation, out);
+        break;
+    case Command::None:
+        break;
+    }
+    if (!out.flush()) {
+        printError("cannot write output: " + l2h::errnoDescription(out.error()));
+        return kExitUsage;
+    }
+    if (!outcome.message.empty()) {
+        printError(outcome.message);
+    }
+    return outcome.exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    l2h::cli::Output out(STDOUT_FILENO);
+    try {
+        return run(argc, argv, out);
+    } catch (const l2h::cli::UsageError& error) {
+        out.flush();
+        printError(error.what());
+        return l2h::cli::kExitUsage;
+    } catch (const l2h::FileError& error) {
+        out.flush();
+        printError(error.description());
+        return l2h::cli::kExitUsage;
+    } catch (const std::exception& error) {
+        out.flush();
+        printError(error.what());
+        return l2h::cli::kExitUsage;
+    }
 }

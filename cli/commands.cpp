@@ -1,0 +1,206 @@
+#include "cli/commands.h"
+
+#include "app/alphabet_file.h"
+#include "app/codepage.h"
+#include "app/file_error.h"
+#include "convert/option_model.h"
+#include "fs/collect_files.h"
+#include "fs/listing.h"
+#include "fs/rename_files.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace l2h::cli {
+
+namespace {
+
+std::string shown(const std::filesystem::path& path) {
+    return toUtf8(pathToText(path));
+}
+
+void loadAlphabet(const ConversionOptions& options, AlphabetTable& table) {
+    AlphabetRecord record;
+    switch (options.alphabetSource) {
+    case AlphabetSource::BuiltIn:
+        loadDefaultAlphabet(table);
+        return;
+    case AlphabetSource::File: {
+        std::error_code ec;
+        const auto status = std::filesystem::status(options.alphabetFile, ec);
+        if (std::filesystem::is_directory(status)) {
+            throw UsageError(shown(options.alphabetFile) + ": is a folder, not an alphabet file");
+        }
+        if (!alphabetFileExists(options.alphabetFile)) {
+            throw UsageError(shown(options.alphabetFile) + ": no such alphabet file");
+        }
+        try {
+            loadAlphabetFile(table, record, options.alphabetFile);
+        } catch (const FileError& error) {
+            throw UsageError(shown(options.alphabetFile) + ": " + error.description());
+        }
+        return;
+    }
+    case AlphabetSource::Default: {
+        const std::filesystem::path path = defaultAlphabetFilePath();
+        try {
+            loadAlphabetFile(table, record, path);
+        } catch (const FileError& error) {
+            throw UsageError(shown(path) + ": " + error.description());
+        }
+        return;
+    }
+    }
+}
+
+void applyOptions(const ConversionOptions& options, OptionModel& model, Direction direction) {
+    // The window hides the digraph boxes while a user alphabet is in use.
+    if ((options.th || options.ks || options.ps) && !model.table().isBuiltIn()) {
+        const char* flag = options.th ? "--th" : options.ks ? "--ks" : "--ps";
+        throw UsageError(std::string(flag) + " works with the built-in table only (alphabet '" +
+                         toUtf8(model.table().tableName()) + "' is in use)");
+    }
+    model.changeDirection(direction);
+    model.setCaseMode(options.caseMode);
+    model.setDigraph(kDigraphFirstSlot, options.th);
+    model.setDigraph(kDigraphFirstSlot + 1, options.ks);
+    model.setDigraph(kDigraphFirstSlot + 2, options.ps);
+    model.setExtraStrings(options.find, options.replace);
+}
+
+void requireFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(folder, ec);
+    if (!std::filesystem::exists(status)) {
+        throw UsageError(shown(folder) + ": no such folder");
+    }
+    if (!std::filesystem::is_directory(status)) {
+        throw UsageError(shown(folder) + ": not a folder");
+    }
+    // The collector passes unreadable folders over in silence; the one asked for by name
+    // deserves a word.
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        throw UsageError(shown(folder) + ": " + errnoDescription(errno));
+    }
+    ::closedir(dir);
+}
+
+Listing listFolder(const Invocation& invocation) {
+    requireFolder(invocation.folder);
+    return buildListing(collectFiles(invocation.folder, invocation.filter, invocation.recursive));
+}
+
+std::string readAll(int fd) {
+    std::string bytes;
+    std::string chunk(1 << 16, '\0');
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw UsageError("cannot read standard input: " + errnoDescription(errno));
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace
+
+std::u16string convertList(const ConversionOptions& options, std::u16string_view names) {
+    AlphabetTable table;
+    loadAlphabet(options, table);
+    OptionModel model(table);
+    applyOptions(options, model, options.direction.value_or(guessDirection(names)));
+    return model.convert(names);
+}
+
+std::u16string namesFromInput(std::string_view input) {
+    std::u16string names;
+    names.reserve(input.size() + input.size() / 8);
+    while (!input.empty()) {
+        std::size_t end = input.find('\n');
+        std::string_view line = input.substr(0, end);
+        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        names += fileNameToText(line);
+        names += u"\r\n";
+    }
+    return names;
+}
+
+Outcome runConvert(const Invocation& invocation, Output& out) {
+    std::u16string names;
+    if (invocation.names.empty()) {
+        names = namesFromInput(readAll(STDIN_FILENO));
+    } else {
+        for (const std::string& name : invocation.names) {
+            names += fileNameToText(name);
+            names += u"\r\n";
+        }
+    }
+    out.writeLines(convertList(invocation.conversion, names));
+    return {};
+}
+
+Outcome runList(const Invocation& invocation, Output& out) {
+    const Listing listing = listFolder(invocation);
+    out.writeLines(invocation.paths ? listing.pathList : listing.names);
+    return {};
+}
+
+Outcome runRename(const Invocation& invocation, Output& out) {
+    const Listing listing = listFolder(invocation);
+    const std::u16string converted = convertList(invocation.conversion, listing.names);
+    const RenamePlan plan = planRenames(listing.paths, listing.pathList, converted);
+    switch (plan.stop) {
+    case RenameStop::NothingToDo:
+        out.writeLines(std::u16string(kNothingToDo) + u"\r\n");
+        return {};
+    case RenameStop::LineCountMismatch: {
+        // The window's two-line notice; its second line (press R) has no meaning here.
+        const std::u16string_view firstLine =
+            kLineCountMessage.substr(0, kLineCountMessage.find(u"\r\n"));
+        return {kExitUsage, toUtf8(firstLine)};
+    }
+    case RenameStop::None:
+        break;
+    }
+
+    if (invocation.dryRun) {
+        for (const RenamePair& pair : plan.pairs) {
+            out.write(shown(pair.from));
+            out.write(" -> ");
+            out.write(shown(pair.to));
+            if (pair.refusal) {
+                out.write("  (refused: ");
+                out.write(*pair.refusal);
+                out.write(')');
+            } else if (pair.unchanged()) {
+                out.write("  (unchanged)");
+            }
+            out.write('\n');
+        }
+        return {};
+    }
+
+    const RenameReport report = executeRenames(plan);
+    if (report.failures.empty()) {
+        out.write(std::to_string(report.renamed) + " Files Renamed\n");
+        return {};
+    }
+    out.writeLines(reportMessage(report));
+    const std::size_t total = static_cast<std::size_t>(report.renamed) + report.failures.size();
+    return {kExitRenameFailed, std::to_string(report.failures.size()) + " of " +
+                                   std::to_string(total) + " renames failed"};
+}
+
+} // namespace l2h::cli

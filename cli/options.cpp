@@ -1,0 +1,343 @@
+#include "cli/options.h"
+
+#include "app/codepage.h"
+#include "build_settings.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace l2h::cli {
+
+namespace {
+
+enum CommandMask : unsigned {
+    kConvert = 1u << 0,
+    kList = 1u << 1,
+    kRename = 1u << 2,
+    kConversion = kConvert | kRename, // flags that steer the conversion
+    kFolder = kList | kRename,        // flags that steer the folder listing
+    kAll = kConvert | kList | kRename,
+};
+
+struct FlagInfo {
+    std::string_view name;
+    Flag flag;
+    bool takesValue;
+    unsigned commands;
+};
+
+constexpr std::array kFlags{
+    FlagInfo{"--forward", Flag::Forward, false, kConversion},
+    FlagInfo{"--reverse", Flag::Reverse, false, kConversion},
+    FlagInfo{"--upper", Flag::Upper, false, kConversion},
+    FlagInfo{"--lower", Flag::Lower, false, kConversion},
+    FlagInfo{"--capitalize", Flag::Capitalize, false, kConversion},
+    FlagInfo{"--th", Flag::Th, false, kConversion},
+    FlagInfo{"--ks", Flag::Ks, false, kConversion},
+    FlagInfo{"--ps", Flag::Ps, false, kConversion},
+    FlagInfo{"--find", Flag::Find, true, kConversion},
+    FlagInfo{"--replace", Flag::Replace, true, kConversion},
+    FlagInfo{"--alphabet", Flag::Alphabet, true, kConversion},
+    FlagInfo{"--builtin", Flag::Builtin, false, kConversion},
+    FlagInfo{"--filter", Flag::Filter, true, kFolder},
+    FlagInfo{"--recursive", Flag::Recursive, false, kFolder},
+    FlagInfo{"--paths", Flag::Paths, false, kList},
+    FlagInfo{"--dry-run", Flag::DryRun, false, kRename},
+    FlagInfo{"--help", Flag::Help, false, kAll},
+    FlagInfo{"--version", Flag::Version, false, kAll},
+};
+
+const FlagInfo* findFlag(std::string_view name) {
+    if (name == "-h") {
+        name = "--help";
+    }
+    const auto it = std::find_if(kFlags.begin(), kFlags.end(),
+                                 [name](const FlagInfo& info) { return info.name == name; });
+    return it == kFlags.end() ? nullptr : &*it;
+}
+
+const FlagInfo& infoOf(Flag flag) {
+    return *std::find_if(kFlags.begin(), kFlags.end(),
+                         [flag](const FlagInfo& info) { return info.flag == flag; });
+}
+
+std::string flagName(Flag flag) {
+    return std::string(infoOf(flag).name);
+}
+
+Command commandOf(std::string_view word) {
+    if (word == "convert") {
+        return Command::Convert;
+    }
+    if (word == "list") {
+        return Command::List;
+    }
+    if (word == "rename") {
+        return Command::Rename;
+    }
+    return Command::None;
+}
+
+unsigned maskOf(Command command) {
+    switch (command) {
+    case Command::Convert:
+        return kConvert;
+    case Command::List:
+        return kList;
+    case Command::Rename:
+        return kRename;
+    case Command::None:
+        break;
+    }
+    return 0;
+}
+
+std::string commandName(Command command) {
+    switch (command) {
+    case Command::Convert:
+        return "convert";
+    case Command::List:
+        return "list";
+    case Command::Rename:
+        return "rename";
+    case Command::None:
+        break;
+    }
+    return {};
+}
+
+// Remembers which flag of a group of alternatives was given, so two different ones clash.
+template <typename Value> class Choice {
+public:
+    void set(Flag flag, Value value) {
+        if (m_flag && *m_flag != flag) {
+            throw UsageError(flagName(*m_flag) + " and " + flagName(flag) +
+                             " cannot be used together");
+        }
+        m_flag = flag;
+        m_value = value;
+    }
+    std::optional<Value> value() const {
+        return m_flag ? std::optional<Value>(m_value) : std::nullopt;
+    }
+
+private:
+    std::optional<Flag> m_flag;
+    Value m_value{};
+};
+
+std::u16string extraString(Flag flag, const std::string& value) {
+    if (value.find_first_of("\r\n") != std::string::npos) {
+        throw UsageError(flagName(flag) + " cannot hold a line break");
+    }
+    std::u16string text = fileNameToText(value);
+    if (text.size() > kExtraStringMaxLength) {
+        throw UsageError(flagName(flag) + " takes at most " +
+                         std::to_string(kExtraStringMaxLength) + " characters");
+    }
+    return text;
+}
+
+} // namespace
+
+ParsedArgs parseArguments(int argc, const char* const* argv) {
+    ParsedArgs args;
+    bool operandsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (operandsOnly || arg == "-" || !arg.starts_with("-")) {
+            if (args.command == Command::None && !operandsOnly) {
+                args.command = commandOf(arg);
+                if (args.command == Command::None) {
+                    throw UsageError("unknown command '" + std::string(arg) +
+                                     "' (try 'l2h --help')");
+                }
+                continue;
+            }
+            if (args.command == Command::None) {
+                throw UsageError("no command given (try 'l2h --help')");
+            }
+            args.operands.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const FlagInfo* info = findFlag(name);
+        if (info == nullptr) {
+            throw UsageError("unknown option '" + std::string(name) + "' (try 'l2h --help')");
+        }
+        if (info->flag == Flag::Help) {
+            args.help = true;
+            return args;
+        }
+        if (info->flag == Flag::Version) {
+            args.version = true;
+            return args;
+        }
+        std::string value;
+        if (info->takesValue) {
+            if (equals != std::string_view::npos) {
+                value = arg.substr(equals + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                throw UsageError(std::string(info->name) + " needs a value");
+            }
+        } else if (equals != std::string_view::npos) {
+            throw UsageError(std::string(info->name) + " takes no value");
+        }
+        args.flags.emplace_back(info->flag, std::move(value));
+    }
+    return args;
+}
+
+Invocation validateArguments(const ParsedArgs& args) {
+    if (args.command == Command::None) {
+        throw UsageError("no command given (try 'l2h --help')");
+    }
+    Invocation result;
+    result.command = args.command;
+    ConversionOptions& conversion = result.conversion;
+    Choice<Direction> direction;
+    Choice<CaseMode> caseMode;
+    Choice<AlphabetSource> source;
+    const unsigned mask = maskOf(args.command);
+
+    for (const auto& [flag, value] : args.flags) {
+        if ((infoOf(flag).commands & mask) == 0) {
+            throw UsageError(flagName(flag) + " is not an option of " + commandName(args.command));
+        }
+        switch (flag) {
+        case Flag::Forward:
+            direction.set(flag, Direction::Forward);
+            break;
+        case Flag::Reverse:
+            direction.set(flag, Direction::Reverse);
+            break;
+        case Flag::Upper:
+            caseMode.set(flag, CaseMode::Upper);
+            break;
+        case Flag::Lower:
+            caseMode.set(flag, CaseMode::Lower);
+            break;
+        case Flag::Capitalize:
+            caseMode.set(flag, CaseMode::Proper);
+            break;
+        case Flag::Th:
+            conversion.th = true;
+            break;
+        case Flag::Ks:
+            conversion.ks = true;
+            break;
+        case Flag::Ps:
+            conversion.ps = true;
+            break;
+        case Flag::Find:
+            conversion.find = extraString(flag, value);
+            break;
+        case Flag::Replace:
+            conversion.replace = extraString(flag, value);
+            break;
+        case Flag::Alphabet:
+            if (value.empty()) {
+                throw UsageError("--alphabet needs a file name");
+            }
+            source.set(flag, AlphabetSource::File);
+            conversion.alphabetFile = value;
+            break;
+        case Flag::Builtin:
+            source.set(flag, AlphabetSource::BuiltIn);
+            break;
+        case Flag::Filter:
+            if (value.empty()) {
+                throw UsageError("--filter needs a pattern");
+            }
+            result.filter = value;
+            break;
+        case Flag::Recursive:
+            result.recursive = true;
+            break;
+        case Flag::Paths:
+            result.paths = true;
+            break;
+        case Flag::DryRun:
+            result.dryRun = true;
+            break;
+        case Flag::Help:
+        case Flag::Version:
+            break;
+        }
+    }
+    conversion.direction = direction.value();
+    conversion.caseMode = caseMode.value().value_or(CaseMode::Upper);
+    conversion.alphabetSource = source.value().value_or(AlphabetSource::Default);
+
+    if (args.command == Command::Convert) {
+        result.names = args.operands;
+    } else {
+        if (args.operands.empty()) {
+            throw UsageError(commandName(args.command) + " needs a FOLDER");
+        }
+        if (args.operands.size() > 1) {
+            throw UsageError(commandName(args.command) + " takes one FOLDER, not " +
+                             std::to_string(args.operands.size()));
+        }
+        if (args.operands.front().empty()) {
+            throw UsageError("the FOLDER name is empty");
+        }
+        result.folder = args.operands.front();
+    }
+    return result;
+}
+
+std::string usageText() {
+    return R"(Usage:
+  l2h convert [options] [NAME...]
+  l2h list [--filter PATTERN] [--recursive] [--paths] FOLDER
+  l2h rename [options] [--filter PATTERN] [--recursive] [--dry-run] FOLDER
+  l2h --help | --version
+
+Commands:
+  convert   Convert each NAME, or each line of standard input when no NAME is
+            given, and print the results one per line. The names are converted
+            together as one list, as the window converts its list.
+  list      Print the names of the matching files of FOLDER as the window lists
+            them (each file name less its last four characters), sorted by path.
+  rename    List, convert and rename the files of FOLDER like the window's
+            Rename: each file keeps its folder and the last four characters of
+            its name, and a rename never replaces another file.
+
+Conversion options (convert, rename):
+  --forward | --reverse         Search the Latin side and insert the Greek one
+                                ("Latin2Hellas"), or the reverse. Default: guessed
+                                from the fourth character of the list.
+  --upper | --lower | --capitalize
+                                Case of the result (default --upper).
+  --th, --ks, --ps              Convert these digraphs (built-in table only).
+  --find TEXT, --replace TEXT   An extra pair applied before the table, at most
+                                20 characters each.
+  --alphabet FILE               Use this alphabet file.
+  --builtin                     Ignore lng.dat and use the built-in table.
+
+Folder options (list, rename):
+  --filter PATTERN              File names to take, letter case ignored
+                                (default "*.mp3"; "*.*" takes every file).
+  --recursive                   Include every sub-folder.
+  --paths                       (list) Print the full paths instead.
+  --dry-run                     (rename) Print each "old path -> new path" and
+                                touch nothing.
+
+Exit status: 0 on success, 1 when some renames failed, 2 on bad usage or input.
+)";
+}
+
+std::string versionText() {
+    return std::string("l2h ") + build::kVersion + "\n";
+}
+
+} // namespace l2h::cli

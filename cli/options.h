@@ -1,0 +1,97 @@
+// cli/: the l2h command line, thin glue over the Qt-free core. This folder owns the flags
+// (parsed, then validated, in two separate steps), the three commands and the one buffered
+// writer through which everything they report goes out. It holds no conversion, listing or
+// rename logic of its own and never links Qt.
+#pragma once
+
+#include "convert/convert_names.h"
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace l2h::cli {
+
+// Bad usage or bad input: printed as one "l2h: ..." line, exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitRenameFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+enum class Command { None, Convert, List, Rename };
+
+enum class Flag {
+    Forward,
+    Reverse,
+    Upper,
+    Lower,
+    Capitalize,
+    Th,
+    Ks,
+    Ps,
+    Find,
+    Replace,
+    Alphabet,
+    Builtin,
+    Filter,
+    Recursive,
+    Paths,
+    DryRun,
+    Help,
+    Version,
+};
+
+// Step one: what the command line says, checked only for its shape (known flags, values
+// present). Which flag suits which command, conflicts and limits are step two's.
+struct ParsedArgs {
+    Command command = Command::None;
+    bool help = false;
+    bool version = false;
+    std::vector<std::pair<Flag, std::string>> flags; // in the order given, with values
+    std::vector<std::string> operands;               // names or the folder, as raw bytes
+};
+
+ParsedArgs parseArguments(int argc, const char* const* argv);
+
+enum class AlphabetSource { Default, File, BuiltIn };
+
+struct ConversionOptions {
+    std::optional<Direction> direction; // empty: guessed from the list
+    CaseMode caseMode = CaseMode::Upper;
+    bool th = false;
+    bool ks = false;
+    bool ps = false;
+    std::u16string find;
+    std::u16string replace;
+    AlphabetSource alphabetSource = AlphabetSource::Default;
+    std::filesystem::path alphabetFile;
+};
+
+// Step two: a complete, consistent request.
+struct Invocation {
+    Command command = Command::None;
+    ConversionOptions conversion;
+    std::vector<std::string> names; // convert: empty means read standard input
+    std::filesystem::path folder;   // list, rename
+    std::string filter = "*.mp3";
+    bool recursive = false;
+    bool paths = false;
+    bool dryRun = false;
+};
+
+// The extra strings hold at most this many characters, as the window's boxes do.
+inline constexpr std::size_t kExtraStringMaxLength = 20;
+
+Invocation validateArguments(const ParsedArgs& args);
+
+std::string usageText();
+std::string versionText();
+
+} // namespace l2h::cli

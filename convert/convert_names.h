@@ -17,7 +17,8 @@ enum class Direction : std::int16_t { Forward = 0, Reverse = 1 };
 enum class CaseMode : std::int16_t { Upper = 1, Lower = 2, Proper = 3 };
 
 // Replaces every non-overlapping occurrence of `search`, left to right, exact comparison;
-// inserted text is not rescanned. An empty search changes nothing.
+// inserted text is not rescanned. An empty search changes nothing. Matching is by whole
+// code points: a match that would split a surrogate pair of the text is not taken.
 void replaceAll(std::u16string& text, std::u16string_view search, std::u16string_view insert);
 
 // Lower-cases the text, applies slots 0..41 in order, applies the case, then turns "σ" CR LF

@@ -6,11 +6,16 @@
 #include "app/alphabet_table.h"
 #include "convert/convert_names.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace l2h {
 
+inline constexpr int kDigraphCount = 3; // slots 6, 7 and 8
+
 // Captions of the three digraph check boxes for a direction ("th = θ" / "θ = th").
+// Throws std::out_of_range for a slot other than 6, 7 or 8, as do the digraph members below.
 std::u16string digraphCaption(int slot, Direction direction); // slot 6, 7 or 8
 // Captions of the two direction options: "Latin2Hellas"/"Hellas2Latin" for the built-in
 // table, "English2" + name / name + "2English" for a user table.
@@ -30,14 +35,20 @@ public:
     // other options that precedes it is the caller's (it runs through the controls).
     void setDirection(Direction direction);
     void setCaseMode(CaseMode caseMode) { m_caseMode = caseMode; }
-    // Writes the digraph pair into slot 6, 7 or 8 when ticked, empties it when not.
+    // A digraph box was ticked or unticked: records the tick and writes the digraph pair
+    // into slot 6, 7 or 8 (found, then replace), or empties the slot. It writes whatever the
+    // table: with a user table the boxes are hidden, and the caller must not tick them; an
+    // untick still empties the slot, as the window's option reset does.
     void setDigraph(int slot, bool enabled);
+    // Whether the box is ticked (the last setDigraph), not whether the slot holds the pair.
     bool digraphEnabled(int slot) const;
-    // Box 0 is always searched and box 1 inserted, whatever the direction.
+    // Box 0 is always searched and box 1 inserted, whatever the direction: Forward writes
+    // slot 0 as (box0, box1), Reverse as (box1, box0). Uses the current direction.
     void setExtraStrings(std::u16string_view box0, std::u16string_view box1);
     void clearExtraSlot();
     // The whole reset a direction change makes, for callers without controls (l2h, tests):
-    // extra strings and slot 0 empty, case Upper, digraphs off.
+    // extra strings and slot 0 empty, case Upper, every ticked digraph unticked (its slot
+    // emptied). An unticked box leaves its slot alone, so a user table's slots 6..8 stay.
     void resetOptions();
     // resetOptions() followed by setDirection(): a direction change outside window creation.
     void changeDirection(Direction direction);
@@ -50,6 +61,7 @@ private:
     AlphabetTable& m_table;
     Direction m_direction = Direction::Forward;
     CaseMode m_caseMode = CaseMode::Upper;
+    std::array<bool, kDigraphCount> m_digraphs{};
 };
 
 } // namespace l2h

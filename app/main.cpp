@@ -1,3 +1,29 @@
-int main() {
-    return 0;
+// The desktop program: start-up, then the main window's events until it closes.
+#include "app/alphabet_file.h"
+#include "ui/common/app_context.h"
+#include "ui/common/platform.h"
+#include "ui/main/form1.h"
+#include "ui/main/startup.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLockFile>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("latin2hellas"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/l2h/icons/latin2hellas.svg")));
+
+    l2h::ui::DesktopPlatform platform;
+    l2h::ui::AppContext context;
+    context.platform = &platform;
+    context.alphabetPath = l2h::defaultAlphabetFilePath();
+    context.commandLine = l2h::ui::joinCommandLine(QApplication::arguments());
+
+    QLockFile instanceLock(l2h::ui::instanceLockPath());
+    const auto window = l2h::ui::startApplication(context, instanceLock);
+    if (!window) {
+        return 1;
+    }
+    return QApplication::exec();
 }

@@ -1,0 +1,30 @@
+// The program's start-up: the single-instance rule, the alphabet table, and the main window.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QLockFile;
+
+namespace l2h::ui {
+
+class Form1;
+struct AppContext;
+
+// Where the lock that marks a running copy lives: the user's runtime folder.
+QString instanceLockPath();
+
+// The command line as the program reads it: all arguments after the program's name joined by
+// single spaces.
+QString joinCommandLine(const QStringList& arguments);
+
+// Runs start-up: takes `instanceLock` (a lock left by a copy that is no longer running is
+// taken over), fills the table from context.alphabetPath, creates and shows the main window.
+// Returns the shown window, or nullptr once start-up has shown its message and ended the
+// program through context.platform: another copy runs (the title string and " is running!"),
+// or the table or the window failed (the description, CR LF, CR LF, "Error Code : " and the
+// number).
+std::unique_ptr<Form1> startApplication(AppContext& context, QLockFile& instanceLock);
+
+} // namespace l2h::ui

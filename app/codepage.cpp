@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/utypes.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -284,7 +285,23 @@ std::u16string fileNameToText(std::string_view bytes) {
 }
 
 std::u16string pathToText(const std::filesystem::path& path) {
-    return fileNameToText(path.native());
+    const std::string& bytes = path.native();
+    std::u16string text;
+    if (decodeUtf8(bytes, text)) {
+        return text;
+    }
+    // Each folder may have been named on a different system: decide name by name.
+    text.clear();
+    std::size_t start = 0;
+    while (start <= bytes.size()) {
+        const std::size_t slash = std::min(bytes.find('/', start), bytes.size());
+        text += fileNameToText(std::string_view(bytes).substr(start, slash - start));
+        if (slash < bytes.size()) {
+            text.push_back(u'/');
+        }
+        start = slash + 1;
+    }
+    return text;
 }
 
 } // namespace l2h

@@ -20,7 +20,8 @@ std::string toUtf8(std::u16string_view text);
 // Valid UTF-8 is decoded as such; anything else as Windows-1253 (legacy Greek names).
 std::u16string fileNameToText(std::string_view bytes);
 
-// A path's bytes shown as text (for reports and the lists).
+// A path's bytes shown as text (for reports and the lists). Each name of the path is decoded
+// on its own, so a legacy folder name does not turn a UTF-8 file name into Windows-1253.
 std::u16string pathToText(const std::filesystem::path& path);
 
 } // namespace l2h

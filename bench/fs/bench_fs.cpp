@@ -1,0 +1,170 @@
+// Folder listing and renaming at collection size: 100,000 files in 1,000 folders listed and
+// sorted, and 10,000 files renamed. Prints time per run and the process's peak memory.
+#include "app/codepage.h"
+#include "fs/collect_files.h"
+#include "fs/listing.h"
+#include "fs/rename_files.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFolders = 1000;
+constexpr int kFilesPerFolder = 100;
+constexpr int kRenameFiles = 10000;
+
+void touch(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    ::close(fd);
+}
+
+std::string fileName(int index, const char* word) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%03d %s %05d.mp3", index % 100, word, index);
+    return name;
+}
+
+// A scratch folder made once per run and removed at exit.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "l2h-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        m_root = pattern;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    // 1,000 folders (ten groups of a hundred, so there is depth) of 100 files each.
+    const fs::path& collection() {
+        if (m_collection.empty()) {
+            m_collection = m_root / "collection";
+            for (int folder = 0; folder < kFolders; ++folder) {
+                char relative[64];
+                std::snprintf(relative, sizeof relative, "Group %02d/Album %04d", folder / 100,
+                              folder);
+                const fs::path album = m_collection / relative;
+                fs::create_directories(album);
+                for (int file = 0; file < kFilesPerFolder; ++file) {
+                    touch((album / fileName(file, file % 2 ? "tragoudi" : "Τραγούδι")).native());
+                }
+            }
+        }
+        return m_collection;
+    }
+
+    const fs::path& renameFolder() {
+        if (m_renames.empty()) {
+            m_renames = m_root / "renames";
+            fs::create_directories(m_renames);
+            for (int file = 0; file < kRenameFiles; ++file) {
+                touch((m_renames / fileName(file, "agapi")).native());
+            }
+        }
+        return m_renames;
+    }
+
+private:
+    fs::path m_root;
+    fs::path m_collection;
+    fs::path m_renames;
+};
+
+Scratch& scratch() {
+    static Scratch instance;
+    return instance;
+}
+
+void reportPeakMemory(benchmark::State& state) {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void collectOnly(benchmark::State& state) {
+    const auto& root = scratch().collection();
+    std::size_t count = 0;
+    for (auto _ : state) {
+        auto paths = l2h::collectFiles(root, "*.mp3", true);
+        count = paths.size();
+        benchmark::DoNotOptimize(paths.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    state.counters["files"] = static_cast<double>(count);
+    reportPeakMemory(state);
+}
+BENCHMARK(collectOnly)->Unit(benchmark::kMillisecond);
+
+void collectAndList(benchmark::State& state) {
+    const auto& root = scratch().collection();
+    std::size_t count = 0;
+    for (auto _ : state) {
+        auto listing = l2h::buildListing(l2h::collectFiles(root, "*.mp3", true));
+        count = listing.paths.size();
+        benchmark::DoNotOptimize(listing.names.data());
+        benchmark::DoNotOptimize(listing.pathList.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    state.counters["files"] = static_cast<double>(count);
+    reportPeakMemory(state);
+}
+BENCHMARK(collectAndList)->Unit(benchmark::kMillisecond);
+
+// Renames 10,000 files one way, then back the next iteration; only the loop is timed.
+void executeRenames(benchmark::State& state) {
+    const auto& folder = scratch().renameFolder();
+    auto listing = l2h::buildListing(l2h::collectFiles(folder, "*.mp3", false));
+    std::u16string forth;
+    std::u16string back;
+    for (const auto& path : listing.paths) {
+        const auto name = l2h::splitFileName(path).listed;
+        back += name + u"\r\n";
+        auto greek = name;
+        greek.replace(greek.find(u"agapi"), 5, u"αγάπη");
+        forth += greek + u"\r\n";
+    }
+    bool forward = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto plan = l2h::planRenames(listing.paths, listing.pathList, forward ? forth : back);
+        state.ResumeTiming();
+        const auto report = l2h::executeRenames(plan);
+        state.PauseTiming();
+        if (!report.failures.empty()) {
+            state.SkipWithError("a rename failed");
+            break;
+        }
+        listing = l2h::buildListing(l2h::collectFiles(folder, "*.mp3", false));
+        forward = !forward;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRenameFiles);
+    reportPeakMemory(state);
+}
+BENCHMARK(executeRenames)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

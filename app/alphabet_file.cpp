@@ -193,7 +193,7 @@ void loadAlphabetFile(AlphabetTable& table, AlphabetRecord& record,
 }
 
 void writeAlphabetFile(const AlphabetRecord& record, const std::filesystem::path& path) {
-    if constexpr (build::kPackaged) {
+    if (build::kPackaged) {
         // The configuration folder is ours to make; beside the executable it always exists.
         std::filesystem::path ownPath;
         try {
@@ -255,7 +255,7 @@ std::filesystem::path executableFolder() {
 }
 
 std::filesystem::path defaultAlphabetFilePath() {
-    if constexpr (!build::kPackaged) {
+    if (!build::kPackaged) {
         return detail::alphabetFilePathFor(false, executableFolder(), nullptr, nullptr);
     } else {
         const std::string home = homeFolder();

@@ -44,7 +44,14 @@ void loadAlphabet(const ConversionOptions& options, AlphabetTable& table) {
         return;
     }
     case AlphabetSource::Default: {
-        const std::filesystem::path path = defaultAlphabetFilePath();
+        std::filesystem::path path;
+        try {
+            path = defaultAlphabetFilePath();
+        } catch (const FileError&) {
+            // No home folder, so no lng.dat can exist: the built-in table it is.
+            loadDefaultAlphabet(table);
+            return;
+        }
         try {
             loadAlphabetFile(table, record, path);
         } catch (const FileError& error) {

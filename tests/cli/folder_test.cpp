@@ -1,0 +1,303 @@
+// l2h over real temporary folders: listing, renaming, dry runs, user alphabets and the
+// failures a user meets.
+#include "run_l2h.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using l2h::test::RunOptions;
+using l2h::test::RunResult;
+using l2h::test::TempDir;
+using Files = std::set<std::string>;
+
+// lng.dat as the alphabet editor writes it: entries 1..41, then the name; each string is its
+// 16-bit little-endian byte count and its Windows-1253 bytes.
+std::string alphabetFile(const std::vector<std::pair<std::string, std::string>>& pairs,
+                         const std::string& name) {
+    std::string bytes;
+    const auto field = [&bytes](const std::string& text) {
+        bytes.push_back(static_cast<char>(text.size() & 0xff));
+        bytes.push_back(static_cast<char>(text.size() >> 8));
+        bytes += text;
+    };
+    for (std::size_t k = 0; k < 41; ++k) {
+        field(k < pairs.size() ? pairs[k].first : "");
+        field(k < pairs.size() ? pairs[k].second : "");
+    }
+    field(name);
+    field("");
+    return bytes;
+}
+
+// "ch" becomes "x", "a" becomes α (0xe1 in Windows-1253).
+const std::string kRussianLike = alphabetFile({{"ch", "x"}, {"a", "\xe1"}}, "RU");
+
+class FolderTest : public testing::Test {
+protected:
+    RunResult run(std::vector<std::string> args, const std::string& input = {}) {
+        RunOptions options;
+        options.input = input;
+        options.env = {"XDG_CONFIG_HOME=" + m_config.path().string(),
+                       "HOME=" + m_config.path().string()};
+        if (!m_program.empty()) {
+            options.program = m_program;
+        }
+        return l2h::test::runL2h(args, options);
+    }
+    // Runs a command with the folder as its last argument.
+    RunResult runOn(std::vector<std::string> args) {
+        args.push_back(m_dir.path().string());
+        return run(std::move(args));
+    }
+
+    std::string at(const std::string& relative) const { return (m_dir.path() / relative).string(); }
+    void make(std::initializer_list<std::string> files) {
+        for (const auto& file : files) {
+            m_dir.write(file);
+        }
+    }
+    // Every regular file under the folder, relative to it.
+    Files files() const {
+        Files result;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir.path())) {
+            if (entry.is_regular_file() && !entry.is_symlink()) {
+                result.insert(fs::relative(entry.path(), m_dir.path()).string());
+            }
+        }
+        return result;
+    }
+
+    TempDir m_dir;
+    TempDir m_config;
+    std::string m_program;
+};
+
+TEST_F(FolderTest, ListsNamesAsTheWindowDoes) {
+    make({"Z.mp3", "AB.mp3", "SONG.MP3", "A/x.mp3", "a/x.mp3", "a/b/c/deep.mp3",
+          "live.mp3/inner.mp3", ".hidden.mp3", ".hid/y.mp3", "cover.jpg", "ab"});
+    fs::create_directory_symlink(m_dir.path() / "a", m_dir.path() / "zlink");
+
+    const std::string all = at("AB.mp3") + "\n" + at("A/x.mp3") + "\n" + at("SONG.MP3") + "\n" +
+                            at("Z.mp3") + "\n" + at("a/b/c/deep.mp3") + "\n" + at("a/x.mp3") +
+                            "\n" + at("live.mp3/inner.mp3") + "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string expected;
+    } cases[] = {
+        // Hidden files, folders and non-matching files stay out; letter case of the
+        // extension does not matter.
+        {{"list"}, "AB\nSONG\nZ\n"},
+        {{"list", "--filter", "*.MP3"}, "AB\nSONG\nZ\n"},
+        {{"list", "--filter", "s*"}, "SONG\n"},
+        // A name shorter than the kept four characters lists as an empty line.
+        {{"list", "--filter", "*.*"}, "AB\nSONG\nZ\n\ncover\n"},
+        // Whole paths sort by code unit with the separator weighing as a backslash, so
+        // AB.mp3 precedes A/x.mp3 and Z.mp3 precedes a/...; the link is not followed.
+        {{"list", "--recursive"}, "AB\nx\nSONG\nZ\ndeep\nx\ninner\n"},
+        {{"list", "--recursive", "--paths"}, all},
+        {{"list", "--paths", "--filter", "*.jpg"}, at("cover.jpg") + "\n"},
+    };
+    for (const auto& c : cases) {
+        const auto result = runOn(c.args);
+        EXPECT_EQ(result.exitCode, 0) << testing::PrintToString(c.args) << result.err;
+        EXPECT_EQ(result.out, c.expected) << testing::PrintToString(c.args);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(FolderTest, EmptyFolderListsNothingAndHasNothingToRename) {
+    make({"cover.jpg"});
+    auto result = runOn({"list"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+
+    result = runOn({"rename"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "Nothing to do!\n");
+    EXPECT_EQ(files(), Files{"cover.jpg"});
+}
+
+TEST_F(FolderTest, RenamesWithinEachFolderAndBack) {
+    make({"kalimera.mp3", "sub/nikos papas.mp3", "cover.jpg"});
+
+    auto result = runOn({"rename", "--recursive"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "2 Files Renamed\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(files(), (Files{"ΚΑΛΙΜΕΡΑ.mp3", "sub/ΝΙΚΟΣ ΠΑΠΑΣ.mp3", "cover.jpg"}));
+
+    // The Greek names now make the guess choose the reverse direction.
+    result = runOn({"rename", "--recursive", "--lower"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "2 Files Renamed\n");
+    EXPECT_EQ(files(), (Files{"kalimera.mp3", "sub/nikos papas.mp3", "cover.jpg"}));
+}
+
+TEST_F(FolderTest, CollisionIsReportedAndReplacesNothing) {
+    m_dir.write("NIKOS.mp3", "first");
+    m_dir.write("nikos.mp3", "second");
+
+    const auto result = runOn({"rename"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "1 Files Renamed\n\nThe following error(s) occur :\n\n" +
+                              at("nikos.mp3") + " -- File exists\n");
+    EXPECT_EQ(result.err, "l2h: 1 of 2 renames failed\n");
+    EXPECT_EQ(files(), (Files{"ΝΙΚΟΣ.mp3", "nikos.mp3"}));
+    std::ifstream kept(m_dir.path() / "ΝΙΚΟΣ.mp3");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "first");
+}
+
+TEST_F(FolderTest, DryRunShowsEveryPairAndTouchesNothing) {
+    make({"123.mp3", "kalimera.mp3", "x1.mp3"});
+    const Files before = files();
+
+    // "x" becomes "/": that name would leave the folder, so it is refused.
+    auto result = runOn({"rename", "--find", "x", "--replace", "/", "--dry-run"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, at("123.mp3") + " -> " + at("123.mp3") + "  (unchanged)\n" +
+                              at("kalimera.mp3") + " -> " + at("ΚΑΛΙΜΕΡΑ.mp3") + "\n" +
+                              at("x1.mp3") + " -> " + m_dir.path().string() + "//1.mp3" +
+                              "  (refused: Invalid file name)\n");
+    EXPECT_EQ(files(), before);
+
+    result = runOn({"rename", "--find", "x", "--replace", "/"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "2 Files Renamed\n\nThe following error(s) occur :\n\n" + at("x1.mp3") +
+                              " -- Invalid file name\n");
+    EXPECT_EQ(files(), (Files{"123.mp3", "ΚΑΛΙΜΕΡΑ.mp3", "x1.mp3"}));
+}
+
+TEST_F(FolderTest, LegacyGreekFileNameIsListedAndRenamedToUtf8) {
+    make({"\xea\xe1\xeb\xe7.mp3"}); // "καλη" in Windows-1253
+    auto result = runOn({"list"});
+    EXPECT_EQ(result.out, "καλη\n");
+
+    result = runOn({"rename", "--lower"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "1 Files Renamed\n");
+    EXPECT_EQ(files(), Files{"kalh.mp3"});
+}
+
+TEST_F(FolderTest, UserAlphabetFromFile) {
+    TempDir store;
+    const std::string russian = store.write("ru.dat", kRussianLike).string();
+    const std::string greek = store.write("gr.dat", alphabetFile({{"q", "!"}}, "gr")).string();
+    const std::string upperGreek = store.write("GR.dat", alphabetFile({}, "GR")).string();
+
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"convert", "--alphabet", russian, "chat"}, 0, "XΑT\n", ""},
+        {{"convert", "--alphabet", russian, "--reverse", "--lower", "xαx"}, 0, "chach\n", ""},
+        {{"convert", "--alphabet", russian, "--th", "theos"},
+         2,
+         "",
+         "l2h: --th works with the built-in table only (alphabet 'RU' is in use)\n"},
+        {{"convert", "--alphabet", russian, "--ps", "x"},
+         2,
+         "",
+         "l2h: --ps works with the built-in table only (alphabet 'RU' is in use)\n"},
+        // A stored name of exactly "gr" selects the built-in table and ignores the pairs.
+        {{"convert", "--alphabet", greek, "--lower", "--th", "theos q"}, 0, "θεος q\n", ""},
+        {{"convert", "--alphabet", upperGreek, "--ks", "x"},
+         2,
+         "",
+         "l2h: --ks works with the built-in table only (alphabet 'GR' is in use)\n"},
+    };
+    for (const auto& c : cases) {
+        const auto result = run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << testing::PrintToString(c.args);
+        EXPECT_EQ(result.out, c.out) << testing::PrintToString(c.args);
+        EXPECT_EQ(result.err, c.err) << testing::PrintToString(c.args);
+    }
+
+    make({"chat.mp3"});
+    auto result = runOn({"rename", "--alphabet", russian, "--th"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(files(), Files{"chat.mp3"});
+
+    result = runOn({"rename", "--alphabet", russian});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(files(), Files{"XΑT.mp3"});
+}
+
+TEST_F(FolderTest, DefaultAlphabetIsTheUsersLngDat) {
+    // A copy of the program in a folder of its own, with lng.dat where a build tree keeps
+    // it (beside the program) and where an installed one does (the configuration folder).
+    TempDir bin;
+    const fs::path program = bin.path() / "l2h";
+    fs::copy_file(L2H_CLI_PATH, program);
+    bin.write("lng.dat", kRussianLike);
+    m_config.write("latin2hellas/lng.dat", kRussianLike);
+    m_program = program.string();
+
+    EXPECT_EQ(run({"convert", "chat"}).out, "XΑT\n");
+    EXPECT_EQ(run({"convert", "--builtin", "chat"}).out, "ΓΗΑΤ\n");
+    EXPECT_EQ(run({"convert", "--th", "chat"}).exitCode, 2);
+    EXPECT_EQ(run({"convert", "--builtin", "--th", "theos"}).out, "ΘΕΟΣ\n");
+}
+
+TEST_F(FolderTest, UnreadableInputsAreBadInput) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file whatever its permissions";
+    }
+    const fs::path alphabet = m_dir.write("lng.dat", kRussianLike);
+    fs::permissions(alphabet, fs::perms::none);
+    auto result = run({"convert", "--alphabet", alphabet.string(), "x"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "l2h: " + alphabet.string() + ": Permission denied\n");
+
+    const fs::path locked = m_dir.path() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::none);
+    result = run({"list", locked.string()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "l2h: " + locked.string() + ": Permission denied\n");
+}
+
+TEST_F(FolderTest, LineBreakInExtraStringIsRefused) {
+    const auto result = run({"convert", "--replace", "a\r\nb", "x"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "l2h: --replace cannot hold a line break\n");
+}
+
+TEST_F(FolderTest, FailedOutputIsNotSuccess) {
+    RunOptions options;
+    options.program = "/bin/sh";
+    const auto result = l2h::test::runL2h(
+        {"-c", "\"$0\" convert --builtin kalimera > /dev/full", L2H_CLI_PATH}, options);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "l2h: cannot write output: No space left on device\n");
+}
+
+TEST_F(FolderTest, LongInputKeepsEveryLine) {
+    constexpr int kLines = 100000;
+    std::string input;
+    std::string expected;
+    for (int i = 0; i < kLines; ++i) {
+        const std::string number = std::to_string(i);
+        input += "kalimera " + number + (i % 2 ? "\r\n" : "\n");
+        expected += "ΚΑΛΙΜΕΡΑ " + number + "\n";
+    }
+    const auto result = run({"convert", "--builtin"}, input);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out == expected) << "output of " << result.out.size() << " bytes differs";
+}
+
+} // namespace

@@ -154,7 +154,11 @@ void Form1::placeControl(QWidget* widget, const TwipRect& rect) {
 void Form1::createControls() {
     const QFont tahoma = designFont(QStringLiteral("Tahoma"), false);
     const QFont tahomaBold = designFont(QStringLiteral("Tahoma"), true);
-    const QFont defaultFont = font();
+    // The toolkit's default font, set in full so that it does not inherit a frame's bold.
+    QFont defaultFont = QApplication::font();
+    defaultFont.setFamilies(defaultFont.families());
+    defaultFont.setPointSizeF(defaultFont.pointSizeF());
+    defaultFont.setBold(false);
 
     auto named = [](QWidget* widget, const char* name) {
         widget->setObjectName(QString::fromLatin1(name));

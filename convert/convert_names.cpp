@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace l2h {
 namespace {
@@ -25,16 +30,17 @@ enum class CaseKind { Lower, Upper, Proper };
 // unit. Surrogate units map to themselves, which is a surrogate value and so also takes the
 // per-code-point path.
 struct CaseTables {
-    std::unique_ptr<char16_t[]> lower{new char16_t[kUnitCount]};
-    std::unique_ptr<char16_t[]> upper{new char16_t[kUnitCount]};
+    // Lower-case maps at [c], upper-case maps at [kUnitCount + c], so that proper case picks
+    // one by index rather than by branch.
+    std::unique_ptr<char16_t[]> map{new char16_t[2 * kUnitCount]};
 
     CaseTables() {
         for (UChar32 c = 0; c < static_cast<UChar32>(kUnitCount); ++c) {
             const UChar32 l = u_tolower(c);
             const UChar32 u = u_toupper(c);
-            lower[static_cast<std::size_t>(c)] =
+            map[static_cast<std::size_t>(c)] =
                 l > 0xFFFF ? kOutOfTableMark : static_cast<char16_t>(l);
-            upper[static_cast<std::size_t>(c)] =
+            map[kUnitCount + static_cast<std::size_t>(c)] =
                 u > 0xFFFF ? kOutOfTableMark : static_cast<char16_t>(u);
         }
     }
@@ -45,8 +51,11 @@ const CaseTables& caseTables() {
     return tables;
 }
 
+// NUL, HT, LF, VT, FF, CR and space.
+constexpr std::uint64_t kSeparatorMask = 1ULL | (0x1FULL << 0x09) | (1ULL << 0x20);
+
 bool isWordSeparator(UChar32 c) {
-    return c == 0 || c == u' ' || (c >= 0x09 && c <= 0x0D);
+    return c <= 0x20 && ((kSeparatorMask >> c) & 1U) != 0;
 }
 
 UChar32 mapCodePoint(UChar32 c, bool toUpper) {
@@ -57,7 +66,10 @@ UChar32 mapCodePoint(UChar32 c, bool toUpper) {
 // removes stay marked. A pass whose search string holds an unmarked unit cannot match.
 class Presence {
 public:
-    Presence() : m_seen(new std::uint8_t[kUnitCount]()) {}
+    Presence() : m_seen(new std::uint8_t[kUnitCount]()) {
+        std::fill_n(m_seen.get(), 0x80, 1);
+        std::fill_n(m_seen.get() + 0x03B1, 0x03C9 - 0x03B1 + 1, 1);
+    }
     void mark(char16_t c) { m_seen[c] = 1; }
     void mark(std::u16string_view s) {
         for (const char16_t c : s) {
@@ -104,59 +116,161 @@ void applyCaseSlow(std::u16string& text, std::size_t from, CaseKind kind, bool w
     text = std::move(out);
 }
 
+#if defined(__SSE2__)
+// Case-maps 8 units at once when every one is ASCII or a basic Greek letter (Α-Ω, α-ω),
+// where the mapping is a shift by 0x20, except that ς upper-cases to Σ: the same results
+// as ICU's, which the tests check. Returns false, leaving the block alone, otherwise.
+// `wordStart` carries the proper-case state across blocks.
+template <CaseKind kKind> bool applyCaseSimpleBlock(char16_t* p, bool& wordStart, bool& sigma) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    auto equal = [&](char16_t c) {
+        return _mm_cmpeq_epi16(block, _mm_set1_epi16(static_cast<short>(c)));
+    };
+    auto inRange = [&](char16_t lo, char16_t hi) {
+        return _mm_and_si128(_mm_cmpgt_epi16(block, _mm_set1_epi16(static_cast<short>(lo - 1))),
+                             _mm_cmplt_epi16(block, _mm_set1_epi16(static_cast<short>(hi + 1))));
+    };
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(-128)), zero);
+    const __m128i greekCapital = _mm_andnot_si128(equal(0x03A2), inRange(0x0391, 0x03A9));
+    const __m128i greekSmall = inRange(0x03B1, 0x03C9);
+    if (_mm_movemask_epi8(_mm_or_si128(ascii, _mm_or_si128(greekCapital, greekSmall))) != 0xFFFF) {
+        return false;
+    }
+    const __m128i capital = _mm_or_si128(inRange(u'A', u'Z'), greekCapital);
+    const __m128i small = _mm_or_si128(inRange(u'a', u'z'), greekSmall);
+    const __m128i finalSigma = equal(0x03C2);
+    const __m128i shift = _mm_set1_epi16(0x20);
+    const __m128i one = _mm_set1_epi16(1);
+    __m128i toLower;
+    __m128i toUpper;
+    if constexpr (kKind == CaseKind::Lower) {
+        toLower = capital;
+        toUpper = zero;
+    } else if constexpr (kKind == CaseKind::Upper) {
+        toLower = zero;
+        toUpper = small;
+    } else {
+        // A unit starts a word when the unit before it is a separator.
+        const __m128i separator =
+            _mm_or_si128(_mm_or_si128(equal(0), equal(0x20)), inRange(0x09, 0x0D));
+        __m128i starts = _mm_slli_si128(separator, 2);
+        if (wordStart) {
+            starts = _mm_or_si128(starts, _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1));
+        }
+        toLower = _mm_andnot_si128(starts, capital);
+        toUpper = _mm_and_si128(starts, small);
+        wordStart = (_mm_movemask_epi8(separator) & 0x8000) != 0;
+    }
+    // ς - 0x20 is the unassigned U+03A2; one more gives Σ.
+    const __m128i result =
+        _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(block, _mm_and_si128(toLower, shift)),
+                                    _mm_and_si128(toUpper, shift)),
+                      _mm_and_si128(_mm_and_si128(toUpper, finalSigma), one));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), result);
+    sigma |= _mm_movemask_epi8(_mm_cmpeq_epi16(result, _mm_set1_epi16(0x03C3))) != 0;
+    return true;
+}
+#endif
+
 // Maps the case of every code point in place. Returns whether the result may hold "σ".
-// With a presence set, marks every unit of the result in it.
+// With a presence set, marks the units of the result in it; those of the blocks mapped eight
+// at a time (ASCII and the small basic Greek letters) are marked from the start.
 template <CaseKind kKind> bool applyCase(std::u16string& text, Presence* presence) {
-    const CaseTables& tables = caseTables();
-    const char16_t* const lower = tables.lower.get();
-    const char16_t* const upper = tables.upper.get();
+    const char16_t* const map = caseTables().map.get();
     char16_t* const s = text.data();
     const std::size_t n = text.size();
     std::uint8_t* const seen = presence != nullptr ? presence->data() : nullptr;
     bool wordStart = true;
     bool sigma = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        bool toUpper = kKind == CaseKind::Upper;
-        if constexpr (kKind == CaseKind::Proper) {
-            toUpper = wordStart;
-            wordStart = isWordSeparator(c);
-        }
-        const char16_t m = toUpper ? upper[c] : lower[c];
-        if (!U16_IS_SURROGATE(m)) [[likely]] {
-            s[i] = m;
-            sigma |= m == kSmallSigma;
-            if (seen != nullptr) {
-                seen[m] = 1;
-            }
+    std::size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        if (n - i >= 8 && applyCaseSimpleBlock<kKind>(s + i, wordStart, sigma)) {
+            i += 8;
             continue;
         }
-        // A surrogate pair, a lone surrogate, or a BMP letter whose mapping leaves the BMP.
-        std::size_t next = i;
-        UChar32 cp;
-        U16_NEXT(s, next, n, cp);
-        const UChar32 mapped = mapCodePoint(cp, toUpper);
-        if (U16_LENGTH(mapped) != static_cast<int>(next - i)) {
-            // wordStart already reflects the current code point; restart it from here.
-            const bool startHere = kKind == CaseKind::Proper ? toUpper : true;
-            applyCaseSlow(text, i, kKind, startHere, presence);
-            return true;
-        }
-        std::size_t at = i;
-        U16_APPEND_UNSAFE(s, at, mapped);
-        if (seen != nullptr) {
-            for (std::size_t k = i; k < next; ++k) {
-                seen[s[k]] = 1;
+#endif
+        const std::size_t blockEnd = std::min(n, i + 8);
+        while (i < blockEnd) {
+            const char16_t c = s[i];
+            bool toUpper = kKind == CaseKind::Upper;
+            if constexpr (kKind == CaseKind::Proper) {
+                toUpper = wordStart;
+                wordStart = isWordSeparator(c);
             }
+            const char16_t m = map[(toUpper ? kUnitCount : 0) + c];
+            if (!U16_IS_SURROGATE(m)) [[likely]] {
+                s[i] = m;
+                sigma |= m == kSmallSigma;
+                if (seen != nullptr) {
+                    seen[m] = 1;
+                }
+                ++i;
+                continue;
+            }
+            // A surrogate pair, a lone surrogate, or a BMP letter whose mapping leaves the BMP.
+            std::size_t next = i;
+            UChar32 cp;
+            U16_NEXT(s, next, n, cp);
+            const UChar32 mapped = mapCodePoint(cp, toUpper);
+            if (U16_LENGTH(mapped) != static_cast<int>(next - i)) {
+                // wordStart already reflects the current code point; restart it from here.
+                const bool startHere = kKind == CaseKind::Proper ? toUpper : true;
+                applyCaseSlow(text, i, kKind, startHere, presence);
+                return true;
+            }
+            std::size_t at = i;
+            U16_APPEND_UNSAFE(s, at, mapped);
+            if (seen != nullptr) {
+                for (std::size_t k = i; k < next; ++k) {
+                    seen[s[k]] = 1;
+                }
+            }
+            sigma |= mapped == kSmallSigma;
+            i = next;
         }
-        sigma |= mapped == kSmallSigma;
-        i = next - 1;
     }
     return sigma;
 }
 
 const char16_t* findUnit(const char16_t* p, const char16_t* end, char16_t c) {
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+    while (end - p >= 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, needle)));
+        if (mask != 0) {
+            return p + std::countr_zero(mask) / 2;
+        }
+        p += 8;
+    }
+#endif
     while (p != end && *p != c) {
+        ++p;
+    }
+    return p;
+}
+
+// The first p in [p, end) with p[0] == a and p[1] == b; p[1] must be readable for every p
+// before `end`.
+const char16_t* findUnitPair(const char16_t* p, const char16_t* end, char16_t a, char16_t b) {
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i second = _mm_set1_epi16(static_cast<short>(b));
+    while (end - p >= 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi16(here, first), _mm_cmpeq_epi16(next, second))));
+        if (mask != 0) {
+            return p + std::countr_zero(mask) / 2;
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && (p[0] != a || p[1] != b)) {
         ++p;
     }
     return p;
@@ -187,8 +301,10 @@ bool replacePass(std::u16string& text, std::u16string& scratch, std::u16string_v
     // that starts right there is then the search's last unit in the original text.
     const char16_t* lastEnd = nullptr;
     auto matchAt = [&](const char16_t* p) {
-        if (!std::equal(rest.begin(), rest.end(), p + 1)) {
-            return false;
+        for (std::size_t k = 0; k < rest.size(); ++k) {
+            if (p[k + 1] != rest[k]) {
+                return false;
+            }
         }
         if (guardStart && p != base) {
             const char16_t before = p == lastEnd ? search.back() : p[-1];
@@ -202,7 +318,8 @@ bool replacePass(std::u16string& text, std::u16string& scratch, std::u16string_v
         return true;
     };
     auto findMatch = [&](const char16_t* p) {
-        while ((p = findUnit(p, limit, first)) != limit) {
+        while ((p = n == 1 ? findUnit(p, limit, first)
+                           : findUnitPair(p, limit, first, search[1])) != limit) {
             if (matchAt(p)) {
                 return p;
             }
@@ -264,6 +381,23 @@ public:
             set(from, to);
             m_keys.push_back(from);
         }
+    }
+
+    // Whether running the pass (search -> insert) before this mapping gives what running it
+    // after would: the mapping neither makes nor breaks a match (no unit it changes or
+    // produces is in `search`) and leaves the insert alone (no unit it changes is in it).
+    bool commutesWith(std::u16string_view search, std::u16string_view insert) const {
+        for (const char16_t k : m_keys) {
+            const char16_t v = get(k);
+            if (v == k) {
+                continue;
+            }
+            if (search.find(k) != search.npos || search.find(v) != search.npos ||
+                insert.find(k) != insert.npos) {
+                return false;
+            }
+        }
+        return true;
     }
 
     void apply(std::u16string& text) const {
@@ -345,7 +479,9 @@ std::u16string convertNames(std::u16string_view text, const AlphabetTable& table
     applyCase<CaseKind::Lower>(work, &presence);
 
     std::u16string scratch;
-    UnitMap pending; // consecutive one-unit slots not applied yet
+    // One-unit slots not applied yet; a longer pass that commutes with them runs first, so
+    // that with the built-in table all the letters cost a single pass.
+    UnitMap pending;
     const bool forward = direction == Direction::Forward;
     for (int slot = 0; slot < kPairSlotCount; ++slot) {
         const AlphabetEntry& entry = table[slot];
@@ -364,7 +500,7 @@ std::u16string convertNames(std::u16string_view text, const AlphabetTable& table
         if (!presence.hasAll(search)) {
             continue;
         }
-        if (!pending.empty()) {
+        if (!pending.empty() && !pending.commutesWith(search, insert)) {
             pending.apply(work);
             pending = UnitMap();
         }

@@ -128,18 +128,38 @@ std::u16string convertList(const ConversionOptions& options, std::u16string_view
     return model.convert(names);
 }
 
-std::u16string namesFromInput(std::string_view input) {
-    std::u16string names;
-    names.reserve(input.size() + input.size() / 8);
+namespace {
+
+// Appends each line of `input` (LF or CR LF ended; a last line without its end counts) to
+// `names` with CR LF, passing it through `append`.
+template <typename Char, typename Append>
+void appendLines(std::basic_string_view<Char> input, std::u16string& names, Append append) {
     while (!input.empty()) {
-        std::size_t end = input.find('\n');
-        std::string_view line = input.substr(0, end);
-        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
-        if (line.ends_with('\r')) {
+        const std::size_t end = input.find(Char('\n'));
+        std::basic_string_view<Char> line = input.substr(0, end);
+        input = end == std::basic_string_view<Char>::npos ? std::basic_string_view<Char>()
+                                                          : input.substr(end + 1);
+        if (!line.empty() && line.back() == Char('\r')) {
             line.remove_suffix(1);
         }
-        names += fileNameToText(line);
+        append(line);
         names += u"\r\n";
+    }
+}
+
+} // namespace
+
+std::u16string namesFromInput(std::string_view input) {
+    std::u16string names;
+    if (isValidUtf8(input)) {
+        // The usual case: one decoding pass over the whole input, not one per line.
+        const std::u16string text = fileNameToText(input);
+        names.reserve(text.size() + text.size() / 8 + 2);
+        appendLines(std::u16string_view(text), names,
+                    [&names](std::u16string_view line) { names += line; });
+    } else {
+        appendLines(input, names,
+                    [&names](std::string_view line) { names += fileNameToText(line); });
     }
     return names;
 }

@@ -2,6 +2,7 @@
 
 #include "app/codepage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -42,20 +43,28 @@ void Output::writeText(std::u16string_view text) {
 }
 
 void Output::writeLines(std::u16string_view crlfText) {
-    const std::string bytes = toUtf8(crlfText);
-    const std::string_view view = bytes;
-    std::size_t start = 0;
-    while (start < view.size()) {
-        const std::size_t end = view.find("\r\n", start);
-        if (end == std::string_view::npos) {
-            // A last line without its CR LF still ends the output with a line end.
-            write(view.substr(start));
-            write('\n');
-            return;
+    // Converted a slice at a time, so a long list never exists twice in memory. A slice
+    // never ends inside a CR LF or a surrogate pair.
+    constexpr std::size_t kSliceUnits = 1 << 14;
+    for (std::size_t start = 0; start < crlfText.size();) {
+        std::size_t end = std::min(crlfText.size(), start + kSliceUnits);
+        while (end < crlfText.size() &&
+               (crlfText[end - 1] == u'\r' || (crlfText[end - 1] & 0xFC00) == 0xD800)) {
+            ++end;
         }
-        write(view.substr(start, end - start));
+        const std::string bytes = toUtf8(crlfText.substr(start, end - start));
+        std::string_view rest = bytes;
+        for (std::size_t lineEnd; (lineEnd = rest.find("\r\n")) != std::string_view::npos;) {
+            write(rest.substr(0, lineEnd));
+            write('\n');
+            rest.remove_prefix(lineEnd + 2);
+        }
+        write(rest);
+        start = end;
+    }
+    // A last line without its CR LF still ends the output with a line end.
+    if (!crlfText.empty() && !crlfText.ends_with(u"\r\n")) {
         write('\n');
-        start = end + 2;
     }
 }
 

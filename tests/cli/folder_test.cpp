@@ -292,8 +292,8 @@ TEST_F(FolderTest, LongInputKeepsEveryLine) {
     std::string expected;
     for (int i = 0; i < kLines; ++i) {
         const std::string number = std::to_string(i);
-        input += "kalimera " + number + (i % 2 ? "\r\n" : "\n");
-        expected += "ΚΑΛΙΜΕΡΑ " + number + "\n";
+        input += "kalimera 🎵 " + number + (i % 2 ? "\r\n" : "\n");
+        expected += "ΚΑΛΙΜΕΡΑ 🎵 " + number + "\n";
     }
     const auto result = run({"convert", "--builtin"}, input);
     EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
@@ -39,6 +40,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <system_error>
@@ -128,6 +130,9 @@ Form1::Form1(AppContext& context, QWidget* parent)
     setAutoFillBackground(true);
     setBackground(this, QPalette::Window, QColor(187, 206, 230));
     setAcceptDrops(true);
+    // The design's sizes were made for the classic 8-point dialog font; the toolkit's larger
+    // default would cut captions such as "Capitalize".
+    setFont(designFont(QStringLiteral("MS Sans Serif"), false));
 
     createControls();
     connectHandlers();
@@ -154,11 +159,9 @@ void Form1::placeControl(QWidget* widget, const TwipRect& rect) {
 void Form1::createControls() {
     const QFont tahoma = designFont(QStringLiteral("Tahoma"), false);
     const QFont tahomaBold = designFont(QStringLiteral("Tahoma"), true);
-    // The toolkit's default font, set in full so that it does not inherit a frame's bold.
-    QFont defaultFont = QApplication::font();
-    defaultFont.setFamilies(defaultFont.families());
-    defaultFont.setPointSizeF(defaultFont.pointSizeF());
-    defaultFont.setBold(false);
+    // The window's own font, set in full on the controls inside the frames so that they do
+    // not inherit a frame's bold.
+    const QFont defaultFont = font();
 
     auto named = [](QWidget* widget, const char* name) {
         widget->setObjectName(QString::fromLatin1(name));
@@ -307,6 +310,25 @@ void Form1::createControls() {
     m_text3[1]->installEventFilter(this);
 
     placeAllControls();
+    fitCaptions();
+}
+
+void Form1::fitCaptions() {
+    // Where the stand-in font is wider than the design's, a caption gets the room left in its
+    // frame, and the small picture button a smaller caption, rather than being cut.
+    for (int k = 1; k <= 3; ++k) {
+        QRadioButton* option = m_option1[k];
+        const int room = m_frame2->width() - option->x() - 2;
+        option->resize(std::clamp(option->sizeHint().width(), option->width(), room),
+                       option->height());
+    }
+    QFont caption = m_command6->font();
+    const int room = m_command6->width() - 6;
+    while (caption.pointSizeF() > 6.0 &&
+           QFontMetrics(caption).horizontalAdvance(m_command6->text()) > room) {
+        caption.setPointSizeF(caption.pointSizeF() - 0.25);
+    }
+    m_command6->setFont(caption);
 }
 
 void Form1::placeAllControls() {

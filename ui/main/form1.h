@@ -82,6 +82,7 @@ private:
     Platform& platform() const;
     void createControls();
     void placeAllControls();
+    void fitCaptions();
     void connectHandlers();
     void runCreation();
     void applyLayout();

@@ -1,8 +1,11 @@
 #include "fs/collect_files.h"
 
+#include "fs/path_buffer.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +32,10 @@ constexpr std::int32_t kRawByteBase = 0x110000;
 
 Unit nextUnit(std::string_view text, std::int32_t offset) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (bytes[offset] < 0x80) {
+        const std::int32_t c = bytes[offset];
+        return {c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c, 1};
+    }
     const auto size = static_cast<std::int32_t>(text.size());
     std::int32_t next = offset;
     UChar32 c = 0;
@@ -41,6 +48,23 @@ Unit nextUnit(std::string_view text, std::int32_t offset) {
 
 bool isMatchAll(std::string_view filter) {
     return filter == "*.*" || filter == "*";
+}
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// "*" then ASCII without wildcards ("*.mp3"): only the name's last bytes can match it, unless
+// a letter has a non-ASCII case partner (K and the Kelvin sign, S and the long s).
+bool isPlainSuffix(std::string_view filter) {
+    if (filter.size() < 2 || filter[0] != '*') {
+        return false;
+    }
+    return std::all_of(filter.begin() + 1, filter.end(), [](char c) {
+        const char lower = asciiLower(c);
+        return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?' && lower != 'k' &&
+               lower != 's';
+    });
 }
 
 // The regular-file test of one directory entry, without following links.
@@ -69,7 +93,7 @@ EntryKind entryKind(int dirFd, const char* name, unsigned char type) {
 
 class Walker {
 public:
-    Walker(std::string_view filter, bool includeSubFolders, std::vector<std::filesystem::path>& out)
+    Walker(std::string_view filter, bool includeSubFolders, detail::PathBuffer& out)
         : m_filter(filter), m_matchAll(isMatchAll(filter)), m_recurse(includeSubFolders),
           m_out(out) {}
 
@@ -153,10 +177,7 @@ private:
                 if (kind == EntryKind::File) {
                     const std::string_view view(name);
                     if (m_matchAll || matchesFilter(view, m_filter)) {
-                        std::string full;
-                        full.reserve(m_prefix.size() + view.size());
-                        full.append(m_prefix).append(view);
-                        m_out.emplace_back(std::move(full));
+                        m_out.add(m_prefix, view);
                     }
                 } else if (kind == EntryKind::Folder && m_recurse) {
                     m_pending.append(name).push_back('\0');
@@ -168,7 +189,7 @@ private:
     std::string_view m_filter;
     bool m_matchAll;
     bool m_recurse;
-    std::vector<std::filesystem::path>& m_out;
+    detail::PathBuffer& m_out;
     std::string m_prefix;
     std::string m_pending;
     std::vector<Frame> m_stack;
@@ -180,6 +201,12 @@ private:
 bool matchesFilter(std::string_view fileName, std::string_view filter) {
     if (isMatchAll(filter)) {
         return true;
+    }
+    if (isPlainSuffix(filter)) {
+        const std::string_view suffix = filter.substr(1);
+        return fileName.size() >= suffix.size() &&
+               std::equal(suffix.begin(), suffix.end(), fileName.end() - suffix.size(),
+                          [](char a, char b) { return asciiLower(a) == asciiLower(b); });
     }
     // Greedy wildcard match with one backtrack point, character by character.
     const auto nameSize = static_cast<std::int32_t>(fileName.size());
@@ -222,15 +249,25 @@ bool matchesFilter(std::string_view fileName, std::string_view filter) {
     return p == filterSize;
 }
 
-std::vector<std::filesystem::path> collectFiles(const std::filesystem::path& folder,
-                                                std::string_view filter, bool includeSubFolders) {
-    std::vector<std::filesystem::path> result;
+void detail::collectInto(PathBuffer& out, const std::string& folder, std::string_view filter,
+                         bool includeSubFolders) {
     if (folder.empty()) {
-        return result;
+        return;
     }
     // The walker's read buffer is large; keep it off the caller's stack.
-    auto walker = std::make_unique<Walker>(filter, includeSubFolders, result);
-    walker->run(folder.native());
+    auto walker = std::make_unique<Walker>(filter, includeSubFolders, out);
+    walker->run(folder);
+}
+
+std::vector<std::filesystem::path> collectFiles(const std::filesystem::path& folder,
+                                                std::string_view filter, bool includeSubFolders) {
+    detail::PathBuffer found;
+    detail::collectInto(found, folder.native(), filter, includeSubFolders);
+    std::vector<std::filesystem::path> result;
+    result.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        result.emplace_back(found[i]);
+    }
     return result;
 }
 

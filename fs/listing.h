@@ -4,8 +4,10 @@
 
 #include "convert/convert_names.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace l2h {
@@ -31,6 +33,16 @@ struct Listing {
 
 // Sorts the paths and builds both texts.
 Listing buildListing(std::vector<std::filesystem::path> paths);
+
+// The two texts of buildListing(collectFiles(...)) without keeping a path object per file:
+// for showing a large folder when nothing is renamed (a fraction of the memory and time).
+struct ListingText {
+    std::size_t count = 0;
+    std::u16string names;
+    std::u16string pathList;
+};
+ListingText collectListingText(const std::filesystem::path& folder, std::string_view filter,
+                               bool includeSubFolders);
 
 // Reverse when the fourth character of the name list (CR and LF count) has a Windows-1253
 // code from 193 to 249; Forward otherwise and when the list has fewer than four characters.

@@ -10,10 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -97,15 +98,26 @@ Scratch& scratch() {
     return instance;
 }
 
+// The peak resident size since the last reset, from the kernel's high-water mark.
+void resetPeakMemory() {
+    ::malloc_trim(0); // hand back what earlier benchmarks freed
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 void reportPeakMemory(benchmark::State& state) {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            state.counters["peak_MB"] = std::stod(line.substr(6)) / 1024.0;
+        }
+    }
 }
 
 void collectOnly(benchmark::State& state) {
     const auto& root = scratch().collection();
     std::size_t count = 0;
+    resetPeakMemory();
     for (auto _ : state) {
         auto paths = l2h::collectFiles(root, "*.mp3", true);
         count = paths.size();
@@ -120,6 +132,7 @@ BENCHMARK(collectOnly)->Unit(benchmark::kMillisecond);
 void collectAndList(benchmark::State& state) {
     const auto& root = scratch().collection();
     std::size_t count = 0;
+    resetPeakMemory();
     for (auto _ : state) {
         auto listing = l2h::buildListing(l2h::collectFiles(root, "*.mp3", true));
         count = listing.paths.size();
@@ -132,33 +145,56 @@ void collectAndList(benchmark::State& state) {
 }
 BENCHMARK(collectAndList)->Unit(benchmark::kMillisecond);
 
-// Renames 10,000 files one way, then back the next iteration; only the loop is timed.
+l2h::RenamePlan planOver(const fs::path& folder, std::u16string_view from, std::u16string_view to) {
+    const auto listing = l2h::buildListing(l2h::collectFiles(folder, "*.mp3", false));
+    std::u16string converted;
+    for (const auto& path : listing.paths) {
+        auto name = l2h::splitFileName(path).listed;
+        name.replace(name.find(from), from.size(), to);
+        converted += name + u"\r\n";
+    }
+    return l2h::planRenames(listing.paths, listing.pathList, converted);
+}
+
+// What a listing shown without renaming costs: no path object per file.
+void collectListingText(benchmark::State& state) {
+    const auto& root = scratch().collection();
+    std::size_t count = 0;
+    resetPeakMemory();
+    for (auto _ : state) {
+        auto listing = l2h::collectListingText(root, "*.mp3", true);
+        count = listing.count;
+        benchmark::DoNotOptimize(listing.names.data());
+        benchmark::DoNotOptimize(listing.pathList.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    state.counters["files"] = static_cast<double>(count);
+    reportPeakMemory(state);
+}
+BENCHMARK(collectListingText)->Unit(benchmark::kMillisecond);
+
+// Renames 10,000 files one way, then back the next iteration; only the loop is timed, and
+// every run leaves the folder as it found it.
 void executeRenames(benchmark::State& state) {
     const auto& folder = scratch().renameFolder();
-    auto listing = l2h::buildListing(l2h::collectFiles(folder, "*.mp3", false));
-    std::u16string forth;
-    std::u16string back;
-    for (const auto& path : listing.paths) {
-        const auto name = l2h::splitFileName(path).listed;
-        back += name + u"\r\n";
-        auto greek = name;
-        greek.replace(greek.find(u"agapi"), 5, u"αγάπη");
-        forth += greek + u"\r\n";
-    }
+    const std::u16string latin = u"agapi";
+    const std::u16string greek = u"αγάπη";
     bool forward = true;
+    resetPeakMemory();
     for (auto _ : state) {
         state.PauseTiming();
-        const auto plan = l2h::planRenames(listing.paths, listing.pathList, forward ? forth : back);
+        const auto plan = forward ? planOver(folder, latin, greek) : planOver(folder, greek, latin);
         state.ResumeTiming();
         const auto report = l2h::executeRenames(plan);
         state.PauseTiming();
+        forward = !forward;
         if (!report.failures.empty()) {
             state.SkipWithError("a rename failed");
-            break;
         }
-        listing = l2h::buildListing(l2h::collectFiles(folder, "*.mp3", false));
-        forward = !forward;
         state.ResumeTiming();
+    }
+    if (!forward) {
+        l2h::executeRenames(planOver(folder, greek, latin));
     }
     state.SetItemsProcessed(state.iterations() * kRenameFiles);
     reportPeakMemory(state);

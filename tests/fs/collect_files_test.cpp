@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FilterCase{"αβγ.ogg", "???.ogg", true}, FilterCase{"αβ.ogg", "???.ogg", false},
                     // A legacy (Windows-1253) name still matches on its ASCII extension.
                     FilterCase{"\xE1\xE3\xDC.mp3", "*.mp3", true},
+                    // Case partners outside ASCII: the Kelvin sign and K, the long s and S.
+                    FilterCase{"x.\u212A", "*.k", true}, FilterCase{"\u017Fong", "S*", true},
                     FilterCase{"aXbXc.mp3", "*X*.mp3", true}, FilterCase{"abab", "*b*b", true},
                     FilterCase{"ab", "*b*b", false}, FilterCase{"", "*", true},
                     FilterCase{"", "?", false}));

@@ -1,6 +1,8 @@
 #include "fs/listing.h"
 
 #include "app/codepage.h"
+#include "fs/collect_files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,23 @@ TEST(BuildListing, NothingFoundGivesEmptyTexts) {
     EXPECT_TRUE(listing.paths.empty());
     EXPECT_EQ(listing.names, u"");
     EXPECT_EQ(listing.pathList, u"");
+}
+
+TEST(CollectListingText, GivesTheTextsOfTheFullListing) {
+    test::TempDir dir;
+    for (const auto& name : {std::string("b/02 kardia.mp3"), std::string("ab"),
+                             std::string("\xE1\xE3\xDC\xF0\xE7.mp3"), toUtf8(u"Φ/01 Αγάπη.mp3"),
+                             std::string("\xD6/x\xE1.ogg"), std::string("A/a.mp3")}) {
+        dir.write(name);
+    }
+    for (const bool sub : {false, true}) {
+        const auto full = buildListing(collectFiles(dir.path(), "*.*", sub));
+        const auto text = collectListingText(dir.path(), "*.*", sub);
+        EXPECT_EQ(text.count, full.paths.size());
+        EXPECT_EQ(text.names, full.names);
+        EXPECT_EQ(text.pathList, full.pathList);
+    }
+    EXPECT_EQ(collectListingText(dir.path() / "missing", "*.*", true).count, 0U);
 }
 
 struct GuessCase {

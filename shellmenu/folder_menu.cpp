@@ -1,0 +1,87 @@
+#include "shellmenu/folder_menu.h"
+
+#include "app/alphabet_file.h"
+#include "app/file_error.h"
+#include "shellmenu/registry_script.h"
+#include "shellmenu/script_importer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <unistd.h>
+
+namespace l2h::shellmenu {
+
+namespace fs = std::filesystem;
+
+fs::path runningExecutable() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        return {};
+    }
+    try {
+        return executableFolder() / self.filename();
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
+ImportReport runRegistryScript(std::string_view scriptText, const FileManagerDirs& dirs) {
+    ImportReport report;
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec) {
+        folder = "/tmp";
+    }
+    std::string name = (folder / "l2h-menu-XXXXXX.reg").string();
+    // mkstemps makes the file with mode 0600 under a name no one else can have chosen.
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) {
+        report.errors.push_back("Could not create the registry script in " + folder.string() +
+                                ": " + std::strerror(errno));
+        return report;
+    }
+    const char* data = scriptText.data();
+    std::size_t left = scriptText.size();
+    int failure = 0;
+    while (left > 0 && failure == 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno != EINTR) {
+                failure = errno;
+            }
+            continue;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        report.errors.push_back("Could not write the registry script " + name + ": " +
+                                std::strerror(failure));
+    } else {
+        report = importRegistryScriptFile(name, dirs);
+    }
+    // The import has read the whole script by now.
+    ::unlink(name.c_str());
+    return report;
+}
+
+ImportReport installFolderMenu(const fs::path& executable, const FileManagerDirs& dirs) {
+    if (auto reason = unsupportedProgramReason(executable)) {
+        ImportReport report;
+        report.errors.push_back("The folder menu entry was not installed: " + *reason + ".");
+        return report;
+    }
+    return runRegistryScript(installScriptText(executable), dirs);
+}
+
+ImportReport removeFolderMenu(const FileManagerDirs& dirs) {
+    return runRegistryScript(removalScriptText(), dirs);
+}
+
+} // namespace l2h::shellmenu

@@ -14,6 +14,17 @@
 
 namespace l2h::ui {
 
+namespace {
+
+// The program's messages break lines with CR LF; a label breaks them at LF alone.
+QString displayText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+} // namespace
+
 QString titleString() {
     return QString::fromStdU16String(std::u16string(kTitle));
 }
@@ -31,13 +42,16 @@ void DesktopPlatform::showMessage(QWidget* parent, const QString& text, MessageS
         icon = QMessageBox::Information;
         break;
     }
-    QMessageBox box(icon, titleString(), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, titleString(), displayText(text), QMessageBox::Ok, parent);
+    // File names are shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool DesktopPlatform::askYesNo(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Information, titleString(), text,
+    QMessageBox box(QMessageBox::Information, titleString(), displayText(text),
                     QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -423,6 +423,18 @@ TEST_F(MainWindowTest, TheSelectedFilterIsScannedAndKept) {
     EXPECT_EQ(listText("Text1"), QStringLiteral("a\r\nb\r\nc\r\n"));
 }
 
+TEST_F(MainWindowTest, ANameShorterThanItsKeptTailIsListedEmptyAndTheProgramGoesOn) {
+    dir.write("ab");
+    dir.write("song.txt");
+    show();
+    control<QComboBox>("Combo1")->setCurrentIndex(3);
+    loadFromPicture(dir.path());
+    EXPECT_FALSE(platform.endedWith.has_value());
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(listText("Text1"), QStringLiteral("\r\nsong\r\n"));
+    EXPECT_EQ(form->listedPaths().size(), 2U);
+}
+
 TEST_F(MainWindowTest, ReloadScansTheSameFolderWithoutAsking) {
     dir.write("01 agapi.mp3");
     show();

@@ -1,9 +1,61 @@
-// ui/alphabet: the alphabet editor, where the user names, stores or drops an alphabet.
+// ui/alphabet: the alphabet editor, where the user names, stores or drops an alphabet of
+// their own. It reads the table when it opens and, on Save All or Store Latin2Hellas, writes
+// the table, the kept record, lng.dat and the main window's captions and options; it knows
+// the main window only through Form1's public interface.
 #pragma once
+
+#include <QDialog>
+#include <QValidator>
+
+class QLineEdit;
 
 namespace l2h::ui {
 class Form1;
 struct AppContext;
+
 // Shows the editor modally over the main window.
 void openAlphabetEditor(Form1& mainWindow, AppContext& context);
+
+// The name box's filter: a typed letter becomes its capital; anything but A to Z is refused.
+// Pasted text goes through the same filter.
+class AlphabetNameValidator : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// The editor. Box pair i (Text1_i, Text2_i) belongs to table slot i + 1; TextName to the
+// table's name.
+class Aplhabet : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kPairCount = 41;
+
+    Aplhabet(Form1& mainWindow, AppContext& context);
+
+    void fillAToZ();
+    void clearAll();
+    void saveAll();
+    void storeLatin2Hellas();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    void loadFromTable();
+    // Shows "description", CR LF, CR LF, "Error Code : N" and ends the program.
+    void fail(int code, const QString& description);
+    int px(int twips) const;
+    QRect twipRect(int left, int top, int width, int height) const;
+
+    Form1& m_mainWindow;
+    AppContext& m_context;
+    QLineEdit* m_found[kPairCount] = {};
+    QLineEdit* m_replace[kPairCount] = {};
+    QLineEdit* m_name = nullptr;
+};
+
 } // namespace l2h::ui

@@ -27,11 +27,21 @@ const QColor kRestBack(192, 192, 255);
 const QColor kHoverText(255, 255, 0);
 const QColor kHoverBack(0, 0, 255);
 
-QFont labelFont() {
-    QFont font(QStringLiteral("Tahoma"));
+// Tahoma 9, or a face of about its width where it is not installed: the captions were laid
+// out for it, and the common wider stand-ins cut the first one off at both ends.
+QFont tahoma(bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                      QStringLiteral("Liberation Sans Narrow"),
+                      QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
     font.setPointSize(9);
-    font.setBold(true);
+    font.setBold(bold);
     return font;
+}
+
+QFont labelFont() {
+    return tahoma(true);
 }
 
 void setColours(QWidget* widget, const QColor& text, const QColor& back) {
@@ -118,9 +128,7 @@ WWord::WWord(QWidget* parent, AppContext& context, spell::SpellService& service,
     m_combo1 = new QComboBox(this);
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->setEditable(false);
-    QFont comboFont(QStringLiteral("Tahoma"));
-    comboFont.setPointSize(9);
-    m_combo1->setFont(comboFont);
+    m_combo1->setFont(tahoma(false));
     m_combo1->setGeometry(twipsRect(1500, 1770, 2535, 330));
     for (const spell::DictionaryLanguage& language : spell::dictionaryLanguages()) {
         m_combo1->addItem(qt(language.text), QVariant::fromValue(language.value));

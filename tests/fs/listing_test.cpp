@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,6 +156,19 @@ TEST(BuildListing, SortsAndWritesOneCrLfLinePerFile) {
               (std::vector<std::string>{"/m/01 agapi.mp3", "/m/ab", toUtf8(u"/m/b/02 Ωδή.ogg")}));
     EXPECT_EQ(listing.names, u"01 agapi\r\n\r\n02 Ωδή\r\n");
     EXPECT_EQ(listing.pathList, u"/m/01 agapi.mp3\r\n/m/ab\r\n/m/b/02 Ωδή.ogg\r\n");
+}
+
+TEST(BuildListing, HasNoLimitOnTheNumberOfFiles) {
+    constexpr int kCount = 40000; // past what a 16-bit counter can index
+    std::vector<fs::path> paths;
+    for (int i = kCount - 1; i >= 0; --i) {
+        paths.emplace_back("/m/" + std::to_string(100000 + i) + ".mp3");
+    }
+    const auto listing = buildListing(std::move(paths));
+    ASSERT_EQ(listing.paths.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(listing.paths.back().native(), "/m/" + std::to_string(100000 + kCount - 1) + ".mp3");
+    EXPECT_EQ(std::count(listing.names.begin(), listing.names.end(), u'\n'), kCount);
+    EXPECT_EQ(listing.names.substr(0, 8), u"100000\r\n");
 }
 
 TEST(BuildListing, NothingFoundGivesEmptyTexts) {

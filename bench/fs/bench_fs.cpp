@@ -145,17 +145,6 @@ void collectAndList(benchmark::State& state) {
 }
 BENCHMARK(collectAndList)->Unit(benchmark::kMillisecond);
 
-l2h::RenamePlan planOver(const fs::path& folder, std::u16string_view from, std::u16string_view to) {
-    const auto listing = l2h::buildListing(l2h::collectFiles(folder, "*.mp3", false));
-    std::u16string converted;
-    for (const auto& path : listing.paths) {
-        auto name = l2h::splitFileName(path).listed;
-        name.replace(name.find(from), from.size(), to);
-        converted += name + u"\r\n";
-    }
-    return l2h::planRenames(listing.paths, listing.pathList, converted);
-}
-
 // What a listing shown without renaming costs: no path object per file.
 void collectListingText(benchmark::State& state) {
     const auto& root = scratch().collection();
@@ -172,6 +161,18 @@ void collectListingText(benchmark::State& state) {
     reportPeakMemory(state);
 }
 BENCHMARK(collectListingText)->Unit(benchmark::kMillisecond);
+
+// The plan that replaces `from` by `to` in every listed name of `folder`.
+l2h::RenamePlan planOver(const fs::path& folder, std::u16string_view from, std::u16string_view to) {
+    const auto listing = l2h::buildListing(l2h::collectFiles(folder, "*.mp3", false));
+    std::u16string converted;
+    for (const auto& path : listing.paths) {
+        auto name = l2h::splitFileName(path).listed;
+        name.replace(name.find(from), from.size(), to);
+        converted += name + u"\r\n";
+    }
+    return l2h::planRenames(listing.paths, listing.pathList, converted);
+}
 
 // Renames 10,000 files one way, then back the next iteration; only the loop is timed, and
 // every run leaves the folder as it found it.

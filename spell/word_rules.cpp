@@ -127,6 +127,32 @@ std::u16string capitalized(std::u16string_view word) {
     return out;
 }
 
+// The vowel with the tonos; 0 for a letter that takes none.
+char16_t withTonos(char16_t vowel) {
+    switch (vowel) {
+    case u'α':
+        return u'ά';
+    case u'ε':
+        return u'έ';
+    case u'η':
+        return u'ή';
+    case u'ι':
+        return u'ί';
+    case u'ο':
+        return u'ό';
+    case u'υ':
+        return u'ύ';
+    case u'ω':
+        return u'ώ';
+    case u'ϊ':
+        return u'ΐ';
+    case u'ϋ':
+        return u'ΰ';
+    default:
+        return 0;
+    }
+}
+
 bool hasGreekLetter(std::u16string_view word) {
     bool greek = false;
     forEachCodePoint(word, [&](UChar32 c) { greek = greek || (isLetter(c) && isGreek(c)); });
@@ -232,6 +258,21 @@ const WordChecker::Verdict& WordChecker::judge(std::u16string_view word) {
         const std::u16string lower = lowered(word);
         const std::u16string target = capitalsKey(word);
         verdict.correct = m_dictionary.check(lower) && capitalsKey(lower) == target;
+        // A Greek word carries one accent: trying it on each vowel (and the word as a name,
+        // capitalized) is a few quick lookups, where asking for suggestions takes a while.
+        for (std::size_t i = 0; !verdict.correct && i < lower.size(); ++i) {
+            const char16_t accented = withTonos(lower[i]);
+            if (accented == 0) {
+                continue;
+            }
+            std::u16string variant = lower;
+            variant[i] = accented;
+            verdict.correct = m_dictionary.check(variant);
+            if (!verdict.correct) {
+                variant[0] = static_cast<char16_t>(u_toupper(variant[0]));
+                verdict.correct = m_dictionary.check(variant);
+            }
+        }
         if (!verdict.correct) {
             verdict.lowerSuggestions = m_dictionary.suggest(lower);
             verdict.correct =

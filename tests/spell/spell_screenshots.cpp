@@ -6,6 +6,7 @@
 #include "spell/spelling_dialog.h"
 #include "spell/w_word.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/temp_dir.h"
 #include "ui/common/app_context.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
+    // Enchant makes its personal files on first use: keep them out of the user's home.
+    const l2h::test::TempDir enchantHome;
+    ::setenv("ENCHANT_CONFIG_DIR", enchantHome.path().c_str(), 1);
     l2h::test::FakePlatform platform;
     platform.localeName = QStringLiteral("el_GR.UTF-8");
     l2h::ui::AppContext context;

@@ -58,8 +58,9 @@ TEST_F(SpellerTest, GreekCapitalsAreReadWithoutAccents) {
     auto greek = open("el_GR");
     ASSERT_TRUE(greek);
     WordChecker checker(*greek);
-    for (std::u16string_view word : {u"ΚΑΛΗΜΕΡΑ", u"ΚΑΛΗΜΈΡΑ", u"ΤΡΑΓΟΥΔΙΑ", u"ΜΟΥΣΙΚΗ", u"ΚΑΙ",
-                                     u"ΑΓΑΠΗ", u"ΠΡΩΤΕΪΝΗ", u"ΠΡΩΤΕΙΝΗ", u"ΤΣΑΪ"}) {
+    for (std::u16string_view word :
+         {u"ΚΑΛΗΜΕΡΑ", u"ΚΑΛΗΜΈΡΑ", u"ΤΡΑΓΟΥΔΙΑ", u"ΜΟΥΣΙΚΗ", u"ΚΑΙ", u"ΑΓΑΠΗ", u"ΠΡΩΤΕΪΝΗ",
+          u"ΠΡΩΤΕΙΝΗ", u"ΤΣΑΪ", u"ΑΘΗΝΑ", u"ΟΥΡΑΝΟΣ"}) {
         EXPECT_TRUE(checker.isCorrect(word)) << utf8(word);
     }
     // The final Σ of capitals is ς.

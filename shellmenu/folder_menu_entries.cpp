@@ -162,6 +162,17 @@ std::optional<std::string> readWholeFile(const fs::path& path, int& errorNumber)
     return text;
 }
 
+std::string_view trimmed(std::string_view s) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && isSpace(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && isSpace(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
 // ---- A small scanner over uca.xml: just enough to find elements by name and nesting. ----
 
 struct XmlTag {
@@ -171,6 +182,54 @@ struct XmlTag {
     std::size_t begin; // index of '<'
     std::size_t end;   // one past '>'
 };
+
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The part of a tag after its name: (whitespace name = "value")* whitespace*.
+bool wellFormedAttributes(std::string_view s, bool attributesAllowed) {
+    std::size_t k = 0;
+    while (true) {
+        const std::size_t start = k;
+        while (k < s.size() && isXmlSpace(s[k])) {
+            ++k;
+        }
+        if (k == s.size()) {
+            return true;
+        }
+        if (k == start || !attributesAllowed) {
+            return false;
+        }
+        const std::size_t nameStart = k;
+        while (k < s.size() && !isXmlSpace(s[k]) && s[k] != '=' && s[k] != '/' && s[k] != '<' &&
+               s[k] != '>' && s[k] != '"' && s[k] != '\'') {
+            ++k;
+        }
+        if (k == nameStart) {
+            return false;
+        }
+        while (k < s.size() && isXmlSpace(s[k])) {
+            ++k;
+        }
+        if (k == s.size() || s[k] != '=') {
+            return false;
+        }
+        ++k;
+        while (k < s.size() && isXmlSpace(s[k])) {
+            ++k;
+        }
+        if (k == s.size() || (s[k] != '"' && s[k] != '\'')) {
+            return false;
+        }
+        const std::size_t close = s.find(s[k], k + 1);
+        if (close == std::string_view::npos ||
+            s.substr(k + 1, close - k - 1).find('<') != std::string_view::npos) {
+            return false;
+        }
+        k = close + 1;
+    }
+}
 
 // The tags of `xml` in order, with comments, CDATA, processing instructions and the
 // document type skipped. nullopt when a construct is not closed.
@@ -248,22 +307,18 @@ std::optional<std::vector<XmlTag>> scanTags(std::string_view xml) {
         if (nameEnd == nameStart) {
             return std::nullopt;
         }
+        // After the name: whitespace and attributes (name="value"), nothing else; an end
+        // tag takes whitespace only. Anything else is not a tag we could rewrite safely.
+        const std::size_t contentEnd = tag.kind == XmlTag::Kind::Empty ? j - 1 : j;
+        if (nameEnd > contentEnd || !wellFormedAttributes(xml.substr(nameEnd, contentEnd - nameEnd),
+                                                          tag.kind != XmlTag::Kind::End)) {
+            return std::nullopt;
+        }
         tag.name = xml.substr(nameStart, nameEnd - nameStart);
         tags.push_back(tag);
         i = j + 1;
     }
     return tags;
-}
-
-std::string_view trimmed(std::string_view s) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!s.empty() && isSpace(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isSpace(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
 }
 
 struct UcaLayout {

@@ -77,7 +77,7 @@ QPixmap folderMenuPicture(QSize size, qreal devicePixelRatio) {
     p.drawText(caption, Qt::AlignCenter, QStringLiteral("My Music"));
 
     // The menu, with a soft shadow.
-    const QRectF menu(40, 60, 190, 262);
+    const QRectF menu(40, 70, 190, 252);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 40));
     p.drawRoundedRect(menu.translated(3, 3), 4, 4);
@@ -92,7 +92,7 @@ QPixmap folderMenuPicture(QSize size, qreal devicePixelRatio) {
     // nullptr text is a separator.
     const Item items[] = {
         {"Open", ""},
-        {"Open in New Tab", "Ctrl+Enter"},
+        {"Open in New Tab", ""},
         {"Open in Latin2Hellas", ""},
         {"Open With...", ""},
         {nullptr, nullptr},

@@ -458,7 +458,9 @@ TEST_F(FolderMenuTest, ThunarStartsFromTheSystemDefaultsWhenTheUserHasNone) {
 }
 
 TEST_F(FolderMenuTest, ThunarFileThatCannotBeReadIsLeftAloneAndReported) {
-    for (const char* text : {"<notactions/>", "<actions><action>", "<!-- open", "just text"}) {
+    for (const char* text : {"<notactions/>", "<actions><action>", "<!-- open", "just text",
+                             "<actions////>", "<actions x <actions//>", "<actions x=1/>",
+                             "<actions></actions x>", "<actions><action></actions>"}) {
         SCOPED_TRACE(text);
         MenuHome::write(files.thunar, text);
         const ImportReport report = installFolderMenu("/opt/l2h/latin2hellas", dirs);

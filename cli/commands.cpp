@@ -179,7 +179,10 @@ Outcome runConvert(const Invocation& invocation, Output& out) {
 }
 
 Outcome runList(const Invocation& invocation, Output& out) {
-    const Listing listing = listFolder(invocation);
+    // Nothing is renamed, so the texts alone do: no path object per file.
+    requireFolder(invocation.folder);
+    const ListingText listing =
+        collectListingText(invocation.folder, invocation.filter, invocation.recursive);
     out.writeLines(invocation.paths ? listing.pathList : listing.names);
     return {};
 }

@@ -340,12 +340,14 @@ std::optional<UcaLayout> layoutOf(std::string_view xml, const std::vector<XmlTag
         return layout;
     }
     constexpr std::size_t kNone = std::string_view::npos;
-    int depth = 1;
+    // Open elements, the root first: every end tag must close the innermost one.
+    std::vector<std::string_view> open{tags[k].name};
     std::size_t actionStart = kNone;
     std::size_t idStart = kNone;
     bool idMatches = false;
     for (std::size_t t = k + 1; t < tags.size(); ++t) {
         const XmlTag& tag = tags[t];
+        const std::size_t depth = open.size();
         if (tag.kind == XmlTag::Kind::Start) {
             if (depth == 1 && tag.name == "action") {
                 actionStart = tag.begin;
@@ -353,20 +355,20 @@ std::optional<UcaLayout> layoutOf(std::string_view xml, const std::vector<XmlTag
             } else if (depth == 2 && actionStart != kNone && tag.name == "unique-id") {
                 idStart = tag.end;
             }
-            ++depth;
+            open.push_back(tag.name);
         } else if (tag.kind == XmlTag::Kind::End) {
-            --depth;
-            if (depth == 0) {
-                if (tag.name != "actions") {
-                    return std::nullopt;
-                }
+            if (open.back() != tag.name) {
+                return std::nullopt;
+            }
+            open.pop_back();
+            if (open.empty()) {
                 layout.rootEnd = t;
                 return layout;
             }
-            if (depth == 2 && idStart != kNone && tag.name == "unique-id") {
+            if (depth == 3 && idStart != kNone && tag.name == "unique-id") {
                 idMatches = trimmed(xml.substr(idStart, tag.begin - idStart)) == id;
                 idStart = kNone;
-            } else if (depth == 1 && actionStart != kNone && tag.name == "action") {
+            } else if (depth == 2 && actionStart != kNone && tag.name == "action") {
                 if (idMatches) {
                     layout.ours.emplace_back(actionStart, tag.end);
                 }
@@ -688,7 +690,10 @@ std::optional<std::string> withThunarAction(std::string_view ucaXml, const Folde
     }
     const std::string& xml = *cleaned;
     const auto tags = scanTags(xml);
-    const auto layout = layoutOf(xml, *tags, {});
+    const auto layout = tags ? layoutOf(xml, *tags, {}) : std::nullopt;
+    if (!layout) {
+        return std::nullopt;
+    }
     const std::string action = thunarActionXml(entry);
     std::string out;
     if (!layout->rootEnd) {

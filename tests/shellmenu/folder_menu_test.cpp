@@ -458,9 +458,10 @@ TEST_F(FolderMenuTest, ThunarStartsFromTheSystemDefaultsWhenTheUserHasNone) {
 }
 
 TEST_F(FolderMenuTest, ThunarFileThatCannotBeReadIsLeftAloneAndReported) {
-    for (const char* text : {"<notactions/>", "<actions><action>", "<!-- open", "just text",
-                             "<actions////>", "<actions x <actions//>", "<actions x=1/>",
-                             "<actions></actions x>", "<actions><action></actions>"}) {
+    for (const char* text :
+         {"<notactions/>", "<actions><action>", "<!-- open", "just text", "<actions////>",
+          "<actions x <actions//>", "<actions x=1/>", "<actions></actions x>",
+          "<actions><action></actions>", "<actions><action></s></action></actions>"}) {
         SCOPED_TRACE(text);
         MenuHome::write(files.thunar, text);
         const ImportReport report = installFolderMenu("/opt/l2h/latin2hellas", dirs);

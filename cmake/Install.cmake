@@ -1,0 +1,100 @@
+# What `cmake --install` puts where: both programs, the desktop launcher and AppStream data,
+# the icon at the icon theme's sizes, the man pages and the Debian copyright file; then the
+# .deb settings. The packaged build (L2H_PACKAGED) keeps lng.dat in the user's configuration
+# folder, since an installed program's own folder is not writable by its users.
+include(GNUInstallDirs)
+
+set(L2H_APP_ID org.latin2hellas.Latin2Hellas)
+set(L2H_ICON_SIZES 16 24 32 48 64 128 256)
+set(L2H_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+set(L2H_STAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
+set(L2H_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/latin2hellas)
+
+install(TARGETS l2h RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(L2H_BUILD_GUI)
+    install(TARGETS latin2hellas RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${L2H_PACKAGING_DIR}/${L2H_APP_ID}.desktop
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+    install(FILES ${L2H_PACKAGING_DIR}/${L2H_APP_ID}.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+
+    # The icon theme wants PNGs for the fixed sizes beside the SVG; they are drawn from the
+    # same SVG the window uses, at build time.
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tools/render_icon ${PROJECT_BINARY_DIR}/tools/render_icon)
+    set(l2h_icon_svg ${PROJECT_SOURCE_DIR}/ui/resources/icons/latin2hellas.svg)
+    set(l2h_icon_dir ${L2H_STAGING_DIR}/hicolor)
+    set(l2h_icon_pngs)
+    foreach(size ${L2H_ICON_SIZES})
+        list(APPEND l2h_icon_pngs ${l2h_icon_dir}/${size}x${size}/apps/${L2H_APP_ID}.png)
+    endforeach()
+    add_custom_command(
+        OUTPUT ${l2h_icon_pngs}
+        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+                $<TARGET_FILE:l2h_render_icon> ${l2h_icon_svg} ${l2h_icon_dir} ${L2H_APP_ID}
+                ${L2H_ICON_SIZES}
+        DEPENDS l2h_render_icon ${l2h_icon_svg}
+        COMMENT "Rendering the application icon at ${L2H_ICON_SIZES}"
+        VERBATIM)
+    add_custom_target(l2h_icons ALL DEPENDS ${l2h_icon_pngs})
+    foreach(size ${L2H_ICON_SIZES})
+        install(FILES ${l2h_icon_dir}/${size}x${size}/apps/${L2H_APP_ID}.png
+                DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    install(FILES ${l2h_icon_svg}
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps
+            RENAME ${L2H_APP_ID}.svg)
+    set(l2h_man_pages l2h latin2hellas)
+else()
+    set(l2h_man_pages l2h)
+endif()
+
+# Man pages go in compressed, as Debian's policy asks; -n keeps the name and time out of the
+# header so that two builds give the same bytes.
+find_program(L2H_GZIP gzip)
+set(l2h_man_files)
+foreach(page ${l2h_man_pages})
+    set(source ${L2H_PACKAGING_DIR}/${page}.1)
+    if(L2H_GZIP)
+        set(staged ${L2H_STAGING_DIR}/man/${page}.1)
+        add_custom_command(
+            OUTPUT ${staged}.gz
+            COMMAND ${CMAKE_COMMAND} -E copy ${source} ${staged}
+            COMMAND ${L2H_GZIP} -9nf ${staged}
+            DEPENDS ${source}
+            COMMENT "Compressing the man page ${page}.1"
+            VERBATIM)
+        list(APPEND l2h_man_files ${staged}.gz)
+    else()
+        list(APPEND l2h_man_files ${source})
+    endif()
+endforeach()
+add_custom_target(l2h_man_pages ALL DEPENDS ${l2h_man_files})
+install(FILES ${l2h_man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Debian's machine-readable copyright file, made from LICENSE so the two never drift apart.
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                                                             ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE l2h_license)
+if(NOT l2h_license MATCHES "Copyright \\(c\\) ([^\n]+)\n+(.+)$")
+    message(FATAL_ERROR "LICENSE has no 'Copyright (c) ...' line followed by the licence text")
+endif()
+set(L2H_COPYRIGHT_HOLDER "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" l2h_license_body)
+# Paragraphs are separated by a line holding " ."; every other line is indented by one space.
+string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" l2h_license_body "${l2h_license_body}")
+string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" l2h_license_body "${l2h_license_body}")
+string(REPLACE "\n" "\n " L2H_LICENSE_TEXT " ${l2h_license_body}")
+file(CONFIGURE OUTPUT ${L2H_STAGING_DIR}/copyright
+     CONTENT "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Latin2Hellas
+Upstream-Contact: Latin2Hellas developers <dev@latin2hellas.invalid>
+
+Files: *
+Copyright: @L2H_COPYRIGHT_HOLDER@
+License: Expat
+@L2H_LICENSE_TEXT@
+" @ONLY)
+install(FILES ${L2H_STAGING_DIR}/copyright DESTINATION ${L2H_DOC_DIR})
+
+include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)

@@ -9,6 +9,23 @@ scripts/setup-deps.sh
 
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$(nproc)"
+
+# An installed program cannot write beside itself: this build must read (and Save All
+# write) the alphabet in the configuration folder. A one-pair alphabet there (k -> Q)
+# shows which file the built l2h reads.
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+mkdir "$config/latin2hellas"
+{
+    printf '\x01\x00k\x01\x00Q'
+    for _ in $(seq 2 41); do printf '\x00\x00\x00\x00'; done
+    printf '\x02\x00xx\x00\x00'
+} >"$config/latin2hellas/lng.dat"
+got=$(XDG_CONFIG_HOME="$config" build/package/cli/l2h convert --forward kalimera)
+if [ "$got" != QALIMERA ]; then
+    echo "build/package does not keep lng.dat in the configuration folder (got '$got')" >&2
+    exit 1
+fi
 rm -f build/package/latin2hellas_*.deb
 cpack --preset package
 

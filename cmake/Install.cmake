@@ -25,6 +25,7 @@ if(L2H_BUILD_GUI)
     set(l2h_icon_svg ${PROJECT_SOURCE_DIR}/ui/resources/icons/latin2hellas.svg)
     set(l2h_icon_dir ${L2H_STAGING_DIR}/hicolor)
     set(l2h_icon_pngs)
+    list(JOIN L2H_ICON_SIZES ", " l2h_icon_size_list)
     foreach(size ${L2H_ICON_SIZES})
         list(APPEND l2h_icon_pngs ${l2h_icon_dir}/${size}x${size}/apps/${L2H_APP_ID}.png)
     endforeach()
@@ -34,7 +35,7 @@ if(L2H_BUILD_GUI)
                 $<TARGET_FILE:l2h_render_icon> ${l2h_icon_svg} ${l2h_icon_dir} ${L2H_APP_ID}
                 ${L2H_ICON_SIZES}
         DEPENDS l2h_render_icon ${l2h_icon_svg}
-        COMMENT "Rendering the application icon at ${L2H_ICON_SIZES}"
+        COMMENT "Rendering the application icon at ${l2h_icon_size_list} pixels"
         VERBATIM)
     add_custom_target(l2h_icons ALL DEPENDS ${l2h_icon_pngs})
     foreach(size ${L2H_ICON_SIZES})

@@ -1,5 +1,4 @@
 // The desktop program: start-up, then the main window's events until it closes.
-#include "app/alphabet_file.h"
 #include "ui/common/app_context.h"
 #include "ui/common/platform.h"
 #include "ui/main/form1.h"
@@ -12,12 +11,13 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("latin2hellas"));
+    // Lets docks match the window to the installed launcher and its icon.
+    QApplication::setDesktopFileName(QStringLiteral("org.latin2hellas.Latin2Hellas"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/l2h/icons/latin2hellas.svg")));
 
     l2h::ui::DesktopPlatform platform;
     l2h::ui::AppContext context;
     context.platform = &platform;
-    context.alphabetPath = l2h::defaultAlphabetFilePath();
     context.commandLine = l2h::ui::joinCommandLine(QApplication::arguments());
 
     QLockFile instanceLock(l2h::ui::instanceLockPath());

@@ -55,6 +55,9 @@ std::unique_ptr<Form1> startApplication(AppContext& context, QLockFile& instance
     }
 
     try {
+        if (context.alphabetPath.empty()) {
+            context.alphabetPath = defaultAlphabetFilePath();
+        }
         loadAlphabetFile(context.table, context.record, context.alphabetPath);
         auto window = std::make_unique<Form1>(context);
         window->show();

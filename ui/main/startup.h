@@ -20,7 +20,8 @@ QString instanceLockPath();
 QString joinCommandLine(const QStringList& arguments);
 
 // Runs start-up: takes `instanceLock` (a lock left by a copy that is no longer running is
-// taken over), fills the table from context.alphabetPath, creates and shows the main window.
+// taken over), fills the table from context.alphabetPath (the default place of lng.dat when
+// empty), creates and shows the main window.
 // Returns the shown window, or nullptr once start-up has shown its message and ended the
 // program through context.platform: another copy runs (the title string and " is running!"),
 // or the table or the window failed (the description, CR LF, CR LF, "Error Code : " and the

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -152,7 +153,11 @@ TEST(KillTest, ARenameKilledAtAnyMomentLosesAndDuplicatesNothing) {
 
         std::vector<std::string> dry = args;
         dry.insert(dry.end() - 1, "--dry-run");
+        const auto dryStart = Clock::now();
         const auto dryRun = test::runL2h(dry);
+        // A dry run does all a run does before its first rename.
+        const double startupMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - dryStart).count();
         ASSERT_EQ(dryRun.exitCode, 0) << dryRun.err;
         const auto plan = parsePlan(dryRun.out);
         ASSERT_EQ(plan.size(), files);
@@ -161,10 +166,12 @@ TEST(KillTest, ARenameKilledAtAnyMomentLosesAndDuplicatesNothing) {
             planned += from != to ? 1 : 0;
         }
 
-        // Anywhere from before the program has started to after it has finished; the range
-        // shrinks each time a run finishes first (later runs are quicker than the first).
-        const auto delay = std::chrono::microseconds(
-            std::uniform_int_distribution<long>(0, static_cast<long>(window * 1000))(random));
+        // Anywhere from before the program has started to after it has finished, most often
+        // while it renames; the range shrinks each time a run finishes first (later runs are
+        // quicker than the first).
+        const long from = k % 4 == 0 ? 0 : static_cast<long>(std::min(startupMs, window) * 500);
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long>(
+            from, std::max(from, static_cast<long>(window * 1000)))(random));
         const pid_t pid = spawnL2h(args);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(delay);

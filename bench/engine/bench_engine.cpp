@@ -1,7 +1,9 @@
 // convertNames over a generated list of 100,000 names like "01 kalimera mou - agapi" (the
 // file name less its extension), about a third of them in Greek letters, with the built-in
 // table. Throughput is in UTF-16 bytes of the source list. The sequential reference engine
-// of the tests runs on the same list for the ratio.
+// of the tests runs on the same list for the ratio. BM_ToUtf8 measures the UTF-8 encoder
+// that writes the converted names out.
+#include "app/codepage.h"
 #include "convert/convert_names.h"
 #include "convert/option_model.h"
 #include "reference_convert.h"
@@ -89,19 +91,43 @@ void BM_Reference(benchmark::State& state) {
                             static_cast<std::int64_t>(list.size() * sizeof(char16_t)));
 }
 
-// Arguments: direction (0, 1), case mode (1 upper, 2 lower, 3 proper), digraphs ticked.
-BENCHMARK(BM_ConvertNames)
-    ->ArgNames({"dir", "case", "digraphs"})
-    ->Args({0, 1, 0})
-    ->Args({0, 3, 1})
-    ->Args({1, 2, 0})
-    ->Args({1, 3, 1})
-    ->Unit(benchmark::kMillisecond);
+// Every direction x case x digraphs combination; arguments: direction (0, 1), case mode
+// (1 upper, 2 lower, 3 proper), digraphs ticked.
+void allCombinations(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"dir", "case", "digraphs"});
+    for (const int direction : {0, 1}) {
+        for (const int mode : {1, 2, 3}) {
+            for (const int digraphs : {0, 1}) {
+                b->Args({direction, mode, digraphs});
+            }
+        }
+    }
+}
+
+BENCHMARK(BM_ConvertNames)->Apply(allCombinations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference)
     ->ArgNames({"dir", "case", "digraphs"})
     ->Args({0, 1, 0})
     ->Args({1, 2, 0})
     ->Unit(benchmark::kMillisecond);
+
+// The converted list written out as UTF-8, as l2h does for every new name. Throughput is in
+// UTF-16 bytes of the text.
+void BM_ToUtf8(benchmark::State& state) {
+    l2h::AlphabetTable table;
+    l2h::loadDefaultAlphabet(table);
+    const std::u16string text =
+        state.range(0) == 0
+            ? names()
+            : l2h::convertNames(names(), table, Direction::Forward, CaseMode::Proper);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(l2h::toUtf8(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size() * sizeof(char16_t)));
+}
+// 0: the generated list (two thirds Latin); 1: the same list in Greek letters.
+BENCHMARK(BM_ToUtf8)->ArgName("greek")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace l2h {
 
 namespace {
@@ -243,35 +247,78 @@ bool isValidUtf8(std::string_view bytes) {
 }
 
 std::string toUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
     const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        uint32_t codePoint = text[i];
+    std::string out;
+    if (size == 0) {
+        return out;
+    }
+    // At most three bytes a unit: a BMP character takes up to three, a surrogate pair four
+    // for its two units, a lone surrogate three (it becomes U+FFFD).
+    if (size > out.max_size() / 3) {
+        throw std::length_error("text too long to encode");
+    }
+    out.resize(size * 3);
+    auto* const begin = reinterpret_cast<unsigned char*>(out.data());
+    unsigned char* o = begin;
+    const char16_t* p = text.data();
+    const char16_t* const end = p + size;
+    while (p != end) {
+        uint32_t codePoint = *p;
         if (codePoint < 0x80) {
-            out.push_back(static_cast<char>(codePoint));
+#if defined(__SSE2__)
+            // Names are mostly ASCII: eight units at a time while they last.
+            while (end - p >= 8) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i high =
+                    _mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xFF80)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
+                    break;
+                }
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(block, block));
+                p += 8;
+                o += 8;
+            }
+            if (p == end) {
+                break;
+            }
+            codePoint = *p;
+            if (codePoint >= 0x80) {
+                continue;
+            }
+#endif
+            *o++ = static_cast<unsigned char>(codePoint);
+            ++p;
             continue;
         }
-        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
+        ++p;
+        if (codePoint < 0x800) {
+            o[0] = static_cast<unsigned char>(0xC0 | (codePoint >> 6));
+            o[1] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+            o += 2;
+            continue;
+        }
+        if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
+            if (codePoint <= 0xDBFF && p != end && *p >= 0xDC00 && *p <= 0xDFFF) {
+                codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (*p - 0xDC00);
+                ++p;
+                o[0] = static_cast<unsigned char>(0xF0 | (codePoint >> 18));
+                o[1] = static_cast<unsigned char>(0x80 | ((codePoint >> 12) & 0x3F));
+                o[2] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
+                o[3] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+                o += 4;
+                continue;
+            }
             codePoint = 0xFFFD; // a lone surrogate has no UTF-8 form
         }
-        if (codePoint < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-        } else if (codePoint < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-        }
+        o[0] = static_cast<unsigned char>(0xE0 | (codePoint >> 12));
+        o[1] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
+        o[2] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+        o += 3;
+    }
+    out.resize(static_cast<std::size_t>(o - begin));
+    // A long text keeps no more than it needs (Greek letters take two bytes, not three).
+    if (out.size() > 4096 && out.capacity() - out.size() > out.size() / 4) {
+        out.shrink_to_fit();
     }
     return out;
 }

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -131,4 +132,18 @@ BENCHMARK(BM_ToUtf8)->ArgName("greek")->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::string buildType = L2H_BENCH_BUILD_TYPE;
+    benchmark::AddCustomContext("build_type", buildType.empty() ? "(none)" : buildType);
+    if (buildType != "Release") {
+        std::cerr << "warning: bench_engine was built as \"" << buildType
+                  << "\", not Release; the figures below do not show the engine's speed\n";
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

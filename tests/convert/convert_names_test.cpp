@@ -186,6 +186,44 @@ TEST(ConvertNames, SupplementaryCharactersSurviveWhole) {
               utf8(u"\U00010400\U00010428 Α\r\n"));
 }
 
+TEST(ConvertNames, PassesSeeAccentedLettersLoweredEightAtATime) {
+    // Accented capitals are lowered eight units at a time without being noted one by one;
+    // a slot that searches the lowered letter must still run.
+    AlphabetTable table;
+    table.setTableName(u"XX");
+    table[1] = {u"\u03AC", u"a"};       // ά
+    table[2] = {u"\u03CE\u03CC", u"o"}; // ώό
+    table[3] = {u"\u0390", u"i"};       // ΐ, which has no capital
+    const std::u16string text = u"\u0386\u0386\u0386\u0386\u038F\u038C\u0390\u0386 x\r\n";
+    EXPECT_EQ(convertNames(text, table, Direction::Forward, CaseMode::Lower), u"aaaaoia x\r\n");
+    EXPECT_EQ(convertNames(text, table, Direction::Forward, CaseMode::Lower),
+              test::referenceConvert(text, table, Direction::Forward, CaseMode::Lower));
+}
+
+TEST(ConvertNames, BuffersKeptBetweenCallsDoNotLeak) {
+    // A long list, a short one and a long one again, in the direction whose digraphs grow
+    // the text: nothing of one call may show in the next.
+    AlphabetTable table = builtInTable();
+    OptionModel model(table);
+    model.changeDirection(Direction::Reverse);
+    for (int slot = 6; slot <= 8; ++slot) {
+        model.setDigraph(slot, true);
+    }
+    model.setCaseMode(CaseMode::Proper);
+    std::u16string longList;
+    for (int i = 0; i < 2000; ++i) {
+        longList += u'0';
+        longList += static_cast<char16_t>(u'0' + i % 10);
+        longList += u" θάλασσα ξένος ψυχή - Σωκράτης\r\n";
+    }
+    const std::u16string shortList = u"ξ\r\n";
+    const std::u16string* const order[] = {&longList, &shortList, &longList, &shortList};
+    for (const std::u16string* list : order) {
+        ASSERT_EQ(model.convert(*list),
+                  test::referenceConvert(*list, table, model.direction(), model.caseMode()));
+    }
+}
+
 // ---- replaceAll ----
 
 TEST(ReplaceAll, Rules) {

@@ -210,19 +210,8 @@ void writeAlphabetFile(const AlphabetRecord& record, const std::filesystem::path
     if (file.get() < 0) {
         throw FileError::fromErrno(path);
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError::fromErrno(path);
-        }
-        if (written == 0) {
-            throw FileError::fromErrno(ENOSPC, path);
-        }
-        done += static_cast<std::size_t>(written);
+    if (const int error = writeAll(file.get(), bytes); error != 0) {
+        throw FileError::fromErrno(error, path);
     }
     if (file.close() != 0 && errno != EINTR) {
         throw FileError::fromErrno(path);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace l2h {
 
@@ -30,5 +31,9 @@ private:
 
 // The system's description of an errno value ("Permission denied").
 std::string errnoDescription(int errnoValue);
+
+// Writes all of `bytes` to `fd`, going on after short writes and interrupted calls.
+// Returns 0, or the errno value of the failure (ENOSPC when nothing more can be written).
+int writeAll(int fd, std::string_view bytes) noexcept;
 
 } // namespace l2h

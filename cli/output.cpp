@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include "app/codepage.h"
+#include "app/file_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,16 +76,8 @@ bool Output::flush() {
 }
 
 void Output::drain(std::string_view bytes) {
-    while (!bytes.empty() && m_error == 0) {
-        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            m_error = errno;
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (m_error == 0) {
+        m_error = writeAll(m_fd, bytes);
     }
 }
 

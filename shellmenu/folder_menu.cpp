@@ -43,20 +43,7 @@ ImportReport runRegistryScript(std::string_view scriptText, const FileManagerDir
                                 ": " + std::strerror(errno));
         return report;
     }
-    const char* data = scriptText.data();
-    std::size_t left = scriptText.size();
-    int failure = 0;
-    while (left > 0 && failure == 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno != EINTR) {
-                failure = errno;
-            }
-            continue;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    int failure = writeAll(fd, scriptText);
     if (::close(fd) != 0 && failure == 0) {
         failure = errno;
     }

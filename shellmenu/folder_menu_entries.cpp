@@ -1,5 +1,7 @@
 #include "shellmenu/folder_menu_entries.h"
 
+#include "app/file_error.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -110,20 +112,7 @@ std::string replaceFile(const fs::path& target, std::string_view bytes, mode_t m
     if (fd < 0) {
         return errorText("Could not write", target, errno);
     }
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    int failure = 0;
-    while (left > 0 && failure == 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno != EINTR) {
-                failure = errno;
-            }
-            continue;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    int failure = writeAll(fd, bytes);
     if (failure == 0 && ::fchmod(fd, mode) != 0) {
         failure = errno;
     }

@@ -1,6 +1,7 @@
 #include "shellmenu/context_preview.h"
 
 #include "ui/common/app_context.h"
+#include "ui/common/twips.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -16,14 +17,6 @@ const QColor kWhite(255, 255, 255);
 const QColor kHoverBackground(192, 192, 255);
 const QColor kInstallText(0, 0, 192);
 const QColor kRemoveText(192, 0, 0);
-
-// Design units are twips: px = twips * logical DPI / 1440.
-int px(int twips, const QWidget* widget) {
-    return qRound(twips * widget->logicalDpiX() / 1440.0);
-}
-QRect rectFromTwips(int left, int top, int width, int height, const QWidget* widget) {
-    return QRect(px(left, widget), px(top, widget), px(width, widget), px(height, widget));
-}
 
 QFont labelFont() {
     QFont font(QStringLiteral("Tahoma"));
@@ -76,12 +69,12 @@ ContexPreview::ContexPreview(AppContext& context, QWidget* parent, std::filesyst
     setObjectName(QStringLiteral("ContexPreview"));
     setWindowTitle(QStringLiteral("[Settings] -- Explorer contex menu"));
     setColours(this, Qt::black, kWhite);
-    setFixedSize(px(7830, this), px(5235, this));
+    setFixedSize(twipsX(this, 7830), twipsY(this, 5235));
     setMouseTracking(true);
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setGeometry(rectFromTwips(240, 120, 3525, 4920, this));
+    image->setGeometry(twipsRect(this, 240, 120, 3525, 4920));
     image->setPixmap(folderMenuPicture(image->size(), devicePixelRatioF()));
 
     const struct {
@@ -90,9 +83,8 @@ ContexPreview::ContexPreview(AppContext& context, QWidget* parent, std::filesyst
         QRect place;
     } buttons[2] = {
         {"Label1", "Yes.. please enable this functionality",
-         rectFromTwips(4080, 1920, 3495, 255, this)},
-        {"Label2", "No... plz if is installed remove it..",
-         rectFromTwips(4200, 2520, 3255, 255, this)},
+         twipsRect(this, 4080, 1920, 3495, 255)},
+        {"Label2", "No... plz if is installed remove it..", twipsRect(this, 4200, 2520, 3255, 255)},
     };
     for (int i = 0; i < 2; ++i) {
         auto* label = new MenuButtonLabel(QString::fromLatin1(buttons[i].text), this);
@@ -110,7 +102,7 @@ ContexPreview::ContexPreview(AppContext& context, QWidget* parent, std::filesyst
     m_confirmation = new QLabel(
         QStringLiteral(":) Your command executed... (: Plz... Donate for my work"), this);
     m_confirmation->setObjectName(QStringLiteral("Label3"));
-    m_confirmation->setGeometry(rectFromTwips(4200, 4560, 3255, 470, this));
+    m_confirmation->setGeometry(twipsRect(this, 4200, 4560, 3255, 470));
     m_confirmation->setAlignment(Qt::AlignCenter);
     m_confirmation->setWordWrap(true);
     m_confirmation->setFont(labelFont());

@@ -9,6 +9,7 @@
 #include "spell/word_rules.h"
 #include "ui/common/app_context.h"
 #include "ui/common/text_lines.h"
+#include "ui/common/twips.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -104,13 +105,13 @@ WWord::WWord(QWidget* parent, AppContext& context, spell::SpellService& service,
     setModal(true);
     setMouseTracking(true);
     setColours(this, Qt::black, Qt::white);
-    setFixedSize(twipsX(5520), twipsY(2925));
+    setFixedSize(twipsX(this, 5520), twipsY(this, 2925));
 
     m_label11_0 =
         plainLabel(QStringLiteral("Plz.. Choose the [MS.Word Dictionary] that will be used...."),
                    "Label11_0", this);
     setColours(m_label11_0, Qt::black, Qt::white);
-    m_label11_0->setGeometry(twipsRect(0, 120, 5535, 255));
+    m_label11_0->setGeometry(twipsRect(this, 0, 120, 5535, 255));
 
     m_label11_1 = plainLabel(
         QStringLiteral("Warning! The language that u will select, must be already installed into "
@@ -118,18 +119,18 @@ WWord::WWord(QWidget* parent, AppContext& context, spell::SpellService& service,
         "Label11_1", this);
     m_label11_1->setWordWrap(true);
     setColours(m_label11_1, QColor(192, 0, 0), Qt::white);
-    m_label11_1->setGeometry(twipsRect(0, 600, 5535, 735));
+    m_label11_1->setGeometry(twipsRect(this, 0, 600, 5535, 735));
 
     m_label3 = new ButtonLabel(QStringLiteral("okz... let go!"), this);
     m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label3->setGeometry(twipsRect(2040, 1200, 1455, 255));
+    m_label3->setGeometry(twipsRect(this, 2040, 1200, 1455, 255));
     m_label3->hide();
 
     m_combo1 = new QComboBox(this);
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->setEditable(false);
     m_combo1->setFont(tahoma(false));
-    m_combo1->setGeometry(twipsRect(1500, 1770, 2535, 330));
+    m_combo1->setGeometry(twipsRect(this, 1500, 1770, 2535, 330));
     for (const spell::DictionaryLanguage& language : spell::dictionaryLanguages()) {
         m_combo1->addItem(qt(language.text), QVariant::fromValue(language.value));
     }
@@ -137,11 +138,11 @@ WWord::WWord(QWidget* parent, AppContext& context, spell::SpellService& service,
 
     m_label1 = new ButtonLabel(QStringLiteral("Go!"), this);
     m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setGeometry(twipsRect(240, 2520, 735, 255));
+    m_label1->setGeometry(twipsRect(this, 240, 2520, 735, 255));
 
     m_label2 = new ButtonLabel(QStringLiteral("Back"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setGeometry(twipsRect(4560, 2520, 735, 255));
+    m_label2->setGeometry(twipsRect(this, 4560, 2520, 735, 255));
 
     connect(m_label1, &ButtonLabel::clicked, this, &WWord::go);
     connect(m_label2, &ButtonLabel::clicked, this, &WWord::reject);
@@ -164,18 +165,6 @@ int WWord::FindTextInComboAPI(const QComboBox* ctl, const QString& SearchSTR) {
         texts.push_back(ctl->itemText(i).toStdU16String());
     }
     return spell::findTextInList(texts, SearchSTR.toStdU16String());
-}
-
-int WWord::twipsX(int twips) const {
-    return qRound(twips * logicalDpiX() / 1440.0);
-}
-
-int WWord::twipsY(int twips) const {
-    return qRound(twips * logicalDpiY() / 1440.0);
-}
-
-QRect WWord::twipsRect(int left, int top, int width, int height) const {
-    return QRect(twipsX(left), twipsY(top), twipsX(width), twipsY(height));
 }
 
 void WWord::showEvent(QShowEvent* event) {
@@ -204,12 +193,12 @@ void WWord::go() {
     m_combo1->hide();
     m_label3->show();
     QRect reminder = m_label11_1->geometry();
-    reminder.setHeight(twipsY(495));
+    reminder.setHeight(twipsY(this, 495));
     m_label11_1->setGeometry(reminder);
     m_label11_1->setText(
         QStringLiteral("Please... Make sure that ur keyboard language switched to <%1>")
             .arg(m_combo1->currentText()));
-    setFixedHeight(twipsY(2100));
+    setFixedHeight(twipsY(this, 2100));
 }
 
 void WWord::letGo() {

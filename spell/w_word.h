@@ -56,9 +56,6 @@ protected:
 private:
     void go();
     void letGo();
-    int twipsX(int twips) const;
-    int twipsY(int twips) const;
-    QRect twipsRect(int left, int top, int width, int height) const;
     void fail();
 
     AppContext& m_context;

@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "ui/common/app_context.h"
+#include "ui/common/twips.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -17,13 +18,6 @@ namespace l2h::ui {
 namespace {
 
 const QColor kBackground(187, 206, 230);
-
-int px(int twips, const QWidget* widget) {
-    return qRound(twips * widget->logicalDpiX() / 1440.0);
-}
-QRect rectFromTwips(int left, int top, int width, int height, const QWidget* widget) {
-    return QRect(px(left, widget), px(top, widget), px(width, widget), px(height, widget));
-}
 
 QFont makeFont(const char* family, qreal points) {
     QFont font(QString::fromLatin1(family));
@@ -102,18 +96,18 @@ About::About(AppContext& context, QWidget* parent)
     palette.setColor(QPalette::Window, kBackground);
     setPalette(palette);
     setAutoFillBackground(true);
-    setFixedSize(px(4455, this), px(2025, this));
+    setFixedSize(twipsX(this, 4455), twipsY(this, 2025));
 
     auto* icon = new AboutLabel(this);
     icon->setObjectName(QStringLiteral("Image1"));
-    icon->setGeometry(rectFromTwips(240, 120, 240, 240, this));
+    icon->setGeometry(twipsRect(this, 240, 120, 240, 240));
     const QIcon appIcon = windowIcon(); // the main window's, else the program's
     icon->setPixmap(appIcon.isNull() ? aboutIconPicture(icon->size(), devicePixelRatioF())
                                      : appIcon.pixmap(icon->size()));
 
     m_title = new AboutLabel(QStringLiteral("appname"), this);
     m_title->setObjectName(QStringLiteral("Label1_0"));
-    m_title->setGeometry(rectFromTwips(255, 195, 3975, 375, this));
+    m_title->setGeometry(twipsRect(this, 255, 195, 3975, 375));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setFont(makeFont("Arial", 12.75));
     setTextColour(m_title, QColor(0, 0, 192));
@@ -121,11 +115,11 @@ About::About(AppContext& context, QWidget* parent)
     auto* website = new AboutLabel(
         QStringLiteral("Website @: ") + QString::fromUtf8(build::kMakerWebsite), this);
     website->setObjectName(QStringLiteral("Label2_0"));
-    website->setGeometry(rectFromTwips(90, 645, 4335, 255, this));
+    website->setGeometry(twipsRect(this, 90, 645, 4335, 255));
     auto* mail =
         new AboutLabel(QStringLiteral("mail : ") + QString::fromUtf8(build::kMakerMail), this);
     mail->setObjectName(QStringLiteral("Label2_3"));
-    mail->setGeometry(rectFromTwips(0, 1020, 4455, 255, this));
+    mail->setGeometry(twipsRect(this, 0, 1020, 4455, 255));
     for (auto* line : {website, mail}) {
         line->setAlignment(Qt::AlignCenter);
         line->setFont(makeFont("Tahoma", 8.25));
@@ -136,7 +130,7 @@ About::About(AppContext& context, QWidget* parent)
 
     auto* donate = new AboutLabel(this);
     donate->setObjectName(QStringLiteral("Image4"));
-    donate->setGeometry(rectFromTwips(1755, 1425, 930, 465, this));
+    donate->setGeometry(twipsRect(this, 1755, 1425, 930, 465));
     donate->setPixmap(donationButtonPicture(donate->size(), devicePixelRatioF()));
     donate->setCursor(Qt::PointingHandCursor);
     donate->setToolTip(QStringLiteral("Donate"));

@@ -3,6 +3,7 @@
 #include "app/alphabet_file.h"
 #include "app/file_error.h"
 #include "ui/common/app_context.h"
+#include "ui/common/twips.h"
 #include "ui/main/form1.h"
 
 #include <QFrame>
@@ -95,30 +96,22 @@ Aplhabet::Aplhabet(Form1& mainWindow, AppContext& context)
     setObjectName(QStringLiteral("Aplhabet"));
     setWindowTitle(QStringLiteral("[Settings] -- Multilanguage"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setFixedSize(px(11385), px(8850));
+    setFixedSize(twipsX(this, 11385), twipsY(this, 8850));
     createControls();
     loadFromTable();
-}
-
-int Aplhabet::px(int twips) const {
-    return qRound(twips * logicalDpiX() / 1440.0);
-}
-
-QRect Aplhabet::twipRect(int left, int top, int width, int height) const {
-    return QRect(px(left), px(top), px(width), px(height));
 }
 
 void Aplhabet::createControls() {
     auto* nameLabel = new QLabel(QStringLiteral("Language Name :"), this);
     nameLabel->setObjectName(QStringLiteral("NameLabel"));
-    nameLabel->setGeometry(twipRect(120, 120, 2175, 375));
+    nameLabel->setGeometry(twipsRect(this, 120, 120, 2175, 375));
     nameLabel->setAlignment(Qt::AlignCenter);
     nameLabel->setFont(tahoma(12));
     setTextColour(nameLabel, QColor(192, 0, 192));
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("TextName"));
-    m_name->setGeometry(twipRect(2400, 130, 495, 285));
+    m_name->setGeometry(twipsRect(this, 2400, 130, 495, 285));
     m_name->setMaxLength(2);
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setValidator(new AlphabetNameValidator(m_name));
@@ -127,7 +120,7 @@ void Aplhabet::createControls() {
         const RowPlace place = rowPlace(i);
         auto* label = new QLabel(place.label, this);
         label->setObjectName(QStringLiteral("RowLabel_%1").arg(i));
-        label->setGeometry(twipRect(place.labelLeft, place.top, place.labelWidth, 375));
+        label->setGeometry(twipsRect(this, place.labelLeft, place.top, place.labelWidth, 375));
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setFont(tahoma(12));
         label->setVisible(place.shown);
@@ -136,7 +129,7 @@ void Aplhabet::createControls() {
         for (int side = 0; side < 2; ++side) {
             auto* box = new QLineEdit(this);
             box->setObjectName(QStringLiteral("Text%1_%2").arg(side + 1).arg(i));
-            box->setGeometry(twipRect(lefts[side], place.top, 495, 285));
+            box->setGeometry(twipsRect(this, lefts[side], place.top, 495, 285));
             box->setMaxLength(place.maxLength);
             box->setAlignment(Qt::AlignCenter);
             box->setVisible(place.shown);
@@ -160,7 +153,7 @@ void Aplhabet::createControls() {
         auto* header =
             new QLabel(h.found ? QStringLiteral("Found") : QStringLiteral("Replace"), this);
         header->setObjectName(QStringLiteral("Header_%1").arg(headerIndex++));
-        header->setGeometry(twipRect(h.left, h.top, h.found ? 735 : 975, 255));
+        header->setGeometry(twipsRect(this, h.left, h.top, h.found ? 735 : 975, 255));
         header->setAlignment(Qt::AlignCenter);
         header->setFont(tahoma(11.25));
         setTextColour(header, h.found ? QColor(0, 0, 192) : QColor(192, 0, 0));
@@ -168,7 +161,7 @@ void Aplhabet::createControls() {
 
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    frame->setGeometry(twipRect(8880, 6120, 2295, 2415));
+    frame->setGeometry(twipsRect(this, 8880, 6120, 2295, 2415));
     frame->setFrameShape(QFrame::Box);
     frame->setFrameShadow(QFrame::Sunken);
     const struct {
@@ -185,7 +178,7 @@ void Aplhabet::createControls() {
     for (const auto& b : buttons) {
         auto* button = new QPushButton(QString::fromLatin1(b.caption), frame);
         button->setObjectName(QString::fromLatin1(b.name));
-        button->setGeometry(twipRect(240, b.top, 1815, 375));
+        button->setGeometry(twipsRect(this, 240, b.top, 1815, 375));
         // Enter in the name box must not press a button.
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -284,7 +277,7 @@ void Aplhabet::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
     const auto line = [&](int x1, int y1, int x2, int y2) {
-        painter.drawLine(px(x1), px(y1), px(x2), px(y2));
+        painter.drawLine(twipsX(this, x1), twipsY(this, y1), twipsX(this, x2), twipsY(this, y2));
     };
     line(120, 600, 11160, 600);
     line(1200, 1200, 11300, 1200);

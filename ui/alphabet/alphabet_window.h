@@ -48,8 +48,6 @@ private:
     void loadFromTable();
     // Shows "description", CR LF, CR LF, "Error Code : N" and ends the program.
     void fail(int code, const QString& description);
-    int px(int twips) const;
-    QRect twipRect(int left, int top, int width, int height) const;
 
     Form1& m_mainWindow;
     AppContext& m_context;

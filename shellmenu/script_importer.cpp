@@ -123,7 +123,13 @@ ImportReport applyRegistryScript(const RegistryScript& script, const FileManager
             continue;
         }
         if (key.remove) {
-            steps.push_back({false, {verbKey->verb, {}}});
+            // The removal script names the verb's command key and then the verb's key: both
+            // stand for the same entries, which are removed (and any failure reported) once.
+            const bool justRemoved = !steps.empty() && !steps.back().install &&
+                                     steps.back().entry.label == verbKey->verb;
+            if (!justRemoved) {
+                steps.push_back({false, {verbKey->verb, {}}});
+            }
             continue;
         }
         if (!verbKey->isCommand || !key.defaultValue) {

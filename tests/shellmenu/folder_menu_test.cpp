@@ -6,6 +6,7 @@
 #include "shellmenu/script_importer.h"
 #include "tests/shellmenu/menu_home.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -593,6 +594,18 @@ TEST_F(FolderMenuTest, FailuresAreReportedNotSwallowed) {
     EXPECT_EQ(report.errors.size(), 4u); // Dolphin, Nautilus, Nemo, file-manager actions
     EXPECT_NE(report.errors[0].find("Not a directory"), std::string::npos) << report.errors[0];
     EXPECT_EQ(report.written.size(), 2u); // Caja and Thunar live in the configuration folder
+}
+
+TEST_F(FolderMenuTest, ARemovalFailureIsReportedOnce) {
+    // An entry that cannot be removed: a folder (with something in it) stands in its place.
+    const fs::path entry = dirs.dataHome / "kio/servicemenus/l2h-open-in-latin2hellas.desktop";
+    MenuHome::write(entry / "keep", "");
+    const ImportReport report = removeFolderMenu(dirs);
+    ASSERT_FALSE(report.ok());
+    std::vector<std::string> errors = report.errors;
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(std::adjacent_find(errors.begin(), errors.end()), errors.end())
+        << "reported twice: " << *std::adjacent_find(errors.begin(), errors.end());
 }
 
 TEST(RunningExecutable, IsThisTestProgram) {

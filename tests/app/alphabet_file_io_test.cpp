@@ -3,6 +3,7 @@
 #include "app/file_error.h"
 #include "build_settings.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -64,54 +65,6 @@ AlphabetTable usedTable() {
     table[42].replace = u"slot 42 replace";
     return table;
 }
-
-// The file cannot be changed, even by root: read-only for an ordinary user, immutable for
-// root (ext4 and friends). Clears the flag again so the folder can be removed.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const fs::path& path) : m_path(path) {
-        if (::geteuid() != 0) {
-            fs::permissions(path,
-                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-            m_errno = EACCES;
-            return;
-        }
-        if (setImmutable(true)) {
-            m_immutable = true;
-            m_errno = EPERM;
-        }
-    }
-    ~ReadOnlyFile() {
-        if (m_immutable) {
-            setImmutable(false);
-        }
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    // The errno a write or delete must report; empty when the file could not be protected.
-    std::optional<int> expectedErrno() const { return m_errno; }
-
-private:
-    bool setImmutable(bool on) const {
-        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return false;
-        }
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
-    fs::path m_path;
-    bool m_immutable = false;
-    std::optional<int> m_errno;
-};
 
 void expectFileError(const std::function<void()>& action, int expectedErrno,
                      const fs::path& expectedPath) {
@@ -319,11 +272,11 @@ TEST_F(AlphabetFileTest, ErrorsCarryErrnoAndTheSystemsDescription) {
 TEST_F(AlphabetFileTest, WriteAndDeleteOfAReadOnlyFileFail) {
     const std::string old = serializeAlphabetRecord(userRecord(u"OLD"));
     m_dir.write("lng.dat", old);
-    const ReadOnlyFile guard(m_file);
-    if (!guard.expectedErrno()) {
-        GTEST_SKIP() << "running as root on a file system without an immutable flag";
+    const test::Unwritable guard(m_file);
+    if (!guard.active()) {
+        GTEST_SKIP() << test::Unwritable::skipReason();
     }
-    expectFileError([&] { writeAlphabetFile(userRecord(u"RU"), m_file); }, *guard.expectedErrno(),
+    expectFileError([&] { writeAlphabetFile(userRecord(u"RU"), m_file); }, guard.expectedErrno(),
                     m_file);
     EXPECT_EQ(readBytes(m_file), old);
 

@@ -11,8 +11,8 @@
 #include "shellmenu/registry_script.h"
 #include "tests/cli/run_l2h.h"
 #include "tests/reliability/folder_snapshot.h"
-#include "tests/reliability/unwritable.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unwritable.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "app/alphabet_file.h"
 #include "app/codepage.h"
 #include "tests/reliability/folder_snapshot.h"
-#include "tests/reliability/unwritable.h"
+#include "tests/support/unwritable.h"
 #include "tests/ui_main/main_window_fixture.h"
 #include "ui/alphabet/alphabet_window.h"
 

@@ -5,6 +5,7 @@
 #include "app/alphabet_file.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unwritable.h"
 #include "ui/common/app_context.h"
 #include "ui/main/form1.h"
 
@@ -41,47 +42,16 @@ std::string readBytes(const fs::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Makes lng.dat impossible to write or delete for as long as it lives: permissions for an
-// ordinary user; for root, who ignores them, the file system's immutable flag.
+// Makes lng.dat impossible to write or delete for as long as it lives: the file and its
+// folder are made unwritable (permissions for an ordinary user, the immutable flag for root).
 class LockedFile {
 public:
-    explicit LockedFile(fs::path file) : m_file(std::move(file)) {
-        if (::geteuid() != 0) {
-            fs::permissions(m_file, fs::perms::owner_read);
-            fs::permissions(m_file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-            m_locked = true;
-            return;
-        }
-        m_locked = setImmutable(true);
-    }
-    ~LockedFile() {
-        if (::geteuid() == 0) {
-            setImmutable(false);
-        } else {
-            fs::permissions(m_file.parent_path(), fs::perms::owner_all);
-            fs::permissions(m_file, fs::perms::owner_read | fs::perms::owner_write);
-        }
-    }
-    bool locked() const { return m_locked; }
+    explicit LockedFile(const fs::path& file) : m_folder(file.parent_path()), m_file(file) {}
+    bool locked() const { return m_folder.active() && m_file.active(); }
 
 private:
-    bool setImmutable(bool on) {
-        const int fd = ::open(m_file.c_str(), O_RDONLY);
-        if (fd < 0) {
-            return false;
-        }
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-
-    fs::path m_file;
-    bool m_locked = false;
+    test::Unwritable m_folder;
+    test::Unwritable m_file;
 };
 
 class AlphabetEditorTest : public ::testing::Test {

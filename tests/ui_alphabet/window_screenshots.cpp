@@ -5,6 +5,7 @@
 #include "shellmenu/context_preview.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_shot.h"
 #include "ui/about/about_window.h"
 #include "ui/alphabet/alphabet_window.h"
 #include "ui/common/app_context.h"
@@ -19,23 +20,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-bool save(QWidget& window, const QString& folder, const char* name) {
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "%s was not shown\n", name);
-        return false;
-    }
-    QTest::qWait(200);
-    const QString file = QDir(folder).filePath(QString::fromLatin1(name));
-    const bool ok = window.grab().save(file);
-    std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(file));
-    return ok;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -72,11 +56,11 @@ int main(int argc, char** argv) {
                           Qt::LeftButton);
         editor.findChild<QLineEdit*>(QStringLiteral("Text2_8"))->setText(QStringLiteral("а"));
         editor.findChild<QLineEdit*>(QStringLiteral("Text2_9"))->setText(QStringLiteral("б"));
-        ok &= save(editor, folder, "alphabet-editor.png");
+        ok &= l2h::test::saveWindowShot(editor, folder, "alphabet-editor.png");
     }
     {
         l2h::ui::About about(context, &form);
-        ok &= save(about, folder, "about.png");
+        ok &= l2h::test::saveWindowShot(about, folder, "about.png");
     }
     {
         l2h::ui::ContexPreview menu(context, &form, "/usr/bin/latin2hellas",
@@ -88,7 +72,7 @@ int main(int argc, char** argv) {
         QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), label->mapToGlobal(QPointF(3, 3)),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(label, &move);
-        ok &= save(menu, folder, "context-menu.png");
+        ok &= l2h::test::saveWindowShot(menu, folder, "context-menu.png");
     }
     return ok ? 0 : 1;
 }

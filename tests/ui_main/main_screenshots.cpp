@@ -4,6 +4,7 @@
 #include "app/alphabet_file.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_shot.h"
 #include "ui/common/app_context.h"
 #include "ui/main/form1.h"
 
@@ -12,23 +13,6 @@
 #include <QTest>
 
 #include <cstdio>
-
-namespace {
-
-bool save(QWidget& window, const QString& folder, const char* name) {
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "%s was not shown\n", name);
-        return false;
-    }
-    QTest::qWait(200);
-    const QString file = QDir(folder).filePath(QString::fromLatin1(name));
-    const bool ok = window.grab().save(file);
-    std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(file));
-    return ok;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -56,12 +40,12 @@ int main(int argc, char** argv) {
         context.alphabetPath = home.path() / "absent" / "lng.dat";
         l2h::loadAlphabetFile(context.table, context.record, context.alphabetPath);
         l2h::ui::Form1 form(context);
-        ok &= save(form, folder, "main-window-built-in-table.png");
+        ok &= l2h::test::saveWindowShot(form, folder, "main-window-built-in-table.png");
 
         platform.folderChoices.push_back(QString::fromStdString(music.string()));
         platform.yesNoAnswers.push_back(false);
         form.loadFolder();
-        ok &= save(form, folder, "main-window.png");
+        ok &= l2h::test::saveWindowShot(form, folder, "main-window.png");
     }
     {
         l2h::ui::AppContext context;
@@ -73,7 +57,7 @@ int main(int argc, char** argv) {
         l2h::writeAlphabetFile(record, context.alphabetPath);
         l2h::loadAlphabetFile(context.table, context.record, context.alphabetPath);
         l2h::ui::Form1 form(context);
-        ok &= save(form, folder, "main-window-user-table.png");
+        ok &= l2h::test::saveWindowShot(form, folder, "main-window-user-table.png");
     }
     return ok ? 0 : 1;
 }

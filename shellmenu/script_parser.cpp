@@ -20,16 +20,6 @@ std::string_view trimLeft(std::string_view s) {
     return s;
 }
 
-bool hasControlCharacter(std::string_view s) {
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string lineError(int line, std::string_view what) {
     return "line " + std::to_string(line) + ": " + std::string(what);
 }
@@ -61,6 +51,16 @@ std::optional<std::string> unquote(std::string_view s) {
 }
 
 } // namespace
+
+bool hasControlCharacter(std::string_view s) {
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
 
 ScriptParseResult parseRegistryScript(std::string_view text) {
     ScriptParseResult result;

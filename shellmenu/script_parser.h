@@ -28,4 +28,8 @@ struct ScriptParseResult {
 
 ScriptParseResult parseRegistryScript(std::string_view text);
 
+// True when the text holds a C0 control character or DEL, which no key, value or entry
+// may carry.
+bool hasControlCharacter(std::string_view text);
+
 } // namespace l2h::shellmenu

@@ -174,6 +174,50 @@ std::u16string decimal(int value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
+// Renames inside one folder through a handle on it, so the kernel does not walk the whole
+// path again for every file of a large folder. The handle follows the run of pairs: the
+// listing is sorted, so the files of a folder come together.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    ~FolderHandle() { closeFolder(); }
+
+    // renameat2(RENAME_NOREPLACE) of two names in the same folder; 0 or errno. A pair whose
+    // folders differ or whose folder cannot be opened returns EXDEV, for the caller's full rule.
+    int renameNoReplace(const std::string& from, const std::string& to) {
+        const std::size_t slash = from.rfind('/');
+        if (slash == std::string::npos || to.size() <= slash ||
+            to.compare(0, slash + 1, from, 0, slash + 1) != 0 ||
+            to.find('/', slash + 1) != std::string::npos) {
+            return EXDEV;
+        }
+        const std::string_view folder(from.data(), slash + 1);
+        if (folder != m_folder) {
+            closeFolder();
+            m_folder.assign(folder);
+            m_fd = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (m_fd < 0) {
+            return EXDEV;
+        }
+        return errnoOr(::renameat2(m_fd, from.c_str() + slash + 1, m_fd, to.c_str() + slash + 1,
+                                   RENAME_NOREPLACE));
+    }
+
+private:
+    void closeFolder() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = -1;
+    }
+
+    std::string m_folder;
+    int m_fd = -1;
+};
+
 } // namespace
 
 int detail::renameNoReplaceFrom(RenameMethod first, const std::filesystem::path& from,
@@ -233,6 +277,7 @@ RenameReport executeRenames(const RenamePlan& plan) {
     if (plan.stop != RenameStop::None) {
         return report;
     }
+    FolderHandle folder;
     for (const auto& pair : plan.pairs) {
         if (pair.unchanged()) {
             ++report.renamed;
@@ -242,7 +287,12 @@ RenameReport executeRenames(const RenamePlan& plan) {
             report.failures.push_back({pair.from, EINVAL, *pair.refusal});
             continue;
         }
-        const int error = renameNoReplace(pair.from, pair.to);
+        int error = folder.renameNoReplace(pair.from.native(), pair.to.native());
+        if (error != 0 && error != ENOENT && error != ENAMETOOLONG) {
+            // Refused flag, a target that may be the same file, or anything else: the full
+            // rule, with its fallbacks, decides.
+            error = renameNoReplace(pair.from, pair.to);
+        }
         if (error == 0) {
             ++report.renamed;
         } else {

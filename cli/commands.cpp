@@ -188,9 +188,9 @@ Outcome runList(const Invocation& invocation, Output& out) {
 }
 
 Outcome runRename(const Invocation& invocation, Output& out) {
-    const Listing listing = listFolder(invocation);
+    Listing listing = listFolder(invocation);
     const std::u16string converted = convertList(invocation.conversion, listing.names);
-    const RenamePlan plan = planRenames(listing.paths, listing.pathList, converted);
+    const RenamePlan plan = planRenames(std::move(listing.paths), listing.pathList, converted);
     switch (plan.stop) {
     case RenameStop::NothingToDo:
         out.writeLines(std::u16string(kNothingToDo) + u"\r\n");

@@ -241,6 +241,11 @@ int renameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
 
 RenamePlan planRenames(const std::vector<std::filesystem::path>& paths,
                        std::u16string_view pathListText, std::u16string_view convertedText) {
+    return planRenames(std::vector<std::filesystem::path>(paths), pathListText, convertedText);
+}
+
+RenamePlan planRenames(std::vector<std::filesystem::path>&& paths, std::u16string_view pathListText,
+                       std::u16string_view convertedText) {
     RenamePlan plan;
     if (trimSpaces(convertedText).empty() || trimSpaces(pathListText).empty()) {
         plan.stop = RenameStop::NothingToDo;
@@ -255,14 +260,14 @@ RenamePlan planRenames(const std::vector<std::filesystem::path>& paths,
     }
     plan.pairs.reserve(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const auto& from = paths[i];
+        auto& from = paths[i];
         const SplitName old = splitFileName(from);
         std::string target = folderPart(from.native());
         target += toUtf8(newNames[i]);
         target += toUtf8(old.tail);
 
         RenamePair pair;
-        pair.from = from;
+        pair.from = std::move(from);
         pair.to = std::move(target);
         if (!pair.unchanged()) {
             pair.refusal = refusalOf(newNames[i], old);

@@ -50,6 +50,9 @@ struct RenamePlan {
 // separated pieces.
 RenamePlan planRenames(const std::vector<std::filesystem::path>& paths,
                        std::u16string_view pathListText, std::u16string_view convertedText);
+// The same, taking the paths over instead of copying them (a run that renames right away).
+RenamePlan planRenames(std::vector<std::filesystem::path>&& paths, std::u16string_view pathListText,
+                       std::u16string_view convertedText);
 
 struct RenameFailure {
     std::filesystem::path from;

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace l2h::shellmenu {
 
@@ -179,36 +180,23 @@ std::optional<std::vector<XmlTag>> scanTags(std::string_view xml) {
     std::size_t i = 0;
     while ((i = xml.find('<', i)) != std::string_view::npos) {
         const std::string_view rest = xml.substr(i);
-        auto skipTo = [&](std::string_view closing) {
-            const std::size_t close = xml.find(closing, i);
-            if (close == std::string_view::npos) {
-                return false;
+        // Comments, CDATA, processing instructions and the document type, in this order
+        // ("<!" last, as the others begin with it too).
+        static constexpr std::pair<std::string_view, std::string_view> kSkipped[] = {
+            {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
+        bool skipped = false;
+        for (const auto& [opening, closing] : kSkipped) {
+            if (rest.starts_with(opening)) {
+                const std::size_t close = xml.find(closing, i);
+                if (close == std::string_view::npos) {
+                    return std::nullopt;
+                }
+                i = close + closing.size();
+                skipped = true;
+                break;
             }
-            i = close + closing.size();
-            return true;
-        };
-        if (rest.starts_with("<!--")) {
-            if (!skipTo("-->")) {
-                return std::nullopt;
-            }
-            continue;
         }
-        if (rest.starts_with("<![CDATA[")) {
-            if (!skipTo("]]>")) {
-                return std::nullopt;
-            }
-            continue;
-        }
-        if (rest.starts_with("<?")) {
-            if (!skipTo("?>")) {
-                return std::nullopt;
-            }
-            continue;
-        }
-        if (rest.starts_with("<!")) {
-            if (!skipTo(">")) {
-                return std::nullopt;
-            }
+        if (skipped) {
             continue;
         }
         // An element tag: find its '>' outside quoted attribute values.

@@ -1,12 +1,12 @@
 #include "cli/commands.h"
 
-#include "app/alphabet_file.h"
-#include "app/codepage.h"
-#include "app/file_error.h"
-#include "convert/option_model.h"
-#include "fs/collect_files.h"
-#include "fs/listing.h"
-#include "fs/rename_files.h"
+#include "core/alphabet/alphabet_file.h"
+#include "core/alphabet/codepage.h"
+#include "core/convert/option_model.h"
+#include "core/files/collect_files.h"
+#include "core/files/listing.h"
+#include "core/files/rename_files.h"
+#include "core/system/file_error.h"
 
 #include <cerrno>
 #include <dirent.h>

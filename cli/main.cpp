@@ -3,7 +3,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 
-#include "app/file_error.h"
+#include "core/system/file_error.h"
 
 #include <exception>
 #include <string>

@@ -1,7 +1,7 @@
 #include "cli/options.h"
 
-#include "app/codepage.h"
 #include "build_settings.h"
+#include "core/alphabet/codepage.h"
 
 #include <algorithm>
 #include <array>

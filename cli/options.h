@@ -4,7 +4,7 @@
 // rename logic of its own and never links Qt.
 #pragma once
 
-#include "convert/convert_names.h"
+#include "core/convert/convert_names.h"
 
 #include <filesystem>
 #include <optional>

@@ -22,7 +22,7 @@ if(L2H_BUILD_GUI)
     # The icon theme wants PNGs for the fixed sizes beside the SVG; they are drawn from the
     # same SVG the window uses, at build time.
     add_subdirectory(${PROJECT_SOURCE_DIR}/tools/render_icon ${PROJECT_BINARY_DIR}/tools/render_icon)
-    set(l2h_icon_svg ${PROJECT_SOURCE_DIR}/ui/resources/icons/latin2hellas.svg)
+    set(l2h_icon_svg ${PROJECT_SOURCE_DIR}/gui/resources/icons/latin2hellas.svg)
     set(l2h_icon_dir ${L2H_STAGING_DIR}/hicolor)
     set(l2h_icon_pngs)
     list(JOIN L2H_ICON_SIZES ", " l2h_icon_size_list)

@@ -7,4 +7,4 @@ cd "$root"
 scripts/setup-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target latin2hellas l2h
-exec build/release/app/latin2hellas "$@"
+exec build/release/gui/latin2hellas "$@"

@@ -8,7 +8,7 @@ cmake --build --preset dev --target main_screenshots window_screenshots spell_sc
 out=$root/docs/screenshots
 mkdir -p "$out"
 export QT_QPA_PLATFORM=xcb
-for tool in tests/ui_main/main_screenshots tests/ui_alphabet/window_screenshots \
-    tests/spell/spell_screenshots; do
+for tool in tests/gui/main/main_screenshots tests/gui/alphabet/window_screenshots \
+    tests/gui/spell/spell_screenshots; do
     xvfb-run -a -s "-screen 0 1280x800x24" "build/dev/$tool" "$out"
 done

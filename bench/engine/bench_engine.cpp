@@ -3,10 +3,10 @@
 // table. Throughput is in UTF-16 bytes of the source list. The sequential reference engine
 // of the tests runs on the same list for the ratio. BM_ToUtf8 measures the UTF-8 encoder
 // that writes the converted names out.
-#include "app/codepage.h"
-#include "convert/convert_names.h"
-#include "convert/option_model.h"
-#include "reference_convert.h"
+#include "core/alphabet/codepage.h"
+#include "core/convert/convert_names.h"
+#include "core/convert/option_model.h"
+#include "tests/core/convert/reference_convert.h"
 
 #include <benchmark/benchmark.h>
 

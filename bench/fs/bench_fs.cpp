@@ -1,9 +1,9 @@
 // Folder listing and renaming at collection size: 100,000 files in 1,000 folders listed and
 // sorted, and 10,000 files renamed. Prints time per run and the process's peak memory.
-#include "app/codepage.h"
-#include "fs/collect_files.h"
-#include "fs/listing.h"
-#include "fs/rename_files.h"
+#include "core/alphabet/codepage.h"
+#include "core/files/collect_files.h"
+#include "core/files/listing.h"
+#include "core/files/rename_files.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // (time until Text2 is updated and repainted). Prints each figure beside its goal.
 //
 //   bench_main_window [files=100000] [names=10000]
-#include "app/alphabet_table.h"
+#include "core/alphabet/alphabet_table.h"
+#include "gui/common/app_context.h"
+#include "gui/main/form1.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
-#include "ui/common/app_context.h"
-#include "ui/main/form1.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the lng.dat reader: it must never crash or read out of bounds, and
 // what it reads must survive a write and a second read unchanged.
-#include "app/alphabet_file.h"
+#include "core/alphabet/alphabet_file.h"
 
 #include <cstddef>
 #include <cstdint>

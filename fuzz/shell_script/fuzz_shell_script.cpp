@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the registry-script reader and, as a Thunar uca.xml, to the action
 // rewrite. Neither may crash or read out of bounds; a script read back after writing its keys
 // again must give the same keys, and adding our action twice must equal adding it once.
-#include "shellmenu/folder_menu_entries.h"
-#include "shellmenu/registry_script.h"
-#include "shellmenu/script_importer.h"
-#include "shellmenu/script_parser.h"
+#include "core/folder_menu/folder_menu_entries.h"
+#include "core/folder_menu/registry_script.h"
+#include "core/folder_menu/script_importer.h"
+#include "core/folder_menu/script_parser.h"
 
 #include <cstddef>
 #include <cstdint>

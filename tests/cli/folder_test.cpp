@@ -1,6 +1,6 @@
 // l2h over real temporary folders: listing, renaming, dry runs, user alphabets and the
 // failures a user meets.
-#include "run_l2h.h"
+#include "tests/cli/run_l2h.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

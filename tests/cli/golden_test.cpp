@@ -5,7 +5,7 @@
 //
 // L2H_UPDATE_GOLDEN=1 rewrites the expected files from what l2h prints now; read the diff
 // before committing it.
-#include "run_l2h.h"
+#include "tests/cli/run_l2h.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "run_l2h.h"
+#include "tests/cli/run_l2h.h"
 
 #include <cerrno>
 #include <cstdlib>

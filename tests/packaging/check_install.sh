@@ -83,7 +83,7 @@ if [ "$gui" = 1 ]; then
         [ "$got" = "${size}x${size}" ] || fail "$png is '${got:-not a PNG}', not ${size}x${size}"
     done
     svg=$usr/share/icons/hicolor/scalable/apps/$app_id.svg
-    [ -f "$svg" ] && ! cmp -s "$svg" "$source/ui/resources/icons/latin2hellas.svg" &&
+    [ -f "$svg" ] && ! cmp -s "$svg" "$source/gui/resources/icons/latin2hellas.svg" &&
         fail "the scalable icon is not the program's own SVG"
 fi
 

@@ -2,13 +2,13 @@
 // removed, renamed or created by someone else between the listing and the rename (also while
 // l2h is renaming), a name too long for the file system, and the context-menu folders that
 // cannot be written. Each is reported, and nothing is lost or replaced.
-#include "app/codepage.h"
-#include "fs/collect_files.h"
-#include "fs/listing.h"
-#include "fs/rename_files.h"
-#include "shellmenu/folder_menu.h"
-#include "shellmenu/folder_menu_entries.h"
-#include "shellmenu/registry_script.h"
+#include "core/alphabet/codepage.h"
+#include "core/files/collect_files.h"
+#include "core/files/listing.h"
+#include "core/files/rename_files.h"
+#include "core/folder_menu/folder_menu.h"
+#include "core/folder_menu/folder_menu_entries.h"
+#include "core/folder_menu/registry_script.h"
 #include "tests/cli/run_l2h.h"
 #include "tests/reliability/folder_snapshot.h"
 #include "tests/support/temp_dir.h"

@@ -2,7 +2,7 @@
 // beyond 255 bytes, control characters, bytes that are not UTF-8, decomposed Greek. Each
 // file is either renamed inside its folder to the name the dry run announced, or left as it
 // was and named in the report; nothing is lost and nothing lands outside the folder.
-#include "app/codepage.h"
+#include "core/alphabet/codepage.h"
 #include "tests/cli/run_l2h.h"
 #include "tests/reliability/folder_snapshot.h"
 #include "tests/support/temp_dir.h"

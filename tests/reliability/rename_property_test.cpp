@@ -4,10 +4,10 @@
 // the loop (in list order, a rename succeeds exactly when its target does not exist yet) and
 // against what must hold whatever the model says: the same files with the same contents,
 // each listed file under its old name or its new one, each failure in the report.
-#include "app/codepage.h"
-#include "fs/collect_files.h"
-#include "fs/listing.h"
-#include "fs/rename_files.h"
+#include "core/alphabet/codepage.h"
+#include "core/files/collect_files.h"
+#include "core/files/listing.h"
+#include "core/files/rename_files.h"
 #include "tests/reliability/folder_snapshot.h"
 #include "tests/support/temp_dir.h"
 

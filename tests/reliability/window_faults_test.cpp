@@ -2,12 +2,12 @@
 // changed the folder, names that would leave the folder or that the file system refuses,
 // names with control characters, and lng.dat that cannot be saved. Each gives its message
 // and loses nothing.
-#include "app/alphabet_file.h"
-#include "app/codepage.h"
+#include "core/alphabet/alphabet_file.h"
+#include "core/alphabet/codepage.h"
+#include "gui/alphabet/alphabet_window.h"
+#include "tests/gui/main/main_window_fixture.h"
 #include "tests/reliability/folder_snapshot.h"
 #include "tests/support/unwritable.h"
-#include "tests/ui_main/main_window_fixture.h"
-#include "ui/alphabet/alphabet_window.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // choices and "end the program" from what the test put in.
 #pragma once
 
-#include "ui/common/platform.h"
+#include "gui/common/platform.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,0 +1,274 @@
+#include "core/files/collect_files.h"
+
+#include "core/files/path_buffer.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace l2h {
+
+namespace {
+
+// One character of a file name or pattern: a code point when the bytes are valid UTF-8,
+// otherwise the single byte, kept apart from every code point so it only equals itself.
+struct Unit {
+    std::int32_t value;
+    std::int32_t length;
+};
+
+constexpr std::int32_t kRawByteBase = 0x110000;
+
+Unit nextUnit(std::string_view text, std::int32_t offset) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (bytes[offset] < 0x80) {
+        const std::int32_t c = bytes[offset];
+        return {c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c, 1};
+    }
+    const auto size = static_cast<std::int32_t>(text.size());
+    std::int32_t next = offset;
+    UChar32 c = 0;
+    U8_NEXT(bytes, next, size, c);
+    if (c < 0) {
+        return {kRawByteBase + bytes[offset], 1};
+    }
+    return {static_cast<std::int32_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)), next - offset};
+}
+
+bool isMatchAll(std::string_view filter) {
+    return filter == "*.*" || filter == "*";
+}
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// "*" then ASCII without wildcards ("*.mp3"): only the name's last bytes can match it, unless
+// a letter has a non-ASCII case partner (K and the Kelvin sign, S and the long s).
+bool isPlainSuffix(std::string_view filter) {
+    if (filter.size() < 2 || filter[0] != '*') {
+        return false;
+    }
+    return std::all_of(filter.begin() + 1, filter.end(), [](char c) {
+        const char lower = asciiLower(c);
+        return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?' && lower != 'k' &&
+               lower != 's';
+    });
+}
+
+// The regular-file test of one directory entry, without following links.
+enum class EntryKind { File, Folder, Other };
+
+EntryKind entryKind(int dirFd, const char* name, unsigned char type) {
+    switch (type) {
+    case DT_REG:
+        return EntryKind::File;
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_UNKNOWN: {
+        struct stat st {};
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return EntryKind::Other;
+        }
+        if (S_ISREG(st.st_mode)) {
+            return EntryKind::File;
+        }
+        return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
+    }
+    default:
+        return EntryKind::Other;
+    }
+}
+
+class Walker {
+public:
+    Walker(std::string_view filter, bool includeSubFolders, detail::PathBuffer& out)
+        : m_filter(filter), m_matchAll(isMatchAll(filter)), m_recurse(includeSubFolders),
+          m_out(out) {}
+
+    void run(const std::string& folder) {
+        const int rootFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd < 0) {
+            return;
+        }
+        m_prefix = folder;
+        if (m_prefix.back() != '/') {
+            m_prefix.push_back('/');
+        }
+        scan(rootFd);
+        if (!m_recurse || m_pending.empty()) {
+            ::close(rootFd);
+            return;
+        }
+        // Depth first without recursion: each frame holds its folder open (for openat, so a
+        // folder swapped for a link during the walk is never followed) and a range of
+        // m_pending naming its sub-folders still to visit.
+        m_stack.push_back({rootFd, m_prefix.size(), 0, m_pending.size(), 0});
+        while (!m_stack.empty()) {
+            Frame& frame = m_stack.back();
+            if (frame.next >= frame.pendingEnd) {
+                ::close(frame.fd);
+                m_pending.resize(frame.pendingBegin);
+                m_stack.pop_back();
+                continue;
+            }
+            const char* name = m_pending.data() + frame.next;
+            const std::size_t nameLength = std::strlen(name);
+            frame.next += nameLength + 1;
+            const int parentFd = frame.fd;
+            const std::size_t parentPrefix = frame.prefixLength;
+
+            const int fd =
+                ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                continue; // vanished, unreadable or out of descriptors: passed over
+            }
+            m_prefix.resize(parentPrefix);
+            m_prefix.append(name, nameLength);
+            m_prefix.push_back('/');
+            // `frame` and `name` may dangle from here on: scan() grows m_pending.
+            const std::size_t begin = m_pending.size();
+            scan(fd);
+            if (m_pending.size() == begin) {
+                ::close(fd);
+                continue;
+            }
+            m_stack.push_back({fd, m_prefix.size(), begin, m_pending.size(), begin});
+        }
+    }
+
+private:
+    struct Frame {
+        int fd;
+        std::size_t prefixLength;
+        std::size_t pendingBegin;
+        std::size_t pendingEnd;
+        std::size_t next;
+    };
+
+    // Lists one folder: its matching files go to the result, its visible sub-folders (when
+    // asked for) to m_pending, NUL-separated.
+    void scan(int fd) {
+        for (;;) {
+            const ssize_t got = ::getdents64(fd, m_buffer.data(), m_buffer.size());
+            if (got <= 0) {
+                return; // end of folder, or a read error: what was read stands
+            }
+            for (ssize_t offset = 0; offset < got;) {
+                const auto* entry =
+                    reinterpret_cast<const struct dirent64*>(m_buffer.data() + offset);
+                offset += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (name[0] == '.') {
+                    continue; // hidden, and "." and ".."
+                }
+                const EntryKind kind = entryKind(fd, name, entry->d_type);
+                if (kind == EntryKind::File) {
+                    const std::string_view view(name);
+                    if (m_matchAll || matchesFilter(view, m_filter)) {
+                        m_out.add(m_prefix, view);
+                    }
+                } else if (kind == EntryKind::Folder && m_recurse) {
+                    m_pending.append(name).push_back('\0');
+                }
+            }
+        }
+    }
+
+    std::string_view m_filter;
+    bool m_matchAll;
+    bool m_recurse;
+    detail::PathBuffer& m_out;
+    std::string m_prefix;
+    std::string m_pending;
+    std::vector<Frame> m_stack;
+    alignas(struct dirent64) std::array<char, 64 * 1024> m_buffer{};
+};
+
+} // namespace
+
+bool matchesFilter(std::string_view fileName, std::string_view filter) {
+    if (isMatchAll(filter)) {
+        return true;
+    }
+    if (isPlainSuffix(filter)) {
+        const std::string_view suffix = filter.substr(1);
+        return fileName.size() >= suffix.size() &&
+               std::equal(suffix.begin(), suffix.end(), fileName.end() - suffix.size(),
+                          [](char a, char b) { return asciiLower(a) == asciiLower(b); });
+    }
+    // Greedy wildcard match with one backtrack point, character by character.
+    const auto nameSize = static_cast<std::int32_t>(fileName.size());
+    const auto filterSize = static_cast<std::int32_t>(filter.size());
+    std::int32_t n = 0;
+    std::int32_t p = 0;
+    std::int32_t starP = -1;
+    std::int32_t starN = 0;
+    while (n < nameSize) {
+        if (p < filterSize && filter[p] == '*') {
+            starP = ++p;
+            starN = n;
+            continue;
+        }
+        const Unit nameUnit = nextUnit(fileName, n);
+        if (p < filterSize) {
+            if (filter[p] == '?') {
+                ++p;
+                n += nameUnit.length;
+                continue;
+            }
+            const Unit filterUnit = nextUnit(filter, p);
+            if (filterUnit.value == nameUnit.value) {
+                p += filterUnit.length;
+                n += nameUnit.length;
+                continue;
+            }
+        }
+        if (starP < 0) {
+            return false;
+        }
+        // Let the last "*" swallow one more character and retry from there.
+        starN += nextUnit(fileName, starN).length;
+        n = starN;
+        p = starP;
+    }
+    while (p < filterSize && filter[p] == '*') {
+        ++p;
+    }
+    return p == filterSize;
+}
+
+void detail::collectInto(PathBuffer& out, const std::string& folder, std::string_view filter,
+                         bool includeSubFolders) {
+    if (folder.empty()) {
+        return;
+    }
+    // The walker's read buffer is large; keep it off the caller's stack.
+    auto walker = std::make_unique<Walker>(filter, includeSubFolders, out);
+    walker->run(folder);
+}
+
+std::vector<std::filesystem::path> collectFiles(const std::filesystem::path& folder,
+                                                std::string_view filter, bool includeSubFolders) {
+    detail::PathBuffer found;
+    detail::collectInto(found, folder.native(), filter, includeSubFolders);
+    std::vector<std::filesystem::path> result;
+    result.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        result.emplace_back(found[i]);
+    }
+    return result;
+}
+
+} // namespace l2h

@@ -1,0 +1,219 @@
+#include "core/files/listing.h"
+
+#include "core/alphabet/codepage.h"
+#include "core/files/collect_files.h"
+#include "core/files/path_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace l2h {
+
+namespace {
+
+constexpr std::u16string_view kLineEnd = u"\r\n";
+constexpr std::size_t kTailLength = 4;
+
+// Many texts in one buffer.
+class TextBuffer {
+public:
+    void reserve(std::size_t count, std::size_t units) {
+        m_ends.reserve(count);
+        m_units.reserve(units);
+    }
+    void add(std::u16string_view text) {
+        m_units.append(text);
+        m_ends.push_back(m_units.size());
+    }
+    std::size_t size() const { return m_ends.size(); }
+    std::size_t totalUnits() const { return m_units.size(); }
+    std::u16string_view operator[](std::size_t index) const {
+        const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
+        return std::u16string_view(m_units).substr(begin, m_ends[index] - begin);
+    }
+
+private:
+    std::u16string m_units;
+    std::vector<std::size_t> m_ends;
+};
+
+// Sort keys of all texts in one buffer: each UTF-16 code unit as two big-endian bytes, so
+// memcmp orders them by code unit, with "/" stored as "\".
+class SortKeys {
+public:
+    explicit SortKeys(const TextBuffer& texts) {
+        m_bytes.resize(texts.totalUnits() * 2);
+        m_offsets.reserve(texts.size() + 1);
+        unsigned char* out = m_bytes.data();
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            m_offsets.push_back(static_cast<std::size_t>(out - m_bytes.data()));
+            for (const char16_t unit : texts[i]) {
+                const char16_t weight = unit == u'/' ? u'\\' : unit;
+                *out++ = static_cast<unsigned char>(weight >> 8);
+                *out++ = static_cast<unsigned char>(weight & 0xFF);
+            }
+        }
+        m_offsets.push_back(m_bytes.size());
+    }
+
+    int compare(std::size_t a, std::size_t b) const {
+        const std::size_t sizeA = m_offsets[a + 1] - m_offsets[a];
+        const std::size_t sizeB = m_offsets[b + 1] - m_offsets[b];
+        const int byCommon = std::memcmp(m_bytes.data() + m_offsets[a],
+                                         m_bytes.data() + m_offsets[b], std::min(sizeA, sizeB));
+        if (byCommon != 0 || sizeA == sizeB) {
+            return byCommon;
+        }
+        return sizeA < sizeB ? -1 : 1;
+    }
+
+private:
+    std::vector<unsigned char> m_bytes;
+    std::vector<std::size_t> m_offsets;
+};
+
+// The order that sorts the paths whose texts are `texts` and bytes `bytesOf(i)`.
+template <typename Bytes>
+std::vector<std::size_t> sortedOrder(const TextBuffer& texts, const Bytes& bytesOf) {
+    const SortKeys keys(texts);
+    std::vector<std::size_t> order(texts.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const int byText = keys.compare(x, y);
+        if (byText != 0) {
+            return byText < 0;
+        }
+        return bytesOf(x) < bytesOf(y);
+    });
+    return order;
+}
+
+std::string_view afterLastSlash(std::string_view bytes) {
+    const std::size_t slash = bytes.rfind('/');
+    return slash == std::string_view::npos ? bytes : bytes.substr(slash + 1);
+}
+
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+// How many leading code units of a file name the lists show.
+std::size_t listedLength(std::u16string_view name) {
+    if (name.size() <= kTailLength) {
+        return 0;
+    }
+    std::size_t cut = name.size() - kTailLength;
+    // Never leave half of a surrogate pair on either side.
+    if (isLowSurrogate(name[cut]) && isHighSurrogate(name[cut - 1])) {
+        --cut;
+    }
+    return cut;
+}
+
+// Appends the listed part of the file name of a path with bytes `bytes` and text `text`.
+void appendListedName(std::u16string& names, std::string_view bytes, std::u16string_view text) {
+    if (isValidUtf8(bytes)) {
+        // Decoded as a whole the same way as the name alone: take the name from the text.
+        const std::size_t slash = text.rfind(u'/');
+        const auto name = slash == std::u16string_view::npos ? text : text.substr(slash + 1);
+        names.append(name.substr(0, listedLength(name)));
+    } else {
+        const std::u16string name = fileNameToText(afterLastSlash(bytes));
+        names.append(std::u16string_view(name).substr(0, listedLength(name)));
+    }
+    names.append(kLineEnd);
+}
+
+// Both texts of a listing, in `order`.
+template <typename Bytes>
+void writeTexts(const TextBuffer& texts, const std::vector<std::size_t>& order,
+                const Bytes& bytesOf, std::u16string& names, std::u16string& pathList) {
+    pathList.reserve(texts.totalUnits() + texts.size() * kLineEnd.size());
+    names.reserve(texts.totalUnits() + texts.size() * kLineEnd.size());
+    for (const std::size_t index : order) {
+        pathList.append(texts[index]).append(kLineEnd);
+    }
+    for (const std::size_t index : order) {
+        appendListedName(names, bytesOf(index), texts[index]);
+    }
+}
+
+std::vector<std::filesystem::path> permuted(std::vector<std::filesystem::path>& paths,
+                                            const std::vector<std::size_t>& order) {
+    std::vector<std::filesystem::path> result;
+    result.reserve(paths.size());
+    for (const std::size_t index : order) {
+        result.push_back(std::move(paths[index]));
+    }
+    return result;
+}
+
+TextBuffer textsOf(const std::vector<std::filesystem::path>& paths) {
+    TextBuffer texts;
+    for (const auto& path : paths) {
+        texts.add(pathToText(path));
+    }
+    return texts;
+}
+
+} // namespace
+
+void sortNames(std::vector<std::filesystem::path>& paths) {
+    const auto bytesOf = [&](std::size_t i) -> const std::string& { return paths[i].native(); };
+    const auto order = sortedOrder(textsOf(paths), bytesOf);
+    paths = permuted(paths, order);
+}
+
+SplitName splitFileName(const std::filesystem::path& path) {
+    std::u16string name = fileNameToText(afterLastSlash(path.native()));
+    const std::size_t cut = listedLength(name);
+    SplitName split;
+    split.tail = name.substr(cut);
+    name.resize(cut);
+    split.listed = std::move(name);
+    return split;
+}
+
+Listing buildListing(std::vector<std::filesystem::path> paths) {
+    const TextBuffer texts = textsOf(paths);
+    const auto bytesOf = [&](std::size_t i) -> const std::string& { return paths[i].native(); };
+    const auto order = sortedOrder(texts, bytesOf);
+    Listing listing;
+    writeTexts(texts, order, bytesOf, listing.names, listing.pathList);
+    listing.paths = permuted(paths, order);
+    return listing;
+}
+
+ListingText collectListingText(const std::filesystem::path& folder, std::string_view filter,
+                               bool includeSubFolders) {
+    detail::PathBuffer found;
+    detail::collectInto(found, folder.native(), filter, includeSubFolders);
+    TextBuffer texts;
+    // Each byte decodes to at most one code unit, in UTF-8 as in Windows-1253.
+    texts.reserve(found.size(), found.totalBytes());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        // pathToText on a whole path is the decoding of its bytes as one file name.
+        texts.add(fileNameToText(found[i]));
+    }
+    const auto bytesOf = [&](std::size_t i) { return found[i]; };
+    const auto order = sortedOrder(texts, bytesOf);
+    ListingText listing;
+    listing.count = found.size();
+    writeTexts(texts, order, bytesOf, listing.names, listing.pathList);
+    return listing;
+}
+
+Direction guessDirection(std::u16string_view names) {
+    if (names.size() < 4) {
+        return Direction::Forward;
+    }
+    const int code = windows1253Code(names[3]);
+    return code >= 193 && code <= 249 ? Direction::Reverse : Direction::Forward;
+}
+
+} // namespace l2h

@@ -1,0 +1,51 @@
+// The listing of a folder load: sorted paths, the name list (each file name less its last
+// four characters) and path list, one CR LF ended line per file, and the direction guess.
+#pragma once
+
+#include "core/convert/convert_names.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace l2h {
+
+// Sorts whole paths in UTF-16 code-unit order of their text, the separator weighing as a
+// backslash, so "M/AB.mp3" comes before "M/A/x.mp3" and "M/Z.mp3" before "M/a/x.mp3".
+// O(n log n); ties between distinct byte strings are broken by the raw bytes.
+void sortNames(std::vector<std::filesystem::path>& paths);
+
+// A file name split into the part the lists show and the kept tail (its last four UTF-16
+// code units; the whole name when it is shorter, so the listed part is then empty).
+struct SplitName {
+    std::u16string listed;
+    std::u16string tail;
+};
+SplitName splitFileName(const std::filesystem::path& path);
+
+struct Listing {
+    std::vector<std::filesystem::path> paths; // sorted; line n of each text is file n
+    std::u16string names;                     // name list, every line ended by CR LF
+    std::u16string pathList;                  // path list, every line ended by CR LF
+};
+
+// Sorts the paths and builds both texts.
+Listing buildListing(std::vector<std::filesystem::path> paths);
+
+// The two texts of buildListing(collectFiles(...)) without keeping a path object per file:
+// for showing a large folder when nothing is renamed (a fraction of the memory and time).
+struct ListingText {
+    std::size_t count = 0;
+    std::u16string names;
+    std::u16string pathList;
+};
+ListingText collectListingText(const std::filesystem::path& folder, std::string_view filter,
+                               bool includeSubFolders);
+
+// Reverse when the fourth character of the name list (CR and LF count) has a Windows-1253
+// code from 193 to 249; Forward otherwise and when the list has fewer than four characters.
+Direction guessDirection(std::u16string_view names);
+
+} // namespace l2h

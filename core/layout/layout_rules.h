@@ -1,0 +1,55 @@
+// The main window's layout rules as a pure function of its outer size, in twips. Qt-free so
+// that the rules are tested without a screen; the window converts to pixels when it applies
+// them.
+#pragma once
+
+#include "core/layout/twips.h"
+
+namespace l2h::ui {
+
+// The smallest outer size (frame and caption bar included) the window accepts.
+inline constexpr float kMinimumOuterWidth = 10815.0F;
+inline constexpr float kMinimumOuterHeight = 6780.0F;
+// The outer size the window is designed at; the first layout enlarges it to the minimum.
+inline constexpr float kDesignOuterWidth = 10635.0F;
+inline constexpr float kDesignOuterHeight = 6285.0F;
+
+struct TwipRect {
+    float left = 0;
+    float top = 0;
+    float width = 0;
+    float height = 0;
+    bool operator==(const TwipRect&) const = default;
+};
+
+// The controls the rules move or stretch, in the window's client area.
+struct MainLayout {
+    float outerWidth = kDesignOuterWidth;
+    float outerHeight = kDesignOuterHeight;
+    TwipRect text1;
+    TwipRect text2;
+    TwipRect text5;
+    TwipRect frame1;
+    TwipRect frame2;
+    TwipRect frame3;
+    TwipRect command1;
+    TwipRect command2;
+    TwipRect command3;
+    TwipRect command4;
+    TwipRect command5;
+    TwipRect command6;
+    TwipRect image2;
+    TwipRect label2;
+    TwipRect combo1;
+    bool operator==(const MainLayout&) const = default;
+};
+
+// The design places and sizes of those controls, at the design outer size.
+MainLayout designLayout();
+
+// Applies the rules for a window whose outer size is `outerWidth` x `outerHeight` to `in`:
+// first the minimum size (the result's outer size is the size the window must take), then
+// the 24 placements in order, in single precision, for that size.
+MainLayout layoutMainWindow(float outerWidth, float outerHeight, const MainLayout& in);
+
+} // namespace l2h::ui

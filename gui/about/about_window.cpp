@@ -1,0 +1,229 @@
+#include "gui/about/about_window.h"
+
+#include "build_settings.h"
+#include "gui/common/app_context.h"
+#include "gui/common/twips.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QUrl>
+
+namespace l2h::ui {
+
+namespace {
+
+const QColor kBackground(187, 206, 230);
+
+QFont makeFont(const char* family, qreal points) {
+    QFont font(QString::fromLatin1(family));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Window, kBackground);
+    widget->setPalette(palette);
+}
+
+bool isUnreserved(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '~';
+}
+
+} // namespace
+
+std::string donationAddress(std::string_view host, std::string_view account) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string business;
+    for (const char c : account) {
+        if (isUnreserved(c)) {
+            business += c;
+        } else {
+            // "@" becomes "%40" and "." becomes "%2e", as the payment service expects.
+            const auto u = static_cast<unsigned char>(c);
+            business += '%';
+            business += kHex[u >> 4];
+            business += kHex[u & 15];
+        }
+    }
+    std::string address = "https://";
+    address += host;
+    address += "/xclick/";
+    address += "business=" + business;
+    address += "&no_shipping=0";
+    address += "&no_note=1";
+    address += "&tax=0";
+    address += "&currency_code=EUR";
+    return address;
+}
+
+QByteArray donationAddress() {
+    return QByteArray::fromStdString(donationAddress(build::kPaymentHost, build::kPaymentAccount));
+}
+
+void AboutLabel::mousePressEvent(QMouseEvent* event) {
+    // Accepted, so a click here never reaches the window behind (which would close).
+    event->accept();
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+    }
+}
+
+void AboutLabel::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
+        Q_EMIT clicked();
+    }
+}
+
+About::About(AppContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_context(context) {
+    setObjectName(QStringLiteral("About"));
+    setWindowTitle(QStringLiteral("About"));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setFixedSize(twipsX(this, 4455), twipsY(this, 2025));
+
+    auto* icon = new AboutLabel(this);
+    icon->setObjectName(QStringLiteral("Image1"));
+    icon->setGeometry(twipsRect(this, 240, 120, 240, 240));
+    const QIcon appIcon = windowIcon(); // the main window's, else the program's
+    icon->setPixmap(appIcon.isNull() ? aboutIconPicture(icon->size(), devicePixelRatioF())
+                                     : appIcon.pixmap(icon->size()));
+
+    m_title = new AboutLabel(QStringLiteral("appname"), this);
+    m_title->setObjectName(QStringLiteral("Label1_0"));
+    m_title->setGeometry(twipsRect(this, 255, 195, 3975, 375));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setFont(makeFont("Arial", 12.75));
+    setTextColour(m_title, QColor(0, 0, 192));
+
+    auto* website = new AboutLabel(
+        QStringLiteral("Website @: ") + QString::fromUtf8(build::kMakerWebsite), this);
+    website->setObjectName(QStringLiteral("Label2_0"));
+    website->setGeometry(twipsRect(this, 90, 645, 4335, 255));
+    auto* mail =
+        new AboutLabel(QStringLiteral("mail : ") + QString::fromUtf8(build::kMakerMail), this);
+    mail->setObjectName(QStringLiteral("Label2_3"));
+    mail->setGeometry(twipsRect(this, 0, 1020, 4455, 255));
+    for (auto* line : {website, mail}) {
+        line->setAlignment(Qt::AlignCenter);
+        line->setFont(makeFont("Tahoma", 8.25));
+        connect(line, &AboutLabel::clicked, this, &QDialog::accept);
+    }
+    setTextColour(website, Qt::black);
+    setTextColour(mail, QColor(192, 0, 0));
+
+    auto* donate = new AboutLabel(this);
+    donate->setObjectName(QStringLiteral("Image4"));
+    donate->setGeometry(twipsRect(this, 1755, 1425, 930, 465));
+    donate->setPixmap(donationButtonPicture(donate->size(), devicePixelRatioF()));
+    donate->setCursor(Qt::PointingHandCursor);
+    donate->setToolTip(QStringLiteral("Donate"));
+    connect(donate, &AboutLabel::clicked, this, &About::openDonationPage);
+}
+
+void About::openDonationPage() {
+    if (m_context.platform == nullptr) {
+        return;
+    }
+    // The browser gets the address as built; QUrl may only write "%2e" back as "." (the same
+    // address by the URL rules). Nothing is reported when the browser does not open.
+    const QUrl url = QUrl::fromEncoded(donationAddress(), QUrl::StrictMode);
+    if (url.isValid()) {
+        (void)m_context.platform->openUrl(url);
+    }
+}
+
+bool About::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        m_title->setText(titleString());
+    }
+    return QDialog::event(event);
+}
+
+void About::showEvent(QShowEvent* event) {
+    // Shown counts as activated, even where the window manager does not activate it.
+    m_title->setText(titleString());
+    QDialog::showEvent(event);
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void About::mousePressEvent(QMouseEvent* event) {
+    // A click on the background closes the box.
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void openAboutBox(QWidget* parent, AppContext& context) {
+    About box(context, parent);
+    box.exec();
+}
+
+QPixmap aboutIconPicture(QSize size, qreal devicePixelRatio) {
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
+    p.setPen(QPen(QColor(0, 0, 140), 1));
+    p.setBrush(QColor(0, 0, 192));
+    p.drawRoundedRect(r, r.width() * 0.2, r.height() * 0.2);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(qMax(6, int(size.height() * 0.8)));
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(r, Qt::AlignCenter, QString(QChar(0x03A9)));
+    return pixmap;
+}
+
+QPixmap donationButtonPicture(QSize size, qreal devicePixelRatio) {
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF r(1, 1, size.width() - 2.0, size.height() - 2.0);
+    QLinearGradient fill(r.topLeft(), r.bottomLeft());
+    fill.setColorAt(0, QColor(255, 236, 160));
+    fill.setColorAt(0.5, QColor(255, 204, 80));
+    fill.setColorAt(1, QColor(240, 170, 40));
+    p.setPen(QPen(QColor(190, 130, 20), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setItalic(true);
+    font.setPixelSize(qMax(6, int(r.height() * 0.45)));
+    p.setFont(font);
+    p.setPen(QColor(20, 40, 110));
+    p.drawText(r, Qt::AlignCenter, QStringLiteral("Donate"));
+    return pixmap;
+}
+
+} // namespace l2h::ui

@@ -1,0 +1,306 @@
+#include "gui/alphabet/alphabet_window.h"
+
+#include "core/alphabet/alphabet_file.h"
+#include "core/system/file_error.h"
+#include "gui/common/app_context.h"
+#include "gui/common/twips.h"
+#include "gui/main/form1.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace l2h::ui {
+
+namespace {
+
+QFont tahoma(qreal points) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+// Where a box pair stands: the row label's left and width, the two boxes' lefts, the top,
+// the label's text, the characters a box takes and whether the row is shown.
+struct RowPlace {
+    int labelLeft;
+    int labelWidth;
+    int foundLeft;
+    int replaceLeft;
+    int top;
+    QString label;
+    int maxLength;
+    bool shown;
+};
+
+int rowTop(int row) {
+    return 1320 + 600 * (row - 1);
+}
+
+RowPlace rowPlace(int i) {
+    const auto special = [](int n) { return QStringLiteral("Special%1").arg(n); };
+    const auto letter = [](int i) { return QString(QChar(u'A' + (i - 8))); };
+    if (i <= 4) {
+        return {120, 1215, 1560, 2520, rowTop(i + 1), special(i + 1), 2, true};
+    }
+    if (i <= 7) {
+        // The digraph slots of the built-in table: kept, loaded and saved, never shown.
+        static constexpr int kHiddenTops[] = {7080, 7680, 8280};
+        return {6000, 1215, 7440, 8040, kHiddenTops[i - 5], special(i + 1), 2, false};
+    }
+    if (i <= 14) {
+        return {960, 255, 1560, 2520, rowTop(i - 8 + 6), letter(i), 1, true};
+    }
+    if (i <= 26) {
+        return {3360, 255, 3840, 4800, rowTop(i - 15 + 1), letter(i), 1, true};
+    }
+    if (i <= 33) {
+        return {5640, 255, 6120, 7080, rowTop(i - 27 + 1), letter(i), 1, true};
+    }
+    return {7920, i == 34 ? 1095 : 1215, 9360, 10320, rowTop(i - 34 + 1), special(i - 25), 2, true};
+}
+
+QString fromU16(const std::u16string& text) {
+    return QString::fromStdU16String(text);
+}
+
+} // namespace
+
+QValidator::State AlphabetNameValidator::validate(QString& input, int& pos) const {
+    (void)pos;
+    for (QChar& c : input) {
+        if (c >= u'a' && c <= u'z') {
+            c = QChar(c.unicode() - u'a' + u'A');
+        }
+        if (c < u'A' || c > u'Z') {
+            return Invalid;
+        }
+    }
+    return Acceptable;
+}
+
+Aplhabet::Aplhabet(Form1& mainWindow, AppContext& context)
+    : QDialog(&mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                               Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_mainWindow(mainWindow), m_context(context) {
+    setObjectName(QStringLiteral("Aplhabet"));
+    setWindowTitle(QStringLiteral("[Settings] -- Multilanguage"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFixedSize(twipsX(this, 11385), twipsY(this, 8850));
+    createControls();
+    loadFromTable();
+}
+
+void Aplhabet::createControls() {
+    auto* nameLabel = new QLabel(QStringLiteral("Language Name :"), this);
+    nameLabel->setObjectName(QStringLiteral("NameLabel"));
+    nameLabel->setGeometry(twipsRect(this, 120, 120, 2175, 375));
+    nameLabel->setAlignment(Qt::AlignCenter);
+    nameLabel->setFont(tahoma(12));
+    setTextColour(nameLabel, QColor(192, 0, 192));
+
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("TextName"));
+    m_name->setGeometry(twipsRect(this, 2400, 130, 495, 285));
+    m_name->setMaxLength(2);
+    m_name->setAlignment(Qt::AlignCenter);
+    m_name->setValidator(new AlphabetNameValidator(m_name));
+
+    for (int i = 0; i < kPairCount; ++i) {
+        const RowPlace place = rowPlace(i);
+        auto* label = new QLabel(place.label, this);
+        label->setObjectName(QStringLiteral("RowLabel_%1").arg(i));
+        label->setGeometry(twipsRect(this, place.labelLeft, place.top, place.labelWidth, 375));
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setFont(tahoma(12));
+        label->setVisible(place.shown);
+        QLineEdit** boxes[2] = {&m_found[i], &m_replace[i]};
+        const int lefts[2] = {place.foundLeft, place.replaceLeft};
+        for (int side = 0; side < 2; ++side) {
+            auto* box = new QLineEdit(this);
+            box->setObjectName(QStringLiteral("Text%1_%2").arg(side + 1).arg(i));
+            box->setGeometry(twipsRect(this, lefts[side], place.top, 495, 285));
+            box->setMaxLength(place.maxLength);
+            box->setAlignment(Qt::AlignCenter);
+            box->setVisible(place.shown);
+            *boxes[side] = box;
+        }
+    }
+
+    // Column headers above the columns and repeated below them.
+    const struct {
+        int left;
+        int top;
+        bool found;
+    } headers[] = {
+        {1440, 840, true},  {3720, 840, true},   {6000, 840, true},  {9240, 840, true},
+        {2400, 840, false}, {4680, 840, false},  {6960, 840, false}, {10200, 840, false},
+        {1440, 8400, true}, {2400, 8400, false}, {3720, 8400, true}, {4680, 8400, false},
+        {6000, 5520, true}, {6960, 5520, false}, {9240, 5520, true}, {10200, 5520, false},
+    };
+    int headerIndex = 0;
+    for (const auto& h : headers) {
+        auto* header =
+            new QLabel(h.found ? QStringLiteral("Found") : QStringLiteral("Replace"), this);
+        header->setObjectName(QStringLiteral("Header_%1").arg(headerIndex++));
+        header->setGeometry(twipsRect(this, h.left, h.top, h.found ? 735 : 975, 255));
+        header->setAlignment(Qt::AlignCenter);
+        header->setFont(tahoma(11.25));
+        setTextColour(header, h.found ? QColor(0, 0, 192) : QColor(192, 0, 0));
+    }
+
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setGeometry(twipsRect(this, 8880, 6120, 2295, 2415));
+    frame->setFrameShape(QFrame::Box);
+    frame->setFrameShadow(QFrame::Sunken);
+    const struct {
+        const char* name;
+        const char* caption;
+        int top;
+        void (Aplhabet::*handler)();
+    } buttons[] = {
+        {"Command1_0", "Fill A-Z", 360, &Aplhabet::fillAToZ},
+        {"Command4", "Store Latin2Hellas", 840, &Aplhabet::storeLatin2Hellas},
+        {"Command2", "Clear All", 1320, &Aplhabet::clearAll},
+        {"Command3", "Save All", 1800, &Aplhabet::saveAll},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.caption), frame);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setGeometry(twipsRect(this, 240, b.top, 1815, 375));
+        // Enter in the name box must not press a button.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        connect(button, &QPushButton::clicked, this, b.handler);
+    }
+}
+
+void Aplhabet::loadFromTable() {
+    if (m_context.table.isBuiltIn()) {
+        return; // the built-in table is not edited here: every box starts empty
+    }
+    const auto show = [](QLineEdit* box, const std::u16string& text) {
+        const QString value = fromU16(text);
+        // A stored string longer than the box allows is shown whole, never cut.
+        box->setMaxLength(std::max(box->maxLength(), static_cast<int>(value.size())));
+        box->setText(value);
+    };
+    for (int i = 0; i < kPairCount; ++i) {
+        show(m_found[i], m_context.table[i + 1].found);
+        show(m_replace[i], m_context.table[i + 1].replace);
+    }
+    const QString name = fromU16(m_context.table.tableName());
+    m_name->setMaxLength(std::max(2, static_cast<int>(name.size())));
+    m_name->setText(name);
+}
+
+void Aplhabet::fillAToZ() {
+    // Lower-case letters: the conversion lower-cases the names before it replaces.
+    for (int i = 8; i <= 33; ++i) {
+        m_found[i]->setText(QString(QChar(static_cast<char16_t>(i + 89))));
+    }
+}
+
+void Aplhabet::clearAll() {
+    for (int i = 0; i < kPairCount; ++i) {
+        m_found[i]->clear();
+        m_replace[i]->clear();
+    }
+    m_name->clear();
+}
+
+void Aplhabet::fail(int code, const QString& description) {
+    if (m_context.platform != nullptr) {
+        m_context.platform->showMessage(
+            this, description + QStringLiteral("\r\n\r\nError Code : ") + QString::number(code),
+            MessageStyle::Exclamation);
+        m_context.platform->endProgram(1);
+    }
+}
+
+void Aplhabet::saveAll() {
+    if (m_name->text().isEmpty()) {
+        if (m_context.platform != nullptr) {
+            m_context.platform->showMessage(this, QStringLiteral("You must name this combination"),
+                                            MessageStyle::Information);
+        }
+        return;
+    }
+    for (int i = 0; i < kPairCount; ++i) {
+        const AlphabetEntry entry{m_found[i]->text().toStdU16String(),
+                                  m_replace[i]->text().toStdU16String()};
+        AlphabetEntry& kept = m_context.record.entry(i + 1);
+        kept = entry;
+        m_context.table[i + 1] = entry;
+    }
+    const std::u16string name = m_name->text().toStdU16String();
+    m_context.table.setTableName(name);
+    // The reserved string of entry 42 stays as it was read.
+    m_context.record.entry(kRecordEntryCount).found = name;
+    m_mainWindow.applyTableCaptions();
+    try {
+        writeAlphabetFile(m_context.record, m_context.alphabetPath);
+    } catch (const FileError& error) {
+        fail(error.code(), QString::fromStdString(error.description()));
+        return;
+    }
+    m_mainWindow.resetOptions();
+    accept();
+}
+
+void Aplhabet::storeLatin2Hellas() {
+    try {
+        deleteAlphabetFile(m_context.alphabetPath);
+    } catch (const FileError& error) {
+        fail(error.code(), QString::fromStdString(error.description()));
+        return;
+    }
+    loadDefaultAlphabet(m_context.table);
+    m_mainWindow.resetOptions();
+    m_mainWindow.applyTableCaptions();
+    accept();
+}
+
+void Aplhabet::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    const auto line = [&](int x1, int y1, int x2, int y2) {
+        painter.drawLine(twipsX(this, x1), twipsY(this, y1), twipsX(this, x2), twipsY(this, y2));
+    };
+    line(120, 600, 11160, 600);
+    line(1200, 1200, 11300, 1200);
+    for (const int x : {2280, 4560}) {
+        line(x, 900, x, 8640);
+    }
+    for (const int x : {6840, 10080}) {
+        line(x, 900, x, 5800);
+    }
+}
+
+void Aplhabet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void openAlphabetEditor(Form1& mainWindow, AppContext& context) {
+    Aplhabet editor(mainWindow, context);
+    editor.exec();
+}
+
+} // namespace l2h::ui

@@ -1,0 +1,23 @@
+// The state one run of the program shares between its windows: the table, the kept record,
+// where lng.dat lives, the desktop seam and the command line. Made in main, passed by
+// reference; a test makes its own.
+#pragma once
+
+#include "core/alphabet/alphabet_table.h"
+#include "gui/common/platform.h"
+
+#include <QString>
+#include <filesystem>
+
+namespace l2h::ui {
+
+struct AppContext {
+    AlphabetTable table;
+    AlphabetRecord record;
+    std::filesystem::path alphabetPath;
+    Platform* platform = nullptr;
+    // All arguments joined by single spaces: the folder to open, or empty.
+    QString commandLine;
+};
+
+} // namespace l2h::ui

@@ -1,0 +1,152 @@
+// ui/main: the program's start-up and its main window Form1 — the name lists, the folder box
+// and filter, the conversion options, folder loading, renaming and the layout on resize.
+// The window is thin: it reads its controls, calls the core (convert/, fs/) and writes its
+// controls; the layout rules are a Qt-free function (layout_rules.h).
+#pragma once
+
+#include "core/convert/option_model.h"
+#include "core/layout/layout_rules.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace l2h::ui {
+
+struct AppContext;
+class PictureBox;
+class Platform;
+
+// The main window. Its creation handling (caption, direction captions, the default options
+// under "ONLOAD") runs in the constructor; the first layout runs when it is first shown.
+// Every control's objectName is its design name (Text1, Option2_1, text3_0, Command2, ...).
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(AppContext& context, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The option reset, through the controls so that each change runs its handler: empty
+    // text3_0 and text3_1, empty slot 0, select Option1_1, untick Check1, Check2, Check3.
+    void resetOptions();
+    // Direction captions from the table; Frame3 shown only for the built-in table.
+    void applyTableCaptions();
+
+    // Recomputes Text2 from the name list under the current options.
+    void convertNames();
+    // The folder load: asks for a folder unless the window tag is "Reload".
+    void loadFolder();
+    // Empties the lists and the folder box and disables "R" and "Spell Check".
+    void clearLists();
+    // Loads `folder` as the command line does: the folder box, the sub-folder question, the
+    // load. Used by the command line and by a folder dropped onto the window.
+    void loadFolderFromOutside(const QString& folder);
+
+    // State, for the other windows and for tests.
+    Direction direction() const { return m_options.direction(); }
+    CaseMode caseMode() const { return m_options.caseMode(); }
+    const QString& windowTag() const { return m_windowTag; }
+    bool includeSubFolders() const { return m_includeSubFolders; }
+    bool commandLineHandled() const { return m_commandLineHandled; }
+    // The lists as the program holds them: every line ended by CR LF.
+    const std::u16string& namesText() const { return m_names; }
+    const std::u16string& pathListText() const { return m_pathList; }
+    const std::vector<std::filesystem::path>& listedPaths() const { return m_paths; }
+    // Text2 read back from the widget, as program text.
+    std::u16string convertedText() const;
+    OptionModel& options() { return m_options; }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    Platform& platform() const;
+    void createControls();
+    void placeAllControls();
+    void fitCaptions();
+    void connectHandlers();
+    void runCreation();
+    void applyLayout();
+    void placeControl(QWidget* widget, const TwipRect& rect);
+
+    // Handlers.
+    void directionClicked(int index);
+    void caseClicked(int index);
+    void digraphClicked(int slot, bool ticked);
+    void extraStringChanged();
+    void activated();
+    void reloadClicked();
+    void renameClicked();
+    void failLoad(int code, const QString& description);
+
+    bool folderExists(const QString& folder) const;
+    bool askIncludeSubFolders();
+    void showHourglass();
+    void restoreDefaultPointer();
+    void setNameLists(std::u16string names, std::u16string pathList,
+                      std::vector<std::filesystem::path> paths);
+
+    AppContext& m_context;
+    OptionModel m_options;
+    bool m_includeSubFolders = false;
+    bool m_commandLineHandled = false;
+    QString m_windowTag;
+
+    std::u16string m_names;
+    std::u16string m_pathList;
+    std::vector<std::filesystem::path> m_paths;
+
+    MainLayout m_layout;
+    bool m_hourglass = false;
+    bool m_shownOnce = false;
+    bool m_activatedOnce = false;
+    // True when the window lost activation to another window of this program (not a
+    // message box, the folder chooser or another application).
+    bool m_leftForProgramWindow = false;
+
+    QButtonGroup* m_directionGroup = nullptr;
+    QPushButton* m_option2[2] = {};
+    QPushButton* m_command5 = nullptr;
+    QPushButton* m_command4 = nullptr;
+    PictureBox* m_image2 = nullptr;
+    PictureBox* m_image1 = nullptr;
+    QLineEdit* m_text5 = nullptr;
+    QLabel* m_label2 = nullptr;
+    QComboBox* m_combo1 = nullptr;
+    QPushButton* m_command3 = nullptr;
+    QPlainTextEdit* m_text1 = nullptr;
+    QPlainTextEdit* m_text2 = nullptr;
+    QGroupBox* m_frame1 = nullptr;
+    QLabel* m_label1[2] = {};
+    QLineEdit* m_text3[2] = {};
+    QGroupBox* m_frame2 = nullptr;
+    QButtonGroup* m_caseGroup = nullptr;
+    QRadioButton* m_option1[4] = {}; // indices 1..3
+    QGroupBox* m_frame3 = nullptr;
+    QCheckBox* m_check[3] = {}; // Check1..Check3: slots 6..8
+    QToolButton* m_command6 = nullptr;
+    QPushButton* m_command2 = nullptr;
+    QPushButton* m_command1 = nullptr;
+    QPlainTextEdit* m_text4 = nullptr;
+};
+
+} // namespace l2h::ui

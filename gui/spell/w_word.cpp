@@ -1,0 +1,275 @@
+#include "gui/spell/w_word.h"
+
+#include "core/spell/dictionary.h"
+#include "core/spell/language_id.h"
+#include "core/spell/language_list.h"
+#include "core/spell/line_marker.h"
+#include "core/spell/spell_session.h"
+#include "core/spell/word_rules.h"
+#include "gui/common/app_context.h"
+#include "gui/common/text_lines.h"
+#include "gui/common/twips.h"
+#include "gui/spell/spelling_dialog.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+#include <vector>
+
+namespace l2h::ui {
+
+namespace {
+
+const QColor kRestText(0, 0, 192);
+const QColor kRestBack(192, 192, 255);
+const QColor kHoverText(255, 255, 0);
+const QColor kHoverBack(0, 0, 255);
+
+// Tahoma 9, or a face of about its width where it is not installed: the captions were laid
+// out for it, and the common wider stand-ins cut the first one off at both ends.
+QFont tahoma(bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                      QStringLiteral("Liberation Sans Narrow"),
+                      QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
+    font.setPointSize(9);
+    font.setBold(bold);
+    return font;
+}
+
+QFont labelFont() {
+    return tahoma(true);
+}
+
+void setColours(QWidget* widget, const QColor& text, const QColor& back) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Window, back);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(labelFont());
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return label;
+}
+
+QString qt(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+ButtonLabel::ButtonLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setFont(labelFont());
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    setRestColours();
+}
+
+void ButtonLabel::setRestColours() {
+    setColours(this, kRestText, kRestBack);
+}
+
+void ButtonLabel::setHoverColours() {
+    setColours(this, kHoverText, kHoverBack);
+}
+
+void ButtonLabel::mouseMoveEvent(QMouseEvent* event) {
+    setHoverColours();
+    event->accept();
+}
+
+void ButtonLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT clicked();
+    }
+    event->accept();
+}
+
+WWord::WWord(QWidget* parent, AppContext& context, spell::SpellService& service,
+             QPlainTextEdit* target)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_context(context), m_service(service), m_target(target) {
+    setObjectName(QStringLiteral("wWord"));
+    setWindowTitle(QStringLiteral("[Settings] -- Spell Check"));
+    setModal(true);
+    setMouseTracking(true);
+    setColours(this, Qt::black, Qt::white);
+    setFixedSize(twipsX(this, 5520), twipsY(this, 2925));
+
+    m_label11_0 =
+        plainLabel(QStringLiteral("Plz.. Choose the [MS.Word Dictionary] that will be used...."),
+                   "Label11_0", this);
+    setColours(m_label11_0, Qt::black, Qt::white);
+    m_label11_0->setGeometry(twipsRect(this, 0, 120, 5535, 255));
+
+    m_label11_1 = plainLabel(
+        QStringLiteral("Warning! The language that u will select, must be already installed into "
+                       "MS.Word dictionary... If not search the web for 'proofing tools'"),
+        "Label11_1", this);
+    m_label11_1->setWordWrap(true);
+    setColours(m_label11_1, QColor(192, 0, 0), Qt::white);
+    m_label11_1->setGeometry(twipsRect(this, 0, 600, 5535, 735));
+
+    m_label3 = new ButtonLabel(QStringLiteral("okz... let go!"), this);
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3->setGeometry(twipsRect(this, 2040, 1200, 1455, 255));
+    m_label3->hide();
+
+    m_combo1 = new QComboBox(this);
+    m_combo1->setObjectName(QStringLiteral("Combo1"));
+    m_combo1->setEditable(false);
+    m_combo1->setFont(tahoma(false));
+    m_combo1->setGeometry(twipsRect(this, 1500, 1770, 2535, 330));
+    for (const spell::DictionaryLanguage& language : spell::dictionaryLanguages()) {
+        m_combo1->addItem(qt(language.text), QVariant::fromValue(language.value));
+    }
+    m_combo1->setMaxVisibleItems(16);
+
+    m_label1 = new ButtonLabel(QStringLiteral("Go!"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setGeometry(twipsRect(this, 240, 2520, 735, 255));
+
+    m_label2 = new ButtonLabel(QStringLiteral("Back"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setGeometry(twipsRect(this, 4560, 2520, 735, 255));
+
+    connect(m_label1, &ButtonLabel::clicked, this, &WWord::go);
+    connect(m_label2, &ButtonLabel::clicked, this, &WWord::reject);
+    connect(m_label3, &ButtonLabel::clicked, this, &WWord::letGo);
+
+    // The preselection: the entry named after the user's language, if one is.
+    const std::int16_t languageId =
+        spell::languageIdForLocaleName(m_context.platform->userLocaleName().toStdString());
+    m_combo1->setCurrentIndex(FindTextInComboAPI(m_combo1, GetLanguage(languageId)));
+}
+
+QString WWord::GetLanguage(std::int16_t iLang_ID) {
+    return qt(spell::getLanguage(iLang_ID));
+}
+
+int WWord::FindTextInComboAPI(const QComboBox* ctl, const QString& SearchSTR) {
+    std::vector<std::u16string> texts;
+    texts.reserve(static_cast<std::size_t>(ctl->count()));
+    for (int i = 0; i < ctl->count(); ++i) {
+        texts.push_back(ctl->itemText(i).toStdU16String());
+    }
+    return spell::findTextInList(texts, SearchSTR.toStdU16String());
+}
+
+void WWord::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Centred on the screen, not over the main window.
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void WWord::mouseMoveEvent(QMouseEvent* event) {
+    // Only over the bare background: the other labels and the list keep the colours as they are.
+    if (childAt(event->position().toPoint()) == nullptr) {
+        m_label1->setRestColours();
+        m_label2->setRestColours();
+        m_label3->setRestColours();
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void WWord::go() {
+    m_label1->setRestColours();
+    m_label11_0->hide();
+    m_combo1->hide();
+    m_label3->show();
+    QRect reminder = m_label11_1->geometry();
+    reminder.setHeight(twipsY(this, 495));
+    m_label11_1->setGeometry(reminder);
+    m_label11_1->setText(
+        QStringLiteral("Please... Make sure that ur keyboard language switched to <%1>")
+            .arg(m_combo1->currentText()));
+    setFixedHeight(twipsY(this, 2100));
+}
+
+void WWord::letGo() {
+    runSpellCheck(m_target);
+    accept();
+}
+
+void WWord::fail() {
+    m_context.platform->showMessage(this, QStringLiteral("I cant find MS.Word, sorry :("),
+                                    MessageStyle::Exclamation);
+}
+
+void WWord::runSpellCheck(QPlainTextEdit* target) {
+    Platform& platform = *m_context.platform;
+    try {
+        // With no entry selected, the user's own language.
+        const int selected = m_combo1->currentIndex();
+        const std::int32_t language = selected >= 0
+                                          ? m_combo1->itemData(selected).toInt()
+                                          : static_cast<std::int32_t>(spell::localeIdForLocaleName(
+                                                platform.userLocaleName().toStdString()));
+        const std::unique_ptr<spell::Dictionary> dictionary =
+            m_service.open(spell::dictionaryTagForLocaleId(language));
+        if (!dictionary) {
+            fail();
+            return;
+        }
+
+        target->selectAll();
+        const spell::LineTransport transport(toProgramText(target->toPlainText()).toStdU16String());
+        const QString sent = qt(transport.marked());
+        platform.setClipboardText(sent);
+        // The check works on what the clipboard gives back; a clipboard that did not take our
+        // text would have us check, and return, someone else's.
+        const QString received = platform.clipboardText();
+        if (received != sent) {
+            fail();
+            return;
+        }
+
+        spell::WordChecker checker(*dictionary);
+        spell::SpellSession session(checker, received.toStdU16String());
+        session.start();
+        if (!session.finished()) {
+            SpellingDialog dialog(this, session, transport,
+                                  selected >= 0 ? m_combo1->itemText(selected) : QString());
+            const int answer = dialog.exec();
+            if (dialog.failed()) {
+                fail();
+                return;
+            }
+            if (answer != QDialog::Accepted) {
+                return; // Cancel: the list stays as it was.
+            }
+        }
+        if (session.finished()) {
+            platform.showMessage(this, tr("The spelling check is complete."),
+                                 MessageStyle::Information);
+        }
+
+        const QString corrected = qt(session.text());
+        platform.setClipboardText(corrected);
+        const QString back = platform.clipboardText();
+        if (back != corrected) {
+            fail();
+            return;
+        }
+        target->setPlainText(toWidgetText(qt(transport.restore(back.toStdU16String()))));
+    } catch (const spell::SpellError&) {
+        fail();
+    }
+}
+
+} // namespace l2h::ui

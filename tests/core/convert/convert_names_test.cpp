@@ -1,0 +1,496 @@
+#include "core/convert/convert_names.h"
+#include "core/convert/option_model.h"
+#include "tests/core/convert/reference_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace l2h {
+namespace {
+
+std::string utf8(std::u16string_view s) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        UChar32 c;
+        U16_NEXT(s.data(), i, s.size(), c);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+AlphabetTable builtInTable() {
+    AlphabetTable table;
+    loadDefaultAlphabet(table);
+    return table;
+}
+
+// ---- The built-in table through the options, as a user sets them ----
+
+struct BuiltInCase {
+    std::u16string input; // one name; CR LF is appended
+    Direction direction;
+    CaseMode caseMode;
+    std::u16string expected; // CR LF is appended
+    bool th = false;
+    bool ks = false;
+    std::u16string box0 = {};
+    std::u16string box1 = {};
+};
+
+TEST(ConvertNames, BuiltInTableExamples) {
+    const auto F = Direction::Forward;
+    const auto R = Direction::Reverse;
+    const auto U = CaseMode::Upper;
+    const auto L = CaseMode::Lower;
+    const auto P = CaseMode::Proper;
+    const std::vector<BuiltInCase> cases = {
+        {u"kalimera", F, U, u"ΚΑΛΙΜΕΡΑ"},
+        {u"KALIMERA", F, U, u"ΚΑΛΙΜΕΡΑ"},
+        // slot 25 takes the "s" before CR LF before slot 27 takes the other one
+        {u"pasxalis", F, L, u"πασχαλις"},
+        {u"theos", F, L, u"τηεος"},
+        {u"theos", F, L, u"θεος", true},
+        {u"theos", F, U, u"ΘΕΟΣ", true},
+        {u"taksi", F, L, u"ταξι", false, true},
+        // slot 5 ("s" before a space) runs before the "ks" digraph
+        {u"taks x", F, L, u"τακς χ", false, true},
+        {u"nikos_01", F, P, u"Νικοσ_01"},
+        {u"nikos papas", F, P, u"Νικος Παπας"},
+        {u"nikos-papas", F, P, u"Νικος-παπας"},
+        {u"o theos!", F, L, u"ο τηεος!"},
+        {u"nikos", F, U, u"ΝΙΚΟΣ"},
+        {u"ΣΩΚΡΑΤΗΣ", F, L, u"σωκρατης"},
+        {u"ΣΩΚΡΑΤΗΣ", F, P, u"Σωκρατης"},
+        {u"ΣΩΚΡΑΤΗΣ", F, U, u"ΣΩΚΡΑΤΗΣ"},
+        {u"[q] 01 jazz", F, U, u"[Q] 01 ΞΑΖΖ"},
+        {u"καλημέρα", R, L, u"kalhmera"},
+        {u"ΣΩΚΡΑΤΗΣ", R, L, u"swkraths"},
+        {u"γιώργος", R, L, u"giwrgos"},
+        {u"ξένος", R, L, u"jenos"},
+        {u"ξένος", R, L, u"ksenos", false, true},
+        {u"θεός", R, L, u"θeos"},
+        {u"θεός", R, L, u"theos", true},
+        {u"θεός", R, U, u"THEOS", true},
+        {u"άέήίόύώ", R, L, u"aehiouw"},
+        // the lower slots win: never "c", "v" or "y"
+        {u"γνυ", R, L, u"gnu"},
+        // Latin letters have no slot in this direction
+        {u"abc q", R, P, u"Abc Q"},
+        // the extra pair runs first and its insert is transliterated by the later slots
+        {u"my song", F, L, u"το σονγ", false, false, u"my", u"to"},
+        // it is compared with the lowered text
+        {u"My song", F, L, u"το σονγ", false, false, u"my", u"to"},
+        {u"my song", F, L, u"μυ σονγ", false, false, u"My", u"to"},
+        // an empty insert deletes, an empty search does nothing
+        {u"my song", F, L, u" σονγ", false, false, u"my", u""},
+        {u"my song", F, L, u"μυ σονγ", false, false, u"", u"to"},
+        // box 0 is searched in the reverse direction too
+        {u"αβ γ", R, L, u"ψ g", false, false, u"αβ", u"ψ"},
+    };
+    for (const BuiltInCase& c : cases) {
+        SCOPED_TRACE(utf8(c.input) + " -> " + utf8(c.expected));
+        AlphabetTable table = builtInTable();
+        OptionModel model(table);
+        model.changeDirection(c.direction);
+        model.setCaseMode(c.caseMode);
+        model.setDigraph(6, c.th);
+        model.setDigraph(7, c.ks);
+        model.setExtraStrings(c.box0, c.box1);
+        EXPECT_EQ(utf8(model.convert(c.input + u"\r\n")), utf8(c.expected + u"\r\n"));
+    }
+}
+
+TEST(ConvertNames, WorksOnTheWholeListAsOneText) {
+    const AlphabetTable table = builtInTable();
+    EXPECT_EQ(utf8(convertNames(u"kalimera\r\nnikos papas\r\n01 ΣΟΦΟΣ\r\n", table,
+                                Direction::Forward, CaseMode::Proper)),
+              utf8(u"Καλιμερα\r\nΝικος Παπας\r\n01 Σοφος\r\n"));
+}
+
+TEST(ConvertNames, EmptyListStaysEmpty) {
+    const AlphabetTable table = builtInTable();
+    for (const CaseMode mode : {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper}) {
+        EXPECT_EQ(convertNames(u"", table, Direction::Forward, mode), u"");
+        EXPECT_EQ(convertNames(u"", table, Direction::Reverse, mode), u"");
+    }
+}
+
+TEST(ConvertNames, SigmaRepairNeedsTheFullLineEnd) {
+    const AlphabetTable table = builtInTable();
+    // "σ" before a lone CR or a lone LF stays; before CR LF it becomes "ς"
+    EXPECT_EQ(utf8(convertNames(u"ΟΣ\rΟΣ\nΟΣ\r\n", table, Direction::Forward, CaseMode::Lower)),
+              utf8(u"οσ\rοσ\nος\r\n"));
+    // a one-letter word is upper-cased in proper case and so not repaired
+    EXPECT_EQ(utf8(convertNames(u"ο σ\r\n", table, Direction::Forward, CaseMode::Proper)),
+              utf8(u"Ο Σ\r\n"));
+}
+
+TEST(ConvertNames, SlotOrderAndInsertedTextChain) {
+    // An earlier slot's insert is seen by a later slot; a slot's own insert is not rescanned.
+    AlphabetTable table;
+    table.setTableName(u"XX");
+    table[1] = {u"a", u"b"};
+    table[2] = {u"b", u"cc"};
+    table[3] = {u"cc", u"c"};
+    table[4] = {u"c", u"cd"};
+    EXPECT_EQ(convertNames(u"ab\r\n", table, Direction::Forward, CaseMode::Lower), u"cdcd\r\n");
+    // the same table read the other way round
+    EXPECT_EQ(convertNames(u"cdb\r\n", table, Direction::Reverse, CaseMode::Lower), u"cca\r\n");
+}
+
+TEST(ConvertNames, InsertedCapitalsAreCaseConverted) {
+    AlphabetTable table;
+    table.setTableName(u"XX");
+    table[1] = {u"x", u"AB"};
+    EXPECT_EQ(convertNames(u"x x\r\n", table, Direction::Forward, CaseMode::Lower), u"ab ab\r\n");
+    EXPECT_EQ(convertNames(u"x x\r\n", table, Direction::Forward, CaseMode::Proper), u"Ab Ab\r\n");
+}
+
+TEST(ConvertNames, SlotFortyTwoIsNeverApplied) {
+    AlphabetTable table;
+    table.setTableName(u"ab");
+    table[kTableNameSlot].replace = u"zz";
+    EXPECT_EQ(convertNames(u"ab zz\r\n", table, Direction::Forward, CaseMode::Lower), u"ab zz\r\n");
+    EXPECT_EQ(convertNames(u"ab zz\r\n", table, Direction::Reverse, CaseMode::Lower), u"ab zz\r\n");
+}
+
+TEST(ConvertNames, SupplementaryCharactersSurviveWhole) {
+    AlphabetTable table = builtInTable();
+    // U+10400 DESERET CAPITAL LONG I lowers to U+10428; U+1F600 has no case
+    const std::u16string text = u"\U00010400s \U0001F600\r\n";
+    EXPECT_EQ(utf8(convertNames(text, table, Direction::Forward, CaseMode::Lower)),
+              utf8(u"\U00010428ς \U0001F600\r\n"));
+    EXPECT_EQ(utf8(convertNames(text, table, Direction::Forward, CaseMode::Upper)),
+              utf8(u"\U00010400Σ \U0001F600\r\n"));
+    EXPECT_EQ(utf8(convertNames(u"\U00010428\U00010428 a\r\n", table, Direction::Forward,
+                                CaseMode::Proper)),
+              utf8(u"\U00010400\U00010428 Α\r\n"));
+}
+
+TEST(ConvertNames, PassesSeeAccentedLettersLoweredEightAtATime) {
+    // Accented capitals are lowered eight units at a time without being noted one by one;
+    // a slot that searches the lowered letter must still run.
+    AlphabetTable table;
+    table.setTableName(u"XX");
+    table[1] = {u"\u03AC", u"a"};       // ά
+    table[2] = {u"\u03CE\u03CC", u"o"}; // ώό
+    table[3] = {u"\u0390", u"i"};       // ΐ, which has no capital
+    const std::u16string text = u"\u0386\u0386\u0386\u0386\u038F\u038C\u0390\u0386 x\r\n";
+    EXPECT_EQ(convertNames(text, table, Direction::Forward, CaseMode::Lower), u"aaaaoia x\r\n");
+    EXPECT_EQ(convertNames(text, table, Direction::Forward, CaseMode::Lower),
+              test::referenceConvert(text, table, Direction::Forward, CaseMode::Lower));
+}
+
+TEST(ConvertNames, BuffersKeptBetweenCallsDoNotLeak) {
+    // A long list, a short one and a long one again, in the direction whose digraphs grow
+    // the text: nothing of one call may show in the next.
+    AlphabetTable table = builtInTable();
+    OptionModel model(table);
+    model.changeDirection(Direction::Reverse);
+    for (int slot = 6; slot <= 8; ++slot) {
+        model.setDigraph(slot, true);
+    }
+    model.setCaseMode(CaseMode::Proper);
+    std::u16string longList;
+    for (int i = 0; i < 2000; ++i) {
+        longList += u'0';
+        longList += static_cast<char16_t>(u'0' + i % 10);
+        longList += u" θάλασσα ξένος ψυχή - Σωκράτης\r\n";
+    }
+    const std::u16string shortList = u"ξ\r\n";
+    const std::u16string* const order[] = {&longList, &shortList, &longList, &shortList};
+    for (const std::u16string* list : order) {
+        ASSERT_EQ(model.convert(*list),
+                  test::referenceConvert(*list, table, model.direction(), model.caseMode()));
+    }
+}
+
+// ---- replaceAll ----
+
+TEST(ReplaceAll, Rules) {
+    struct Case {
+        std::u16string text, search, insert, expected;
+    };
+    const std::vector<Case> cases = {
+        {u"aaa", u"aa", u"b", u"ba"},     // left to right, no overlap
+        {u"aaaa", u"aa", u"b", u"bb"},    //
+        {u"abab", u"ab", u"ba", u"baba"}, // the insert is not rescanned
+        {u"aaa", u"a", u"aa", u"aaaaaa"}, //
+        {u"aba", u"a", u"", u"b"},        // an empty insert deletes
+        {u"abc", u"", u"x", u"abc"},      // an empty search changes nothing
+        {u"", u"a", u"b", u""},           //
+        {u"abc", u"abcd", u"x", u"abc"},  // longer than the text
+        {u"abc", u"abc", u"", u""},       // the whole text
+        {u"Aa", u"a", u"b", u"Ab"},       // case-sensitive
+        {std::u16string(u"ab\0ab", 5), std::u16string(u"b\0a", 3), u"-",
+         u"a-b"},                         // NUL is a character
+        {u"xyxyx", u"xyx", u"Z", u"Zyx"}, //
+        {u"σ\r\nσ\r", u"σ\r\n", u"ς\r\n", u"ς\r\nσ\r"},
+        // surrogate pairs are whole characters
+        {u"a\U0001F600b", u"\U0001F600", u"x", u"axb"},
+        {u"\U0001F600", u"\xDE00", u"x", u"\U0001F600"},
+        {u"\U0001F600", u"\xD83D", u"x", u"\U0001F600"},
+        {u"\U0001F600\xDE00", u"\xDE00", u"x", u"\U0001F600x"},
+        {u"\xD83D\xD83D\xDE00", u"\xD83D", u"x", u"x\U0001F600"},
+        // a match right behind one written in place is judged by the text before the pass
+        {u"\xDE00"
+         u"a\xDE00"
+         u"a",
+         u"\xDE00"
+         u"a",
+         u"b\xD83D",
+         u"b\xD83D"
+         u"b\xD83D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.text) + " / " + utf8(c.search) + " / " + utf8(c.insert));
+        std::u16string text = c.text;
+        replaceAll(text, c.search, c.insert);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+// ---- case mapping ----
+
+TEST(CaseMapping, PerCodePoint) {
+    struct Case {
+        std::u16string text, lower, upper, proper;
+    };
+    const std::vector<Case> cases = {
+        // Σ lowers to σ whatever follows it; ς and σ both upper to Σ
+        {u"ΣΟΦΟΣ", u"σοφοσ", u"ΣΟΦΟΣ", u"Σοφοσ"},
+        {u"σοφος", u"σοφος", u"ΣΟΦΟΣ", u"Σοφος"},
+        {u"ΆΈΉ άέή", u"άέή άέή", u"ΆΈΉ ΆΈΉ", u"Άέή Άέή"},
+        {u"hELLO wORLD", u"hello world", u"HELLO WORLD", u"Hello World"},
+        // only space, HT, LF, VT, FF, CR and NUL separate words
+        {std::u16string(u"a b\tc\nd\ve\ff\rg\0h", 15), std::u16string(u"a b\tc\nd\ve\ff\rg\0h", 15),
+         std::u16string(u"A B\tC\nD\vE\fF\rG\0H", 15),
+         std::u16string(u"A B\tC\nD\vE\fF\rG\0H", 15)},
+        {u"a_b-c.d,e(f)g\u00A0h", u"a_b-c.d,e(f)g\u00A0h", u"A_B-C.D,E(F)G\u00A0H",
+         u"A_b-c.d,e(f)g\u00A0h"},
+        // the first character of a word is upper-cased even when it is no letter
+        {u"(nikos) 01ab", u"(nikos) 01ab", u"(NIKOS) 01AB", u"(nikos) 01ab"},
+        {u"  two  spaces", u"  two  spaces", u"  TWO  SPACES", u"  Two  Spaces"},
+        {u"\U00010400\U00010428", u"\U00010428\U00010428", u"\U00010400\U00010400",
+         u"\U00010400\U00010428"},
+        // lone surrogates pass unchanged and do not disturb their neighbours
+        {u"\xDC00"
+         u"a\xD800",
+         u"\xDC00"
+         u"a\xD800",
+         u"\xDC00"
+         u"A\xD800",
+         u"\xDC00"
+         u"a\xD800"},
+        {u"", u"", u"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.text));
+        std::u16string lower = c.text;
+        std::u16string upper = c.text;
+        std::u16string proper = c.text;
+        toLowerInPlace(lower);
+        toUpperInPlace(upper);
+        toProperInPlace(proper);
+        EXPECT_EQ(lower, c.lower);
+        EXPECT_EQ(upper, c.upper);
+        EXPECT_EQ(proper, c.proper);
+    }
+}
+
+TEST(CaseMapping, AgreesWithIcuOnEveryCodePoint) {
+    // The lookup tables must be ICU's mapping; compare them code point by code point.
+    std::u16string all;
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        if (U_IS_SURROGATE(c)) {
+            continue;
+        }
+        if (c > 0xFFFF) {
+            all += U16_LEAD(c);
+            all += U16_TRAIL(c);
+        } else {
+            all += static_cast<char16_t>(c);
+        }
+    }
+    std::u16string lower = all;
+    std::u16string upper = all;
+    std::u16string proper = all;
+    toLowerInPlace(lower);
+    toUpperInPlace(upper);
+    toProperInPlace(proper);
+    EXPECT_EQ(lower, test::referenceCase(all, test::ReferenceCase::Lower));
+    EXPECT_EQ(upper, test::referenceCase(all, test::ReferenceCase::Upper));
+    EXPECT_EQ(proper, test::referenceCase(all, test::ReferenceCase::Proper));
+}
+
+TEST(CaseMapping, LatinAndGreekInAnyMixAgreeWithIcu) {
+    // ASCII and Greek are mapped several units at a time; shuffle them (separators, both
+    // sigmas, accented and unassigned code points included) so that every kind of block
+    // and word start occurs.
+    std::u16string units;
+    for (char16_t c = 0; c < 0x80; ++c) {
+        units += c;
+    }
+    for (char16_t c = 0x0370; c < 0x0400; ++c) {
+        units += c;
+    }
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        std::u16string text = units + units.substr(0x80) + u"          \r\n\r\n";
+        std::shuffle(text.begin(), text.end(), rng);
+        text.resize(std::uniform_int_distribution<std::size_t>(0, text.size())(rng));
+        std::u16string lower = text;
+        std::u16string upper = text;
+        std::u16string proper = text;
+        toLowerInPlace(lower);
+        toUpperInPlace(upper);
+        toProperInPlace(proper);
+        ASSERT_EQ(lower, test::referenceCase(text, test::ReferenceCase::Lower));
+        ASSERT_EQ(upper, test::referenceCase(text, test::ReferenceCase::Upper));
+        ASSERT_EQ(proper, test::referenceCase(text, test::ReferenceCase::Proper));
+    }
+}
+
+// ---- the fast engine against the obvious one ----
+
+class Randomized : public ::testing::Test {
+protected:
+    std::mt19937 m_rng{20240611};
+
+    // Latin, Greek (with both sigmas and accents), s, CR, LF, separators, punctuation, a
+    // cased and an uncased supplementary character, and lone surrogates of both halves.
+    const std::vector<std::u16string> m_pieces = {u"a",
+                                                  u"b",
+                                                  u"s",
+                                                  u"t",
+                                                  u"h",
+                                                  u"k",
+                                                  u"x",
+                                                  u"A",
+                                                  u"S",
+                                                  u"Q",
+                                                  u"α",
+                                                  u"σ",
+                                                  u"ς",
+                                                  u"Σ",
+                                                  u"θ",
+                                                  u"ά",
+                                                  u"Ώ",
+                                                  u"\r",
+                                                  u"\n",
+                                                  u"\r\n",
+                                                  u" ",
+                                                  u"\t",
+                                                  std::u16string(1, u'\0'),
+                                                  u"-",
+                                                  u".",
+                                                  u"_",
+                                                  u"!",
+                                                  u"1",
+                                                  u"\U00010400",
+                                                  u"\U00010428",
+                                                  u"\U0001F600",
+                                                  u"\xD83D",
+                                                  u"\xDE00"};
+
+    std::u16string randomString(std::size_t maxPieces) {
+        std::uniform_int_distribution<std::size_t> count(0, maxPieces);
+        std::uniform_int_distribution<std::size_t> pick(0, m_pieces.size() - 1);
+        std::u16string s;
+        for (std::size_t n = count(m_rng); n > 0; --n) {
+            s += m_pieces[pick(m_rng)];
+        }
+        return s;
+    }
+
+    // Short search strings so that they match often; half the pairs are one unit each, to
+    // drive the engine's fused single-unit passes (chains such as a->b, b->c included).
+    AlphabetEntry randomPair() {
+        std::uniform_int_distribution<int> kind(0, 9);
+        const int k = kind(m_rng);
+        if (k < 2) {
+            return {};
+        }
+        if (k < 7) {
+            std::uniform_int_distribution<std::size_t> pick(0, 16);
+            return {m_pieces[pick(m_rng)], m_pieces[pick(m_rng)]};
+        }
+        return {randomString(2), randomString(3)};
+    }
+
+    AlphabetTable randomTable() {
+        AlphabetTable table;
+        for (int slot = 0; slot < kPairSlotCount; ++slot) {
+            table[slot] = randomPair();
+        }
+        table.setTableName(u"RT");
+        return table;
+    }
+};
+
+TEST_F(Randomized, ReplaceAllMatchesReference) {
+    for (int round = 0; round < 20000; ++round) {
+        const std::u16string text = randomString(12);
+        const AlphabetEntry pair = randomPair();
+        std::u16string fast = text;
+        replaceAll(fast, pair.found, pair.replace);
+        ASSERT_EQ(fast, test::referenceReplaceAll(text, pair.found, pair.replace))
+            << utf8(text) << " / " << utf8(pair.found) << " / " << utf8(pair.replace);
+    }
+}
+
+TEST_F(Randomized, RandomTablesMatchReference) {
+    const CaseMode modes[] = {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper};
+    for (int round = 0; round < 4000; ++round) {
+        const AlphabetTable table = randomTable();
+        const std::u16string text = randomString(40);
+        for (const Direction direction : {Direction::Forward, Direction::Reverse}) {
+            for (const CaseMode mode : modes) {
+                ASSERT_EQ(convertNames(text, table, direction, mode),
+                          test::referenceConvert(text, table, direction, mode))
+                    << "round " << round << " text " << utf8(text);
+            }
+        }
+    }
+}
+
+TEST_F(Randomized, BuiltInTableWithRandomOptionsMatchesReference) {
+    std::bernoulli_distribution coin(0.5);
+    std::uniform_int_distribution<int> mode(1, 3);
+    for (int round = 0; round < 4000; ++round) {
+        AlphabetTable table = builtInTable();
+        OptionModel model(table);
+        model.changeDirection(coin(m_rng) ? Direction::Forward : Direction::Reverse);
+        model.setCaseMode(static_cast<CaseMode>(mode(m_rng)));
+        for (int slot = 6; slot <= 8; ++slot) {
+            model.setDigraph(slot, coin(m_rng));
+        }
+        model.setExtraStrings(randomString(2), randomString(2));
+        const std::u16string text = randomString(60);
+        ASSERT_EQ(model.convert(text),
+                  test::referenceConvert(text, table, model.direction(), model.caseMode()))
+            << "round " << round << " text " << utf8(text);
+    }
+}
+
+} // namespace
+} // namespace l2h

@@ -1,0 +1,478 @@
+// The alphabet editor over a real main window: opening from the table, the four buttons,
+// the name filter, the close box, and a lng.dat that cannot be written or deleted.
+#include "gui/alphabet/alphabet_window.h"
+
+#include "core/alphabet/alphabet_file.h"
+#include "gui/common/app_context.h"
+#include "gui/main/form1.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unwritable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace l2h::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Makes lng.dat impossible to write or delete for as long as it lives: the file and its
+// folder are made unwritable (permissions for an ordinary user, the immutable flag for root).
+class LockedFile {
+public:
+    explicit LockedFile(const fs::path& file) : m_folder(file.parent_path()), m_file(file) {}
+    bool locked() const { return m_folder.active() && m_file.active(); }
+
+private:
+    test::Unwritable m_folder;
+    test::Unwritable m_file;
+};
+
+class AlphabetEditorTest : public ::testing::Test {
+protected:
+    AlphabetEditorTest() {
+        context.platform = &platform;
+        context.alphabetPath = dir.path() / "lng.dat";
+    }
+    ~AlphabetEditorTest() override {
+        editor.reset();
+        form.reset();
+        QApplication::processEvents();
+    }
+
+    // Start-up: the table from lng.dat (or the built-in one), then the main window.
+    void startMainWindow() {
+        loadAlphabetFile(context.table, context.record, context.alphabetPath);
+        form = std::make_unique<Form1>(context);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    Aplhabet& openEditor() {
+        editor = std::make_unique<Aplhabet>(*form, context);
+        editor->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        return *editor;
+    }
+    template <typename T = QLineEdit> T* box(const QString& name) const {
+        T* widget = editor->findChild<T*>(name);
+        if (widget == nullptr) {
+            ADD_FAILURE() << "no control " << name.toStdString();
+        }
+        return widget;
+    }
+    QLineEdit* found(int i) const { return box(QStringLiteral("Text1_%1").arg(i)); }
+    QLineEdit* replace(int i) const { return box(QStringLiteral("Text2_%1").arg(i)); }
+    QLineEdit* name() const { return box(QStringLiteral("TextName")); }
+    void click(const char* button) const {
+        QTest::mouseClick(box<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
+    }
+    template <typename T> T* mainControl(const char* name) const {
+        T* widget = form->findChild<T*>(QString::fromLatin1(name));
+        if (widget == nullptr) {
+            ADD_FAILURE() << "no main window control " << name;
+        }
+        return widget;
+    }
+    QString directionCaption(int i) const {
+        return mainControl<QPushButton>(i == 0 ? "Option2_0" : "Option2_1")->text();
+    }
+    bool frame3Shown() const { return !mainControl<QGroupBox>("Frame3")->isHidden(); }
+
+    // A user alphabet named RU on disk: entry 1 "ch" to "x", entry 42's reserved string set.
+    void storeRussianFile() {
+        AlphabetRecord record;
+        record.entry(1) = {u"ch", u"x"};
+        record.entry(6) = {u"th", u"8"};
+        record.entry(42) = {u"RU", u"keep"};
+        writeAlphabetFile(record, context.alphabetPath);
+    }
+    // Options away from their reset state, to see the reset happen.
+    void disturbOptions() {
+        mainControl<QLineEdit>("text3_0")->setText(QStringLiteral("ab"));
+        mainControl<QLineEdit>("text3_1")->setText(QStringLiteral("cd"));
+        mainControl<QRadioButton>("Option1_3")->setChecked(true);
+        mainControl<QCheckBox>("Check1")->setChecked(true);
+        mainControl<QCheckBox>("Check3")->setChecked(true);
+    }
+    void expectOptionsReset() const {
+        EXPECT_TRUE(mainControl<QLineEdit>("text3_0")->text().isEmpty());
+        EXPECT_TRUE(mainControl<QLineEdit>("text3_1")->text().isEmpty());
+        EXPECT_EQ(context.table[0], AlphabetEntry{});
+        EXPECT_TRUE(mainControl<QRadioButton>("Option1_1")->isChecked());
+        EXPECT_FALSE(mainControl<QRadioButton>("Option1_3")->isChecked());
+        for (const char* check : {"Check1", "Check2", "Check3"}) {
+            EXPECT_FALSE(mainControl<QCheckBox>(check)->isChecked()) << check;
+        }
+        EXPECT_EQ(form->caseMode(), CaseMode::Upper);
+    }
+
+    test::FakePlatform platform;
+    AppContext context;
+    test::TempDir dir;
+    std::unique_ptr<Form1> form;
+    std::unique_ptr<Aplhabet> editor;
+};
+
+TEST_F(AlphabetEditorTest, EveryBoxLabelHeaderAndButtonAtItsPlace) {
+    startMainWindow();
+    Aplhabet& w = openEditor();
+    EXPECT_EQ(w.windowTitle(), "[Settings] -- Multilanguage");
+    const int dpi = w.logicalDpiX();
+    auto px = [dpi](int twips) { return qRound(twips * dpi / 1440.0); };
+    auto rect = [&](int l, int t, int wd, int h) { return QRect(px(l), px(t), px(wd), px(h)); };
+    EXPECT_EQ(w.size(), QSize(px(11385), px(8850)));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+    auto* nameLabel = box<QLabel>(QStringLiteral("NameLabel"));
+    EXPECT_EQ(nameLabel->text(), "Language Name :");
+    EXPECT_EQ(nameLabel->geometry(), rect(120, 120, 2175, 375));
+    EXPECT_EQ(nameLabel->palette().color(QPalette::WindowText), QColor(192, 0, 192));
+    EXPECT_EQ(name()->geometry(), rect(2400, 130, 495, 285));
+    EXPECT_EQ(name()->maxLength(), 2);
+
+    const struct {
+        int i;
+        const char* label;
+        int labelLeft, labelWidth, foundLeft, replaceLeft, top, maxLength;
+        bool shown;
+    } rows[] = {
+        {0, "Special1", 120, 1215, 1560, 2520, 1320, 2, true},
+        {4, "Special5", 120, 1215, 1560, 2520, 3720, 2, true},
+        {5, "Special6", 6000, 1215, 7440, 8040, 7080, 2, false},
+        {7, "Special8", 6000, 1215, 7440, 8040, 8280, 2, false},
+        {8, "A", 960, 255, 1560, 2520, 4320, 1, true},
+        {14, "G", 960, 255, 1560, 2520, 7920, 1, true},
+        {15, "H", 3360, 255, 3840, 4800, 1320, 1, true},
+        {26, "S", 3360, 255, 3840, 4800, 7920, 1, true},
+        {27, "T", 5640, 255, 6120, 7080, 1320, 1, true},
+        {33, "Z", 5640, 255, 6120, 7080, 4920, 1, true},
+        {34, "Special9", 7920, 1095, 9360, 10320, 1320, 2, true},
+        {40, "Special15", 7920, 1215, 9360, 10320, 4920, 2, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.i);
+        auto* label = box<QLabel>(QStringLiteral("RowLabel_%1").arg(r.i));
+        EXPECT_EQ(label->text(), r.label);
+        EXPECT_EQ(label->geometry(), rect(r.labelLeft, r.top, r.labelWidth, 375));
+        EXPECT_EQ(found(r.i)->geometry(), rect(r.foundLeft, r.top, 495, 285));
+        EXPECT_EQ(replace(r.i)->geometry(), rect(r.replaceLeft, r.top, 495, 285));
+        EXPECT_EQ(found(r.i)->maxLength(), r.maxLength);
+        EXPECT_EQ(replace(r.i)->maxLength(), r.maxLength);
+        EXPECT_EQ(found(r.i)->alignment(), Qt::AlignCenter);
+        EXPECT_EQ(label->isVisible(), r.shown);
+        EXPECT_EQ(found(r.i)->isVisible(), r.shown);
+        EXPECT_EQ(replace(r.i)->isVisible(), r.shown);
+    }
+    // Every letter row, in order.
+    for (int i = 8; i <= 33; ++i) {
+        EXPECT_EQ(box<QLabel>(QStringLiteral("RowLabel_%1").arg(i))->text(),
+                  QString(QChar(u'A' + i - 8)));
+    }
+    int foundHeaders = 0;
+    int replaceHeaders = 0;
+    for (const QLabel* label : w.findChildren<QLabel*>()) {
+        if (!label->objectName().startsWith(QStringLiteral("Header_"))) {
+            continue;
+        }
+        const bool isFound = label->text() == "Found";
+        (isFound ? foundHeaders : replaceHeaders)++;
+        EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                  isFound ? QColor(0, 0, 192) : QColor(192, 0, 0));
+    }
+    EXPECT_EQ(foundHeaders, 8);
+    EXPECT_EQ(replaceHeaders, 8);
+
+    auto* frame = box<QWidget>(QStringLiteral("Frame1"));
+    EXPECT_EQ(frame->geometry(), rect(8880, 6120, 2295, 2415));
+    const struct {
+        const char* name;
+        const char* caption;
+        int top;
+    } buttons[] = {{"Command1_0", "Fill A-Z", 360},
+                   {"Command4", "Store Latin2Hellas", 840},
+                   {"Command2", "Clear All", 1320},
+                   {"Command3", "Save All", 1800}};
+    for (const auto& b : buttons) {
+        auto* button = box<QPushButton>(QString::fromLatin1(b.name));
+        EXPECT_EQ(button->text(), b.caption);
+        EXPECT_EQ(button->parentWidget(), frame);
+        EXPECT_EQ(button->geometry(), rect(240, b.top, 1815, 375));
+    }
+}
+
+TEST_F(AlphabetEditorTest, OpensEmptyForTheBuiltInTable) {
+    startMainWindow();
+    openEditor();
+    for (int i = 0; i < Aplhabet::kPairCount; ++i) {
+        EXPECT_TRUE(found(i)->text().isEmpty()) << i;
+        EXPECT_TRUE(replace(i)->text().isEmpty()) << i;
+    }
+    EXPECT_TRUE(name()->text().isEmpty());
+}
+
+TEST_F(AlphabetEditorTest, OpensWithTheUserTableHiddenRowsIncluded) {
+    storeRussianFile();
+    startMainWindow();
+    context.table[41] = {u"abc", u"xyz"}; // longer than a box takes: shown whole
+    openEditor();
+    EXPECT_EQ(found(0)->text(), "ch");
+    EXPECT_EQ(replace(0)->text(), "x");
+    EXPECT_EQ(found(5)->text(), "th");
+    EXPECT_EQ(replace(5)->text(), "8");
+    EXPECT_EQ(found(40)->text(), "abc");
+    EXPECT_EQ(replace(40)->text(), "xyz");
+    EXPECT_TRUE(found(8)->text().isEmpty());
+    EXPECT_EQ(name()->text(), "RU");
+}
+
+TEST_F(AlphabetEditorTest, FillAToZPutsLowerCaseLettersInTheLetterRowsOnly) {
+    startMainWindow();
+    openEditor();
+    found(0)->setText(QStringLiteral("x"));
+    replace(8)->setText(QStringLiteral("y"));
+    click("Command1_0");
+    for (int i = 8; i <= 33; ++i) {
+        EXPECT_EQ(found(i)->text(), QString(QChar(u'a' + i - 8))) << i;
+    }
+    EXPECT_EQ(found(0)->text(), "x");
+    EXPECT_EQ(replace(8)->text(), "y");
+    EXPECT_TRUE(found(34)->text().isEmpty());
+    EXPECT_TRUE(name()->text().isEmpty());
+    EXPECT_FALSE(fs::exists(context.alphabetPath)) << "nothing is stored";
+}
+
+TEST_F(AlphabetEditorTest, ClearAllThenTheCloseBoxChangesNothing) {
+    storeRussianFile();
+    startMainWindow();
+    const AlphabetTable table = context.table;
+    const AlphabetRecord record = context.record;
+    const std::string file = readBytes(context.alphabetPath);
+    openEditor();
+    click("Command2");
+    for (int i = 0; i < Aplhabet::kPairCount; ++i) {
+        EXPECT_TRUE(found(i)->text().isEmpty()) << i;
+        EXPECT_TRUE(replace(i)->text().isEmpty()) << i;
+    }
+    EXPECT_TRUE(name()->text().isEmpty());
+    editor->close();
+    EXPECT_EQ(editor->result(), QDialog::Rejected);
+    EXPECT_EQ(context.table, table);
+    EXPECT_EQ(context.record, record);
+    EXPECT_EQ(readBytes(context.alphabetPath), file);
+    EXPECT_EQ(directionCaption(0), "English2RU");
+    EXPECT_FALSE(frame3Shown());
+}
+
+TEST_F(AlphabetEditorTest, SaveAllWithoutANameAsksForOne) {
+    startMainWindow();
+    const AlphabetTable table = context.table;
+    openEditor();
+    click("Command1_0");
+    click("Command3");
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, "You must name this combination");
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::Information);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(context.table, table);
+    EXPECT_FALSE(fs::exists(context.alphabetPath));
+    EXPECT_EQ(directionCaption(0), "Latin2Hellas");
+    EXPECT_TRUE(frame3Shown());
+    EXPECT_FALSE(platform.endedWith);
+}
+
+TEST_F(AlphabetEditorTest, SaveAllNamedRuWithEmptyBoxesWritesTheRecordAndResetsTheWindow) {
+    startMainWindow();
+    disturbOptions();
+    ASSERT_FALSE(context.table[6].found.empty());
+    openEditor();
+    QTest::keyClicks(name(), QStringLiteral("ru"));
+    click("Command3");
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+
+    std::string expected;
+    for (int k = 1; k <= 41; ++k) {
+        expected += std::string("\0\0\0\0", 4);
+    }
+    expected += std::string("\x02\x00RU\x00\x00", 6);
+    EXPECT_EQ(readBytes(context.alphabetPath), expected);
+    EXPECT_EQ(expected.size(), 170u);
+    for (int slot = 1; slot <= 41; ++slot) {
+        EXPECT_EQ(context.table[slot], AlphabetEntry{}) << slot;
+        EXPECT_EQ(context.record.entry(slot), AlphabetEntry{}) << slot;
+    }
+    EXPECT_EQ(context.table.tableName(), u"RU");
+    EXPECT_EQ(context.record.entry(42).found, u"RU");
+    EXPECT_EQ(directionCaption(0), "English2RU");
+    EXPECT_EQ(directionCaption(1), "RU2English");
+    EXPECT_FALSE(frame3Shown());
+    expectOptionsReset();
+    EXPECT_EQ(form->direction(), Direction::Forward) << "the direction is not changed";
+}
+
+TEST_F(AlphabetEditorTest, FillAToZThenSaveAllStoresTheLetters) {
+    storeRussianFile(); // its reserved string must survive
+    startMainWindow();
+    openEditor();
+    click("Command2");
+    click("Command1_0");
+    replace(8)->setText(QStringLiteral("α"));
+    QTest::keyClicks(name(), QStringLiteral("GK"));
+    click("Command3");
+    ASSERT_TRUE(platform.messages.empty());
+    for (int slot = 9; slot <= 34; ++slot) {
+        EXPECT_EQ(context.table[slot].found, std::u16string(1, char16_t(u'a' + slot - 9)));
+    }
+    EXPECT_EQ(context.table[9].replace, u"α");
+    EXPECT_EQ(context.table.tableName(), u"GK");
+    EXPECT_EQ(context.record.entry(42).replace, u"keep");
+
+    // What start-up reads back is what was saved.
+    AlphabetTable reread;
+    AlphabetRecord rereadRecord;
+    loadAlphabetFile(reread, rereadRecord, context.alphabetPath);
+    EXPECT_EQ(rereadRecord, context.record);
+    for (int slot = 1; slot <= 42; ++slot) {
+        EXPECT_EQ(reread[slot], context.table[slot]) << slot;
+    }
+    EXPECT_EQ(directionCaption(0), "English2GK");
+}
+
+TEST_F(AlphabetEditorTest, StoreLatin2HellasReturnsToTheBuiltInTable) {
+    storeRussianFile();
+    startMainWindow();
+    disturbOptions();
+    const AlphabetRecord record = context.record;
+    openEditor();
+    click("Command4");
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(fs::exists(context.alphabetPath));
+    AlphabetTable builtIn;
+    loadDefaultAlphabet(builtIn);
+    EXPECT_EQ(context.table, builtIn);
+    EXPECT_EQ(context.record, record) << "the kept record is not touched";
+    EXPECT_EQ(directionCaption(0), "Latin2Hellas");
+    EXPECT_EQ(directionCaption(1), "Hellas2Latin");
+    EXPECT_TRUE(frame3Shown());
+    expectOptionsReset();
+
+    // Again with no lng.dat at all: no error.
+    openEditor();
+    click("Command4");
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_FALSE(platform.endedWith);
+    EXPECT_EQ(context.table, builtIn);
+}
+
+TEST_F(AlphabetEditorTest, ALngDatThatCannotBeChangedEndsTheProgram) {
+    storeRussianFile();
+    startMainWindow();
+    LockedFile lock(context.alphabetPath);
+    if (!lock.locked()) {
+        GTEST_SKIP() << "cannot make lng.dat read-only here (root without the immutable flag)";
+    }
+    for (const char* button : {"Command3", "Command4"}) {
+        SCOPED_TRACE(button);
+        platform.messages.clear();
+        platform.endedWith.reset();
+        openEditor();
+        click(button);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        const QString text = platform.messages[0].text;
+        EXPECT_EQ(platform.messages[0].style, MessageStyle::Exclamation);
+        // "description", CR LF, CR LF, "Error Code : N", the description the system's own.
+        const QString marker = QStringLiteral("\r\n\r\nError Code : ");
+        const int at = text.indexOf(marker);
+        ASSERT_GT(at, 0) << text.toStdString();
+        bool isNumber = false;
+        const int code = text.mid(at + marker.size()).toInt(&isNumber);
+        EXPECT_TRUE(isNumber) << text.toStdString();
+        EXPECT_EQ(text.left(at), QString::fromLocal8Bit(std::strerror(code)));
+        EXPECT_EQ(platform.endedWith, 1);
+        EXPECT_TRUE(fs::exists(context.alphabetPath));
+    }
+}
+
+TEST_F(AlphabetEditorTest, NameBoxTakesOneOrTwoCapitalLetters) {
+    startMainWindow();
+    openEditor();
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"r", "R"}, {"ru", "RU"}, {"RUS", "RU"}, {"1a 2.", "A"}, {"-_!", ""}, {"a\tb", "AB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        name()->clear();
+        QTest::keyClicks(name(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(name()->text(), c.shown);
+    }
+    // Greek letters, Enter and Backspace.
+    name()->clear();
+    QTest::sendKeyEvent(QTest::Click, name(), Qt::Key_unknown, QStringLiteral("α"), Qt::NoModifier);
+    EXPECT_TRUE(name()->text().isEmpty());
+    QTest::keyClicks(name(), QStringLiteral("ab"));
+    QTest::keyClick(name(), Qt::Key_Backspace);
+    EXPECT_EQ(name()->text(), "A");
+    QTest::keyClick(name(), Qt::Key_Return);
+    EXPECT_TRUE(editor->isVisible()) << "Enter presses no button";
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_FALSE(fs::exists(context.alphabetPath));
+    // Pasted text goes through the same filter.
+    name()->clear();
+    QApplication::clipboard()->setText(QStringLiteral("x1"));
+    name()->paste();
+    EXPECT_TRUE(name()->text().isEmpty());
+    QApplication::clipboard()->setText(QStringLiteral("gr"));
+    name()->paste();
+    EXPECT_EQ(name()->text(), "GR");
+}
+
+TEST_F(AlphabetEditorTest, OpensModallyFromTheMainWindow) {
+    startMainWindow();
+    QString title;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        ASSERT_NE(window, nullptr);
+        title = window->windowTitle();
+        modal = window->isModal() && window->parentWidget() == form.get();
+        window->close();
+    });
+    QTest::mouseClick(mainControl<QPushButton>("Command4"), Qt::LeftButton);
+    EXPECT_EQ(title, "[Settings] -- Multilanguage");
+    EXPECT_TRUE(modal);
+}
+
+} // namespace
+} // namespace l2h::ui

@@ -1,0 +1,768 @@
+#include "tests/gui/main/main_window_fixture.h"
+
+#include "core/alphabet/codepage.h"
+#include "core/convert/convert_names.h"
+#include "core/files/rename_files.h"
+#include "core/layout/layout_rules.h"
+#include "gui/common/platform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QUrl>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace l2h::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::MessageStyle;
+
+QString pathText(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// ---------------------------------------------------------------------------------------
+// Creation
+
+TEST_F(MainWindowTest, EveryControlExistsUnderItsDesignName) {
+    show();
+    const char* names[] = {"Text1",     "Text2",     "Text4",     "Text5",     "Combo1",
+                           "Command1",  "Command2",  "Command3",  "Command4",  "Command5",
+                           "Command6",  "Option2_0", "Option2_1", "Option1_1", "Option1_2",
+                           "Option1_3", "Check1",    "Check2",    "Check3",    "text3_0",
+                           "text3_1",   "Frame1",    "Frame2",    "Frame3",    "Label1_0",
+                           "Label1_1",  "Label2",    "Image1",    "Image2"};
+    for (const char* name : names) {
+        EXPECT_NE(form->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    }
+    for (const char* name : {"Text1", "Text2", "Text4"}) {
+        EXPECT_NE(form->findChild<QPlainTextEdit*>(QString::fromLatin1(name)), nullptr) << name;
+    }
+}
+
+TEST_F(MainWindowTest, CreationWithTheBuiltInTable) {
+    const AlphabetTable before = context.table;
+    show();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral(" Quillmoor.Latin2Hellas v1.6"));
+    EXPECT_EQ(control<QPushButton>("Option2_0")->text(), QStringLiteral("Latin2Hellas"));
+    EXPECT_EQ(control<QPushButton>("Option2_1")->text(), QStringLiteral("Hellas2Latin"));
+    EXPECT_TRUE(control<QPushButton>("Option2_0")->isChecked());
+    EXPECT_FALSE(control<QPushButton>("Option2_1")->isChecked());
+    EXPECT_TRUE(control<QRadioButton>("Option1_1")->isChecked());
+    EXPECT_TRUE(control<QGroupBox>("Frame3")->isVisible());
+    EXPECT_EQ(form->direction(), Direction::Forward);
+    EXPECT_EQ(form->caseMode(), CaseMode::Upper);
+    EXPECT_TRUE(form->windowTag().isEmpty());
+    EXPECT_FALSE(form->includeSubFolders());
+    EXPECT_FALSE(form->commandLineHandled());
+    EXPECT_EQ(context.table, before);
+
+    const char* checks[] = {"Check1", "Check2", "Check3"};
+    const QString captions[] = {q(u"th = θ"), q(u"ks = ξ"), q(u"ps = ψ")};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(control<QCheckBox>(checks[i])->text(), captions[i]);
+        EXPECT_FALSE(control<QCheckBox>(checks[i])->isChecked());
+    }
+    EXPECT_EQ(control<QGroupBox>("Frame1")->title(), QStringLiteral("Extra Replace String : "));
+    EXPECT_EQ(control<QGroupBox>("Frame2")->title(), QStringLiteral("Change Case : "));
+    EXPECT_EQ(control<QGroupBox>("Frame3")->title(), QStringLiteral("Enable :"));
+    EXPECT_EQ(control<QLabel>("Label1_0")->text(), QStringLiteral("Found String :"));
+    EXPECT_EQ(control<QLabel>("Label1_1")->text(), QStringLiteral("Replace String :"));
+    EXPECT_EQ(control<QLabel>("Label2")->text(), QStringLiteral("Scan for :"));
+    EXPECT_EQ(control<QRadioButton>("Option1_2")->text(), QStringLiteral("Lower"));
+    EXPECT_EQ(control<QRadioButton>("Option1_3")->text(), QStringLiteral("Capitalize"));
+    EXPECT_EQ(control<QPushButton>("Command1")->text(), QStringLiteral("Exit"));
+    EXPECT_EQ(control<QPushButton>("Command2")->text(), QStringLiteral("Rename"));
+    EXPECT_EQ(control<QPushButton>("Command3")->text(), QStringLiteral("R"));
+    EXPECT_EQ(control<QPushButton>("Command3")->toolTip(), QStringLiteral("Reload"));
+    EXPECT_EQ(control<QPushButton>("Command4")->text(), QStringLiteral("Multilanguage Option"));
+    EXPECT_EQ(control<QPushButton>("Command5")->text(), QStringLiteral("Explorer contex menu"));
+    EXPECT_EQ(control<QToolButton>("Command6")->text(), QStringLiteral("Spell Check"));
+    EXPECT_FALSE(control<QPushButton>("Command3")->isEnabled());
+    EXPECT_FALSE(control<QToolButton>("Command6")->isEnabled());
+
+    auto* combo = control<QComboBox>("Combo1");
+    ASSERT_EQ(combo->count(), 4);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("*.mp3"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("*.wma"));
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("*.ogg"));
+    EXPECT_EQ(combo->itemText(3), QStringLiteral("*.*"));
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_FALSE(combo->isEditable());
+
+    EXPECT_FALSE(control<QLineEdit>("Text5")->isEnabled());
+    EXPECT_TRUE(control<QPlainTextEdit>("Text1")->isReadOnly());
+    EXPECT_FALSE(control<QPlainTextEdit>("Text2")->isReadOnly());
+    EXPECT_FALSE(control<QPlainTextEdit>("Text4")->isVisible());
+    EXPECT_EQ(control<QLineEdit>("text3_0")->maxLength(), 20);
+    EXPECT_EQ(control<QLineEdit>("text3_1")->maxLength(), 20);
+
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(187, 206, 230));
+    EXPECT_EQ(control<QPlainTextEdit>("Text2")->palette().color(QPalette::Base),
+              QColor(192, 192, 255));
+    EXPECT_EQ(control<QPlainTextEdit>("Text1")->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(control<QLabel>("Label2")->palette().color(QPalette::WindowText), QColor(0, 0, 192));
+    const QFont frameFont = control<QGroupBox>("Frame1")->font();
+    EXPECT_EQ(frameFont.family(), QStringLiteral("Tahoma"));
+    EXPECT_TRUE(frameFont.bold());
+    EXPECT_DOUBLE_EQ(frameFont.pointSizeF(), 8.25);
+    const QFont checkFont = control<QCheckBox>("Check1")->font();
+    EXPECT_EQ(checkFont.family(), QStringLiteral("Tahoma"));
+    EXPECT_FALSE(checkFont.bold());
+    EXPECT_FALSE(control<QRadioButton>("Option1_1")->font().bold());
+}
+
+TEST_F(MainWindowTest, CreationWithAUserTableLabelsTheDirectionsAndHidesTheDigraphs) {
+    context.table.setTableName(u"RU");
+    show();
+    EXPECT_EQ(control<QPushButton>("Option2_0")->text(), QStringLiteral("English2RU"));
+    EXPECT_EQ(control<QPushButton>("Option2_1")->text(), QStringLiteral("RU2English"));
+    EXPECT_FALSE(control<QGroupBox>("Frame3")->isVisible());
+    EXPECT_TRUE(control<QPushButton>("Option2_0")->isChecked());
+    EXPECT_TRUE(control<QRadioButton>("Option1_1")->isChecked());
+    EXPECT_EQ(form->direction(), Direction::Forward);
+    EXPECT_EQ(form->caseMode(), CaseMode::Upper);
+}
+
+TEST_F(MainWindowTest, CreationDoesNotRunTheDirectionHandling) {
+    // The direction handling would empty slot 0 and, with the built-in table, slots 35..41.
+    context.table[0] = {u"a", u"b"};
+    context.table[35] = accentPair(35);
+    show();
+    EXPECT_EQ(context.table[0], (AlphabetEntry{u"a", u"b"}));
+    EXPECT_EQ(context.table[35], accentPair(35));
+    EXPECT_EQ(form->direction(), Direction::Forward);
+}
+
+TEST_F(MainWindowTest, ApplyTableCaptionsFollowsTheTable) {
+    show();
+    context.table.setTableName(u"GR");
+    form->applyTableCaptions();
+    EXPECT_EQ(control<QPushButton>("Option2_0")->text(), QStringLiteral("English2GR"));
+    EXPECT_EQ(control<QPushButton>("Option2_1")->text(), QStringLiteral("GR2English"));
+    EXPECT_FALSE(control<QGroupBox>("Frame3")->isVisible());
+    loadDefaultAlphabet(context.table);
+    form->applyTableCaptions();
+    EXPECT_EQ(control<QPushButton>("Option2_0")->text(), QStringLiteral("Latin2Hellas"));
+    EXPECT_TRUE(control<QGroupBox>("Frame3")->isVisible());
+}
+
+// ---------------------------------------------------------------------------------------
+// Options
+
+TEST_F(MainWindowTest, DirectionChangeResetsTheOptionsAndSwitchesAccentsAndCaptions) {
+    dir.write("01 theos.mp3");
+    show();
+    loadFromPicture(dir.path());
+    EXPECT_EQ(listText("Text2"), q(u"01 ΤΗΕΟΣ\r\n"));
+
+    QTest::keyClicks(control<QLineEdit>("text3_0"), QStringLiteral("o"));
+    QTest::keyClicks(control<QLineEdit>("text3_1"), QStringLiteral("a"));
+    control<QCheckBox>("Check1")->click();
+    control<QCheckBox>("Check3")->click();
+    control<QRadioButton>("Option1_3")->click();
+    EXPECT_EQ(listText("Text2"), q(u"01 Θεας\r\n"));
+
+    control<QPushButton>("Option2_1")->click();
+    EXPECT_EQ(form->direction(), Direction::Reverse);
+    EXPECT_EQ(form->caseMode(), CaseMode::Upper);
+    EXPECT_TRUE(control<QLineEdit>("text3_0")->text().isEmpty());
+    EXPECT_TRUE(control<QLineEdit>("text3_1")->text().isEmpty());
+    EXPECT_EQ(context.table[0], AlphabetEntry{});
+    EXPECT_TRUE(control<QRadioButton>("Option1_1")->isChecked());
+    for (const char* check : {"Check1", "Check2", "Check3"}) {
+        EXPECT_FALSE(control<QCheckBox>(check)->isChecked()) << check;
+    }
+    for (int slot = 6; slot <= 8; ++slot) {
+        EXPECT_EQ(context.table[slot], AlphabetEntry{}) << slot;
+    }
+    EXPECT_EQ(control<QCheckBox>("Check1")->text(), q(u"θ = th"));
+    EXPECT_EQ(control<QCheckBox>("Check2")->text(), q(u"ξ = ks"));
+    EXPECT_EQ(control<QCheckBox>("Check3")->text(), q(u"ψ = ps"));
+    for (int slot = 35; slot <= 41; ++slot) {
+        EXPECT_EQ(context.table[slot], accentPair(slot)) << slot;
+    }
+    EXPECT_EQ(listText("Text2"), QStringLiteral("01 THEOS\r\n"));
+
+    control<QPushButton>("Option2_0")->click();
+    EXPECT_EQ(form->direction(), Direction::Forward);
+    EXPECT_EQ(control<QCheckBox>("Check1")->text(), q(u"th = θ"));
+    EXPECT_EQ(control<QCheckBox>("Check3")->text(), q(u"ps = ψ"));
+    for (int slot = 35; slot <= 41; ++slot) {
+        EXPECT_EQ(context.table[slot], AlphabetEntry{}) << slot;
+    }
+    EXPECT_EQ(listText("Text2"), q(u"01 ΤΗΕΟΣ\r\n"));
+}
+
+TEST_F(MainWindowTest, ReverseDirectionTurnsAccentsAndDigraphsBack) {
+    dir.write("θεός.mp3");
+    show();
+    loadFromPicture(dir.path());
+    EXPECT_TRUE(control<QPushButton>("Option2_1")->isChecked()); // ς is Greek
+    control<QRadioButton>("Option1_2")->click();
+    EXPECT_EQ(listText("Text2"), q(u"θeos\r\n"));
+    control<QCheckBox>("Check1")->click();
+    EXPECT_EQ(context.table[6], digraphPair(6));
+    EXPECT_EQ(listText("Text2"), QStringLiteral("theos\r\n"));
+    control<QCheckBox>("Check1")->click();
+    EXPECT_EQ(context.table[6], AlphabetEntry{});
+    EXPECT_EQ(listText("Text2"), q(u"θeos\r\n"));
+}
+
+TEST_F(MainWindowTest, ADirectionChangeWithAUserTableKeepsItsStoredSlots) {
+    context.table.setTableName(u"RU");
+    context.table[6] = {u"x", u"y"};
+    context.table[35] = {u"q", u"w"};
+    show();
+    control<QPushButton>("Option2_1")->click();
+    EXPECT_EQ(form->direction(), Direction::Reverse);
+    EXPECT_EQ(context.table[6], (AlphabetEntry{u"x", u"y"}));
+    EXPECT_EQ(context.table[35], (AlphabetEntry{u"q", u"w"}));
+    EXPECT_EQ(control<QPushButton>("Option2_0")->text(), QStringLiteral("English2RU"));
+    control<QPushButton>("Option2_0")->click();
+    EXPECT_EQ(context.table[35], (AlphabetEntry{u"q", u"w"}));
+}
+
+TEST_F(MainWindowTest, ExtraStringsRecomputeAtEveryKeystroke) {
+    dir.write("my song.mp3");
+    show();
+    loadFromPicture(dir.path());
+    auto expected = [this](std::u16string_view search, std::u16string_view insert) {
+        AlphabetTable table = context.table;
+        table[0] = {std::u16string(search), std::u16string(insert)};
+        return QString::fromStdU16String(
+            convertNames(u"my song\r\n", table, Direction::Forward, CaseMode::Upper));
+    };
+    auto* found = control<QLineEdit>("text3_0");
+    auto* replace = control<QLineEdit>("text3_1");
+
+    QTest::keyClick(found, Qt::Key_M);
+    EXPECT_EQ(listText("Text2"), expected(u"m", u"")); // an empty insert deletes
+    QTest::keyClick(found, Qt::Key_Y);
+    EXPECT_EQ(listText("Text2"), expected(u"my", u""));
+    QTest::keyClick(replace, Qt::Key_T);
+    EXPECT_EQ(listText("Text2"), expected(u"my", u"t"));
+    QTest::keyClick(replace, Qt::Key_O);
+    EXPECT_EQ(listText("Text2"), q(u"ΤΟ ΣΟΝΓ\r\n"));
+
+    // Nothing is searched while the search box is empty.
+    found->clear();
+    EXPECT_EQ(context.table[0].found, u"");
+    EXPECT_EQ(listText("Text2"), expected(u"", u""));
+
+    // At most 20 characters.
+    QTest::keyClicks(found, QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(found->text(), QStringLiteral("abcdefghijklmnopqrst"));
+}
+
+TEST_F(MainWindowTest, TheSearchBoxIsSearchedInTheReverseDirectionToo) {
+    dir.write("01 Αγάπη.mp3");
+    show();
+    loadFromPicture(dir.path());
+    EXPECT_EQ(form->direction(), Direction::Reverse);
+    typeText(control<QLineEdit>("text3_0"), q(u"αγ"));
+    QTest::keyClicks(control<QLineEdit>("text3_1"), QStringLiteral("x"));
+    EXPECT_EQ(listText("Text2"), QStringLiteral("01 XAPH\r\n"));
+}
+
+TEST_F(MainWindowTest, ResetOptionsRunsEachControlsHandling) {
+    dir.write("01 psathi.mp3");
+    show();
+    loadFromPicture(dir.path());
+    const QString plain = listText("Text2");
+    QTest::keyClicks(control<QLineEdit>("text3_0"), QStringLiteral("01"));
+    control<QCheckBox>("Check1")->click();
+    control<QCheckBox>("Check3")->click();
+    control<QRadioButton>("Option1_2")->click();
+    EXPECT_NE(listText("Text2"), plain);
+
+    form->resetOptions();
+    EXPECT_TRUE(control<QLineEdit>("text3_0")->text().isEmpty());
+    EXPECT_EQ(context.table[0], AlphabetEntry{});
+    EXPECT_EQ(context.table[6], AlphabetEntry{});
+    EXPECT_EQ(context.table[8], AlphabetEntry{});
+    EXPECT_TRUE(control<QRadioButton>("Option1_1")->isChecked());
+    EXPECT_EQ(form->caseMode(), CaseMode::Upper);
+    EXPECT_EQ(listText("Text2"), plain);
+}
+
+// ---------------------------------------------------------------------------------------
+// Folder loading
+
+TEST_F(MainWindowTest, LoadWithNoMatchEmptiesTheListsAndLeavesTheDirectionAlone) {
+    dir.write("notes.txt");
+    show();
+    control<QPushButton>("Option2_1")->click();
+    QTest::keyClicks(control<QLineEdit>("text3_0"), QStringLiteral("x"));
+    loadFromPicture(dir.path());
+    EXPECT_EQ(platform.folderChooserTitles, QStringList{QStringLiteral("Select a Folder")});
+    EXPECT_EQ(platform.questions, QStringList{QStringLiteral("Include sub-folders??")});
+    EXPECT_TRUE(listText("Text1").isEmpty());
+    EXPECT_TRUE(listText("Text2").isEmpty());
+    EXPECT_TRUE(listText("Text4").isEmpty());
+    EXPECT_EQ(control<QLineEdit>("Text5")->text(), pathText(dir.path()));
+    EXPECT_EQ(form->direction(), Direction::Reverse);
+    EXPECT_EQ(control<QLineEdit>("text3_0")->text(), QStringLiteral("x"));
+    EXPECT_TRUE(control<QPushButton>("Command3")->isEnabled());
+    EXPECT_TRUE(control<QToolButton>("Command6")->isEnabled());
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(MainWindowTest, LoadWithOneMatchListsItOnOneLine) {
+    const fs::path file = dir.write("01 agapi.mp3");
+    dir.write("cover.jpg");
+    show();
+    loadFromPicture(dir.path());
+    EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
+    EXPECT_EQ(listText("Text4"), pathText(file) + QStringLiteral("\r\n"));
+    EXPECT_EQ(listText("Text2"), q(u"01 ΑΓΑΠΙ\r\n"));
+    EXPECT_EQ(form->namesText(), u"01 agapi\r\n");
+    ASSERT_EQ(form->listedPaths().size(), 1U);
+    EXPECT_EQ(form->listedPaths()[0], file);
+    EXPECT_TRUE(control<QPushButton>("Option2_0")->isChecked());
+    EXPECT_FALSE(form->includeSubFolders());
+    EXPECT_TRUE(form->windowTag().isEmpty());
+}
+
+TEST_F(MainWindowTest, AGreekFirstNameSelectsTheReverseDirection) {
+    dir.write("01 Αγάπη.mp3");
+    dir.write("02 agapi.mp3");
+    show();
+    loadFromPicture(dir.path());
+    EXPECT_EQ(listText("Text1"), q(u"01 Αγάπη\r\n02 agapi\r\n"));
+    EXPECT_TRUE(control<QPushButton>("Option2_1")->isChecked());
+    EXPECT_EQ(form->direction(), Direction::Reverse);
+    EXPECT_EQ(listText("Text2"), QStringLiteral("01 AGAPH\r\n02 AGAPI\r\n"));
+
+    // A Latin first name selects the forward direction again.
+    fs::remove(dir.path() / u8"01 Αγάπη.mp3");
+    QTest::mouseClick(control<QPushButton>("Command3"), Qt::LeftButton);
+    EXPECT_EQ(form->direction(), Direction::Forward);
+    EXPECT_EQ(listText("Text2"), q(u"02 ΑΓΑΠΙ\r\n"));
+}
+
+TEST_F(MainWindowTest, SubFoldersFollowTheAnswerAndSortByWholePath) {
+    dir.write("Z.mp3");
+    dir.write("a/x.mp3");
+    dir.write("AB.mp3");
+    dir.write("A/x.mp3");
+    show();
+    loadFromPicture(dir.path(), true);
+    EXPECT_TRUE(form->includeSubFolders());
+    const QString root = pathText(dir.path());
+    EXPECT_EQ(listText("Text4"),
+              root + QStringLiteral("/AB.mp3\r\n") + root + QStringLiteral("/A/x.mp3\r\n") + root +
+                  QStringLiteral("/Z.mp3\r\n") + root + QStringLiteral("/a/x.mp3\r\n"));
+    EXPECT_EQ(listText("Text1"), QStringLiteral("AB\r\nx\r\nZ\r\nx\r\n"));
+
+    loadFromPicture(dir.path(), false);
+    EXPECT_FALSE(form->includeSubFolders());
+    EXPECT_EQ(listText("Text1"), QStringLiteral("AB\r\nZ\r\n"));
+}
+
+TEST_F(MainWindowTest, AnUnusableChoiceClearsTheListsWithoutAsking) {
+    dir.write("01 agapi.mp3");
+    show();
+    loadFromPicture(dir.path());
+    ASSERT_FALSE(listText("Text1").isEmpty());
+
+    const QString choices[] = {QString(), QStringLiteral("   "), pathText(dir.path() / "missing")};
+    for (const QString& choice : choices) {
+        loadFromPicture(dir.path()); // refill
+        platform.folderChoices.clear();
+        platform.folderChoices.push_back(choice);
+        const auto asked = platform.questions.size();
+        QTest::mouseClick(control<QWidget>("Image1"), Qt::LeftButton);
+        EXPECT_EQ(platform.questions.size(), asked) << choice.toStdString();
+        EXPECT_TRUE(listText("Text1").isEmpty());
+        EXPECT_TRUE(listText("Text2").isEmpty());
+        EXPECT_TRUE(control<QLineEdit>("Text5")->text().isEmpty());
+        EXPECT_FALSE(control<QPushButton>("Command3")->isEnabled());
+        EXPECT_FALSE(control<QToolButton>("Command6")->isEnabled());
+        platform.yesNoAnswers.clear();
+    }
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(MainWindowTest, TheChosenFolderIsTrimmedOfSpaces) {
+    dir.write("01 agapi.mp3");
+    show();
+    platform.folderChoices.push_back(QStringLiteral("  ") + pathText(dir.path()) +
+                                     QStringLiteral(" "));
+    platform.yesNoAnswers.push_back(false);
+    QTest::mouseClick(control<QWidget>("Image1"), Qt::LeftButton);
+    EXPECT_EQ(control<QLineEdit>("Text5")->text(), pathText(dir.path()));
+    EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
+}
+
+TEST_F(MainWindowTest, TheSelectedFilterIsScannedAndKept) {
+    dir.write("a.mp3");
+    dir.write("b.OGG");
+    dir.write("c.wma");
+    show();
+    auto* combo = control<QComboBox>("Combo1");
+    combo->setCurrentIndex(2);
+    loadFromPicture(dir.path());
+    EXPECT_EQ(listText("Text1"), QStringLiteral("b\r\n"));
+    QApplication::processEvents();
+    EXPECT_EQ(combo->currentText(), QStringLiteral("*.ogg"));
+    combo->setCurrentIndex(3);
+    QTest::mouseClick(control<QPushButton>("Command3"), Qt::LeftButton);
+    EXPECT_EQ(listText("Text1"), QStringLiteral("a\r\nb\r\nc\r\n"));
+}
+
+TEST_F(MainWindowTest, ANameShorterThanItsKeptTailIsListedEmptyAndTheProgramGoesOn) {
+    dir.write("ab");
+    dir.write("song.txt");
+    show();
+    control<QComboBox>("Combo1")->setCurrentIndex(3);
+    loadFromPicture(dir.path());
+    EXPECT_FALSE(platform.endedWith.has_value());
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(listText("Text1"), QStringLiteral("\r\nsong\r\n"));
+    EXPECT_EQ(form->listedPaths().size(), 2U);
+}
+
+TEST_F(MainWindowTest, ReloadScansTheSameFolderWithoutAsking) {
+    dir.write("01 agapi.mp3");
+    show();
+    loadFromPicture(dir.path(), true);
+    dir.write("sub/02 nero.mp3");
+    QTest::mouseClick(control<QPushButton>("Command3"), Qt::LeftButton);
+    EXPECT_EQ(platform.questions.size(), 1);
+    EXPECT_EQ(platform.folderChooserTitles.size(), 1);
+    EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n02 nero\r\n"));
+    EXPECT_TRUE(form->windowTag().isEmpty());
+}
+
+TEST_F(MainWindowTest, ReloadOfAVanishedFolderHasNothingToDo) {
+    const fs::path folder = dir.path() / "music";
+    const fs::path file = dir.write("music/01 agapi.mp3");
+    show();
+    loadFromPicture(folder);
+    fs::remove(file);
+    fs::remove(folder);
+    QTest::mouseClick(control<QPushButton>("Command3"), Qt::LeftButton);
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_EQ(platform.messages[0].text, QStringLiteral("Nothing to do!"));
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::Information);
+    EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n")); // the lists stay
+}
+
+// A desktop whose question fails: the load takes its error path.
+class FailingQuestionPlatform : public FakePlatform {
+public:
+    bool askYesNo(QWidget*, const QString&) override {
+        throw std::runtime_error("the question could not be shown");
+    }
+};
+
+TEST_F(MainWindowTest, AFailingLoadShowsTheErrorAndEndsTheProgram) {
+    FailingQuestionPlatform failing;
+    context.platform = &failing;
+    show();
+    failing.folderChoices.push_back(pathText(dir.path()));
+    QTest::mouseClick(control<QWidget>("Image1"), Qt::LeftButton);
+    ASSERT_EQ(failing.messages.size(), 1U);
+    EXPECT_EQ(failing.messages[0].text,
+              QStringLiteral("Error 5 (the question could not be shown)"));
+    EXPECT_EQ(failing.messages[0].style, MessageStyle::Exclamation);
+    EXPECT_EQ(failing.endedWith, 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    form.reset();
+    context.platform = &platform;
+}
+
+// ---------------------------------------------------------------------------------------
+// Activation and the command line
+
+// Activates another window of the program, then the main window again.
+void returnFromAnotherWindow(QWidget& mainWindow) {
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    other.close();
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+    QApplication::processEvents();
+}
+
+TEST_F(MainWindowTest, TheCommandLineIsLoadedOnceOnTheFirstActivation) {
+    const fs::path folder = dir.path() / "My Music";
+    dir.write("My Music/01 agapi.mp3");
+    context.commandLine = pathText(folder);
+    platform.yesNoAnswers.push_back(true);
+    show();
+    QApplication::processEvents();
+    EXPECT_EQ(platform.questions, QStringList{QStringLiteral("Include sub-folders??")});
+    EXPECT_TRUE(platform.folderChooserTitles.isEmpty());
+    EXPECT_EQ(control<QLineEdit>("Text5")->text(), context.commandLine);
+    EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
+    EXPECT_TRUE(form->includeSubFolders());
+    EXPECT_TRUE(form->commandLineHandled());
+    EXPECT_TRUE(form->windowTag().isEmpty());
+
+    auto* combo = control<QComboBox>("Combo1");
+    combo->setCurrentIndex(2);
+    returnFromAnotherWindow(*form);
+    EXPECT_EQ(platform.questions.size(), 1); // not loaded again
+    EXPECT_EQ(combo->currentIndex(), 0);     // but the filter is back to *.mp3
+}
+
+TEST_F(MainWindowTest, ACommandLineThatNamesNothingIsTriedAgainLater) {
+    const fs::path folder = dir.path() / "later";
+    context.commandLine = pathText(folder);
+    show();
+    QApplication::processEvents();
+    EXPECT_TRUE(platform.questions.isEmpty());
+    EXPECT_FALSE(form->commandLineHandled());
+    EXPECT_TRUE(platform.messages.empty());
+
+    dir.write("later/01 agapi.mp3");
+    returnFromAnotherWindow(*form);
+    EXPECT_EQ(platform.questions.size(), 1);
+    EXPECT_TRUE(form->commandLineHandled());
+    EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
+}
+
+TEST_F(MainWindowTest, ReturningFromAMessageBoxKeepsTheFilter) {
+    show();
+    auto* combo = control<QComboBox>("Combo1");
+    combo->setCurrentIndex(3);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("m"));
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.close();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QApplication::processEvents();
+    EXPECT_EQ(combo->currentIndex(), 3);
+}
+
+TEST_F(MainWindowTest, ADroppedFolderLoadsLikeTheCommandLine) {
+    dir.write("drop/01 agapi.mp3");
+    const fs::path folder = dir.path() / "drop";
+    show();
+    auto drop = [this](QWidget* target, const fs::path& path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(pathText(path))});
+        // As a file manager's drag arrives: it enters, then drops.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+
+    platform.yesNoAnswers.push_back(false);
+    EXPECT_TRUE(drop(form.get(), folder));
+    EXPECT_EQ(platform.questions.size(), 1);
+    EXPECT_EQ(control<QLineEdit>("Text5")->text(), pathText(folder));
+    EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
+    EXPECT_FALSE(form->commandLineHandled());
+
+    // Onto the converted list: loaded too, and no address is pasted into the list.
+    platform.yesNoAnswers.push_back(false);
+    EXPECT_TRUE(drop(control<QPlainTextEdit>("Text2")->viewport(), folder));
+    EXPECT_EQ(platform.questions.size(), 2);
+    EXPECT_EQ(listText("Text2"), q(u"01 ΑΓΑΠΙ\r\n"));
+
+    // A file is not a folder: nothing happens.
+    EXPECT_FALSE(drop(form.get(), folder / "01 agapi.mp3"));
+    EXPECT_EQ(platform.questions.size(), 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Input guards
+
+TEST_F(MainWindowTest, RightClickOnTheNameListShowsTheNotice) {
+    show();
+    auto* viewport = control<QPlainTextEdit>("Text1")->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton);
+    EXPECT_TRUE(platform.messages.empty());
+    QTest::mouseClick(viewport, Qt::RightButton);
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_EQ(platform.messages[0].text,
+              QStringLiteral("Right-Click disabled\r\n\r\nUse <CTRL + C> for copy"));
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::Critical);
+}
+
+TEST_F(MainWindowTest, TheConvertedListKeyFilter) {
+    show();
+    auto* list = control<QPlainTextEdit>("Text2");
+    struct Case {
+        const char* what;
+        int position;
+        int selection;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Enter", 1, 0, Qt::Key_Return, Qt::NoModifier, "ab\ncd\n"},
+        {"keypad Enter", 5, 0, Qt::Key_Enter, Qt::KeypadModifier, "ab\ncd\n"},
+        {"Shift+Enter", 2, 0, Qt::Key_Return, Qt::ShiftModifier, "ab\ncd\n"},
+        {"Backspace after a line break", 3, 0, Qt::Key_Backspace, Qt::NoModifier, "ab\ncd\n"},
+        {"Ctrl+Backspace after a line break", 3, 0, Qt::Key_Backspace, Qt::ControlModifier,
+         "ab\ncd\n"},
+        {"Backspace with a selection", 1, 1, Qt::Key_Backspace, Qt::NoModifier, "ab\ncd\n"},
+        {"Backspace with a selection across lines", 1, 3, Qt::Key_Backspace, Qt::NoModifier,
+         "ab\ncd\n"},
+        {"Backspace inside a line", 2, 0, Qt::Key_Backspace, Qt::NoModifier, "a\ncd\n"},
+        {"Backspace at the start", 0, 0, Qt::Key_Backspace, Qt::NoModifier, "ab\ncd\n"},
+        {"a letter", 4, 0, Qt::Key_X, Qt::NoModifier, "ab\ncxd\n"},
+    };
+    for (const Case& c : cases) {
+        list->setPlainText(QStringLiteral("ab\ncd\n"));
+        QTextCursor cursor = list->textCursor();
+        cursor.setPosition(c.position);
+        cursor.setPosition(c.position + c.selection, QTextCursor::KeepAnchor);
+        list->setTextCursor(cursor);
+        QTest::keyClick(list, c.key, c.modifiers);
+        EXPECT_EQ(list->toPlainText(), QString::fromLatin1(c.expected)) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Rename
+
+TEST_F(MainWindowTest, RenameThenReloadTheNewNames) {
+    dir.write("01 agapi.mp3");
+    show();
+    loadFromPicture(dir.path());
+    QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_TRUE(fs::exists(dir.path() / u8"01 ΑΓΑΠΙ.mp3"));
+    EXPECT_FALSE(fs::exists(dir.path() / "01 agapi.mp3"));
+    EXPECT_EQ(listText("Text1"), q(u"01 ΑΓΑΠΙ\r\n"));
+    EXPECT_TRUE(control<QPushButton>("Option2_1")->isChecked()); // Greek names now
+    EXPECT_TRUE(form->windowTag().isEmpty());
+    EXPECT_EQ(platform.questions.size(), 1);
+    EXPECT_EQ(platform.folderChooserTitles.size(), 1);
+}
+
+TEST_F(MainWindowTest, RenameReportsTheOneFailureAndRenamesTheRest) {
+    dir.write("a1.mp3");
+    const fs::path blocked = dir.write("b1.mp3");
+    dir.write("c1.mp3");
+    fs::create_directory(dir.path() / "taken.mp3"); // not listed: it is a folder
+    show();
+    loadFromPicture(dir.path());
+    control<QPlainTextEdit>("Text2")->setPlainText(QStringLiteral("one\ntaken\nthree\n"));
+    QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+
+    ASSERT_EQ(platform.messages.size(), 1U);
+    const QString text = platform.messages[0].text;
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::Critical);
+    const QString head = QStringLiteral("2 Files Renamed\r\n\r\nThe following error(s) occur :"
+                                        "\r\n\r\n") +
+                         pathText(blocked) + QStringLiteral(" -- ");
+    EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 5); // exactly one report line
+    EXPECT_GT(text.size(), head.size() + 2);          // with a description
+
+    EXPECT_TRUE(fs::exists(dir.path() / "one.mp3"));
+    EXPECT_TRUE(fs::exists(dir.path() / "three.mp3"));
+    EXPECT_TRUE(fs::exists(blocked));
+    EXPECT_EQ(listText("Text1"), QStringLiteral("b1\r\none\r\nthree\r\n"));
+}
+
+TEST_F(MainWindowTest, AGainedOrLostLineStopsTheRename) {
+    const fs::path first = dir.write("a1.mp3");
+    const fs::path second = dir.write("b1.mp3");
+    show();
+    loadFromPicture(dir.path());
+    auto* list = control<QPlainTextEdit>("Text2");
+    const QString converted = list->toPlainText();
+
+    auto expectStopped = [&](const char* what) {
+        platform.messages.clear();
+        QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+        ASSERT_EQ(platform.messages.size(), 1U) << what;
+        EXPECT_EQ(platform.messages[0].text,
+                  QStringLiteral("Something Going Wrong with Lines? funny....ah? Test me as "
+                                 "you can!\r\n\r\nPress R to refresh... :)"))
+            << what;
+        EXPECT_EQ(platform.messages[0].style, MessageStyle::Exclamation) << what;
+        EXPECT_TRUE(fs::exists(first) && fs::exists(second)) << what;
+    };
+
+    // A line break pasted in.
+    QTextCursor cursor = list->textCursor();
+    cursor.setPosition(1);
+    list->setTextCursor(cursor);
+    list->insertPlainText(QStringLiteral("x\ny"));
+    expectStopped("pasted");
+
+    // A line break removed with Delete at the end of the first line.
+    list->setPlainText(converted);
+    cursor = list->textCursor();
+    cursor.setPosition(2);
+    list->setTextCursor(cursor);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(list->toPlainText().count(QLatin1Char('\n')), 1);
+    expectStopped("deleted");
+}
+
+TEST_F(MainWindowTest, RenameWithEmptyListsHasNothingToDo) {
+    show();
+    QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_EQ(platform.messages[0].text, QStringLiteral("Nothing to do!"));
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::Critical);
+    EXPECT_TRUE(platform.questions.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout on the real window
+
+TEST_F(MainWindowTest, TheWindowKeepsItsMinimumAndLaysOutOnResize) {
+    show();
+    const auto dpiX = static_cast<float>(form->logicalDpiX());
+    const auto dpiY = static_cast<float>(form->logicalDpiY());
+    const int minWidth = ui::twipsToPixelsAtLeast(ui::kMinimumOuterWidth, dpiX);
+    const int minHeight = ui::twipsToPixelsAtLeast(ui::kMinimumOuterHeight, dpiY);
+    EXPECT_GE(form->frameGeometry().width(), minWidth);
+    EXPECT_GE(form->frameGeometry().height(), minHeight);
+
+    form->resize(minWidth + 600, minHeight + 300);
+    QApplication::processEvents();
+    const ui::MainLayout l = ui::layoutMainWindow(
+        ui::pixelsToTwips(form->frameGeometry().width(), dpiX),
+        ui::pixelsToTwips(form->frameGeometry().height(), dpiY), ui::designLayout());
+    auto* text1 = control<QPlainTextEdit>("Text1");
+    auto* text2 = control<QPlainTextEdit>("Text2");
+    EXPECT_EQ(text1->width(), text2->width());
+    EXPECT_EQ(text2->x(), ui::twipsToPixels(l.text2.left, dpiX));
+    EXPECT_EQ(text2->height(), ui::twipsToPixels(l.text2.height, dpiY));
+    EXPECT_EQ(control<QPushButton>("Command1")->x(), ui::twipsToPixels(l.command1.left, dpiX));
+    EXPECT_EQ(control<QGroupBox>("Frame3")->y(), ui::twipsToPixels(l.frame3.top, dpiY));
+    EXPECT_NEAR(text2->x() - (text1->x() + text1->width()), ui::twipsToPixels(380, dpiX), 1);
+
+    form->resize(100, 100);
+    QApplication::processEvents();
+    EXPECT_GE(form->frameGeometry().width(), minWidth);
+    EXPECT_GE(form->frameGeometry().height(), minHeight);
+}
+
+} // namespace
+} // namespace l2h::test

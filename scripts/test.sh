@@ -13,16 +13,16 @@ echo "== format check"
 scripts/check-format.sh
 
 echo "== build and test (dev)"
-cmake --preset dev >/dev/null
+cmake --preset dev -DL2H_WERROR=ON >/dev/null
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
 
 echo "== build and test (ASan + UBSan)"
-cmake --preset asan >/dev/null
+cmake --preset asan -DL2H_WERROR=ON >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
 echo "== fuzzing (short run)"
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DL2H_WERROR=ON >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 scripts/fuzz.sh 20

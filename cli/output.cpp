@@ -1,7 +1,7 @@
 #include "cli/output.h"
 
 #include "core/alphabet/codepage.h"
-#include "core/system/file_error.h"
+#include "core/system/file_descriptor.h"
 
 #include <algorithm>
 #include <cerrno>

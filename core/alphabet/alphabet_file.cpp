@@ -2,17 +2,16 @@
 
 #include "build_settings.h"
 #include "core/alphabet/codepage.h"
+#include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
+#include "core/system/user_folders.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,29 +77,6 @@ void appendString(std::string& out, std::u16string_view text) {
     out += encoded;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    // Closes now and reports close's own result (a delayed write error shows up here).
-    int close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd);
-    }
-
-private:
-    int m_fd;
-};
-
 std::string readRecordBytes(int fd, const std::filesystem::path& path) {
     std::string bytes;
     for (;;) {
@@ -124,20 +100,6 @@ std::string readRecordBytes(int fd, const std::filesystem::path& path) {
             return bytes; // a cut file: the parser makes the missing strings empty
         }
     }
-}
-
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return home;
-    }
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr) {
-        return found->pw_dir;
-    }
-    return {};
 }
 
 } // namespace
@@ -173,8 +135,8 @@ void loadAlphabetFile(AlphabetTable& table, AlphabetRecord& record,
         loadDefaultAlphabet(table);
         return;
     }
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
         throw FileError::fromErrno(path);
     }
     record = AlphabetRecord{};
@@ -206,8 +168,8 @@ void writeAlphabetFile(const AlphabetRecord& record, const std::filesystem::path
     }
     const std::string bytes = serializeAlphabetRecord(record);
     // No O_TRUNC: a longer old file keeps its tail, which the reader never reaches.
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    if (file.get() < 0) {
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (!file.valid()) {
         throw FileError::fromErrno(path);
     }
     if (const int error = writeAll(file.get(), bytes); error != 0) {
@@ -245,11 +207,9 @@ std::filesystem::path executableFolder() {
 
 std::filesystem::path defaultAlphabetFilePath() {
     if (!build::kPackaged) {
-        return detail::alphabetFilePathFor(false, executableFolder(), nullptr, nullptr);
+        return detail::alphabetFilePathFor(false, executableFolder(), {});
     } else {
-        const std::string home = homeFolder();
-        auto path =
-            detail::alphabetFilePathFor(true, {}, std::getenv("XDG_CONFIG_HOME"), home.c_str());
+        auto path = detail::alphabetFilePathFor(true, {}, userFolders().configHome);
         if (path.empty()) {
             throw FileError(ENOENT,
                             "No home folder for the alphabet file: " + errnoDescription(ENOENT));
@@ -261,19 +221,14 @@ std::filesystem::path defaultAlphabetFilePath() {
 namespace detail {
 
 std::filesystem::path alphabetFilePathFor(bool packaged, const std::filesystem::path& exeFolder,
-                                          const char* xdgConfigHome, const char* home) {
+                                          const std::filesystem::path& configHome) {
     if (!packaged) {
         return exeFolder / "lng.dat";
     }
-    std::filesystem::path config;
-    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-        config = xdgConfigHome;
-    } else if (home != nullptr && home[0] != '\0') {
-        config = std::filesystem::path(home) / ".config";
-    } else {
+    if (configHome.empty()) {
         return {};
     }
-    return config / "latin2hellas" / "lng.dat";
+    return configHome / "latin2hellas" / "lng.dat";
 }
 
 void createFolders(const std::filesystem::path& folder) {

@@ -46,11 +46,10 @@ std::filesystem::path defaultAlphabetFilePath();
 std::filesystem::path executableFolder();
 
 namespace detail {
-// defaultAlphabetFilePath with its inputs spelled out; null or empty variables count as
-// unset, and a relative XDG_CONFIG_HOME is ignored as the XDG rules ask. `home` is used
-// only for a packaged build.
+// defaultAlphabetFilePath with its inputs spelled out: `configHome` is the user's
+// configuration folder (empty when unknown), used only for a packaged build.
 std::filesystem::path alphabetFilePathFor(bool packaged, const std::filesystem::path& exeFolder,
-                                          const char* xdgConfigHome, const char* home);
+                                          const std::filesystem::path& configHome);
 // Makes `folder` and its missing parents (mode 0700). Throws FileError.
 void createFolders(const std::filesystem::path& folder);
 } // namespace detail

@@ -1,6 +1,7 @@
 #include "core/files/collect_files.h"
 
 #include "core/files/path_buffer.h"
+#include "core/system/file_descriptor.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -98,27 +99,25 @@ public:
           m_out(out) {}
 
     void run(const std::string& folder) {
-        const int rootFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (rootFd < 0) {
+        UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!root.valid()) {
             return;
         }
         m_prefix = folder;
         if (m_prefix.back() != '/') {
             m_prefix.push_back('/');
         }
-        scan(rootFd);
+        scan(root.get());
         if (!m_recurse || m_pending.empty()) {
-            ::close(rootFd);
             return;
         }
         // Depth first without recursion: each frame holds its folder open (for openat, so a
         // folder swapped for a link during the walk is never followed) and a range of
         // m_pending naming its sub-folders still to visit.
-        m_stack.push_back({rootFd, m_prefix.size(), 0, m_pending.size(), 0});
+        m_stack.push_back({std::move(root), m_prefix.size(), 0, m_pending.size(), 0});
         while (!m_stack.empty()) {
             Frame& frame = m_stack.back();
             if (frame.next >= frame.pendingEnd) {
-                ::close(frame.fd);
                 m_pending.resize(frame.pendingBegin);
                 m_stack.pop_back();
                 continue;
@@ -126,12 +125,11 @@ public:
             const char* name = m_pending.data() + frame.next;
             const std::size_t nameLength = std::strlen(name);
             frame.next += nameLength + 1;
-            const int parentFd = frame.fd;
+            const int parentFd = frame.fd.get();
             const std::size_t parentPrefix = frame.prefixLength;
 
-            const int fd =
-                ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
+            UniqueFd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd.valid()) {
                 continue; // vanished, unreadable or out of descriptors: passed over
             }
             m_prefix.resize(parentPrefix);
@@ -139,18 +137,17 @@ public:
             m_prefix.push_back('/');
             // `frame` and `name` may dangle from here on: scan() grows m_pending.
             const std::size_t begin = m_pending.size();
-            scan(fd);
+            scan(fd.get());
             if (m_pending.size() == begin) {
-                ::close(fd);
                 continue;
             }
-            m_stack.push_back({fd, m_prefix.size(), begin, m_pending.size(), begin});
+            m_stack.push_back({std::move(fd), m_prefix.size(), begin, m_pending.size(), begin});
         }
     }
 
 private:
     struct Frame {
-        int fd;
+        UniqueFd fd;
         std::size_t prefixLength;
         std::size_t pendingBegin;
         std::size_t pendingEnd;

@@ -2,11 +2,13 @@
 
 #include "core/alphabet/codepage.h"
 #include "core/files/listing.h"
+#include "core/system/file_descriptor.h"
+#include "core/system/file_error.h"
 
 #include <atomic>
 #include <cerrno>
 #include <string>
-#include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -182,7 +184,6 @@ public:
     FolderHandle() = default;
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
-    ~FolderHandle() { closeFolder(); }
 
     // renameat2(RENAME_NOREPLACE) of two names in the same folder; 0 or errno. A pair whose
     // folders differ or whose folder cannot be opened returns EXDEV, for the caller's full rule.
@@ -195,27 +196,19 @@ public:
         }
         const std::string_view folder(from.data(), slash + 1);
         if (folder != m_folder) {
-            closeFolder();
             m_folder.assign(folder);
-            m_fd = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            m_fd.reset(::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         }
-        if (m_fd < 0) {
+        if (!m_fd.valid()) {
             return EXDEV;
         }
-        return errnoOr(::renameat2(m_fd, from.c_str() + slash + 1, m_fd, to.c_str() + slash + 1,
-                                   RENAME_NOREPLACE));
+        return errnoOr(::renameat2(m_fd.get(), from.c_str() + slash + 1, m_fd.get(),
+                                   to.c_str() + slash + 1, RENAME_NOREPLACE));
     }
 
 private:
-    void closeFolder() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = -1;
-    }
-
     std::string m_folder;
-    int m_fd = -1;
+    UniqueFd m_fd;
 };
 
 } // namespace
@@ -301,7 +294,7 @@ RenameReport executeRenames(const RenamePlan& plan) {
         if (error == 0) {
             ++report.renamed;
         } else {
-            report.failures.push_back({pair.from, error, std::generic_category().message(error)});
+            report.failures.push_back({pair.from, error, errnoDescription(error)});
         }
     }
     return report;

@@ -3,6 +3,7 @@
 #include "core/alphabet/alphabet_file.h"
 #include "core/folder_menu/registry_script.h"
 #include "core/folder_menu/script_importer.h"
+#include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 
 #include <cerrno>

@@ -2,6 +2,7 @@
 
 #include "core/alphabet/codepage.h"
 #include "core/folder_menu/script_parser.h"
+#include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 
 #include <cerrno>

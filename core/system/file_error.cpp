@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 namespace l2h {
 
 namespace {
@@ -32,23 +30,6 @@ std::string errnoDescription(int errnoValue) {
     std::string fallback;
     return strerrorResult(::strerror_r(errnoValue, buffer, sizeof buffer), buffer, errnoValue,
                           fallback);
-}
-
-int writeAll(int fd, std::string_view bytes) noexcept {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (written == 0) {
-            return ENOSPC;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 FileError FileError::fromErrno(const std::filesystem::path& path) {

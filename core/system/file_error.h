@@ -5,7 +5,6 @@
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace l2h {
 
@@ -29,11 +28,8 @@ private:
     std::filesystem::path m_path;
 };
 
-// The system's description of an errno value ("Permission denied").
+// The system's description of an errno value ("Permission denied"), in the locale's
+// language. Thread-safe, unlike std::strerror; the one way the program turns errno into text.
 std::string errnoDescription(int errnoValue);
-
-// Writes all of `bytes` to `fd`, going on after short writes and interrupted calls.
-// Returns 0, or the errno value of the failure (ENOSPC when nothing more can be written).
-int writeAll(int fd, std::string_view bytes) noexcept;
 
 } // namespace l2h

@@ -333,24 +333,20 @@ TEST(AlphabetPathTest, ExecutableFolderHoldsThisTest) {
 TEST(AlphabetPathTest, PackagedBuildUsesTheConfigurationFolder) {
     struct Case {
         bool packaged;
-        const char* xdg;
-        const char* home;
+        const char* configHome;
         const char* expected;
     };
     const Case cases[] = {
-        {false, "/cfg", "/home/u", "/opt/l2h/lng.dat"},
-        {true, "/cfg", "/home/u", "/cfg/latin2hellas/lng.dat"},
-        {true, nullptr, "/home/u", "/home/u/.config/latin2hellas/lng.dat"},
-        {true, "", "/home/u", "/home/u/.config/latin2hellas/lng.dat"},
-        {true, "relative/cfg", "/home/u", "/home/u/.config/latin2hellas/lng.dat"},
-        {true, nullptr, nullptr, ""},
-        {true, nullptr, "", ""},
+        {false, "/cfg", "/opt/l2h/lng.dat"},
+        {false, "", "/opt/l2h/lng.dat"},
+        {true, "/cfg", "/cfg/latin2hellas/lng.dat"},
+        {true, "/home/u/.config", "/home/u/.config/latin2hellas/lng.dat"},
+        {true, "", ""}, // no home folder at all
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(detail::alphabetFilePathFor(c.packaged, "/opt/l2h", c.xdg, c.home),
+        EXPECT_EQ(detail::alphabetFilePathFor(c.packaged, "/opt/l2h", c.configHome),
                   fs::path(c.expected))
-            << c.packaged << " " << (c.xdg ? c.xdg : "(unset)") << " "
-            << (c.home ? c.home : "(unset)");
+            << c.packaged << " " << c.configHome;
     }
 }
 

@@ -62,11 +62,8 @@ int main(int argc, char** argv) {
         out.flush();
         printError(error.what());
         return l2h::cli::kExitUsage;
-    } catch (const l2h::FileError& error) {
-        out.flush();
-        printError(error.description());
-        return l2h::cli::kExitUsage;
     } catch (const std::exception& error) {
+        // A FileError's text is its description, so it needs no case of its own.
         out.flush();
         printError(error.what());
         return l2h::cli::kExitUsage;

@@ -1,6 +1,7 @@
-// app/: start-up and the alphabet table. This header owns the process's transliteration
-// table and its built-in Greek contents; it is Qt-free and depends on nothing but the
-// standard library.
+// core/alphabet: the transliteration table (this header: the process's table and its
+// built-in Greek contents), the lng.dat file that stores a user's alphabet, and the
+// Windows-1253 code page that file and legacy names are written in. Qt-free; it depends on
+// ICU and core/system only, never on gui/ or cli/.
 #pragma once
 
 #include <array>

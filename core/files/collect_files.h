@@ -1,6 +1,7 @@
-// fs/: folder services. Collecting a folder's matching files, the listing the main window
-// shows (sort, name list, path list, direction guess) and the rename loop with its report.
-// Qt-free; depends on app/ and convert/ only. Paths stay the bytes the file system gave.
+// core/files: the files of a collection. Collecting a folder's matching files (this header),
+// the listing the main window shows (sort, name list, path list, direction guess) and the
+// rename loop with its report. Qt-free; depends on core/alphabet, core/convert and
+// core/system only, never on gui/ or cli/. Paths stay the bytes the file system gave.
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-// Inside fs/: many paths packed into one byte buffer, so that listing a large collection
+// Inside core/files: many paths packed into one byte buffer, so that listing a large collection
 // costs one allocation per folder walk instead of several per file.
 #pragma once
 

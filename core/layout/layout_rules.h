@@ -1,6 +1,6 @@
-// The main window's layout rules as a pure function of its outer size, in twips. Qt-free so
-// that the rules are tested without a screen; the window converts to pixels when it applies
-// them.
+// core/layout: the main window's layout rules as a pure function of its outer size, in twips,
+// and the twips arithmetic (twips.h). Qt-free so that the rules are tested without a screen;
+// the window converts to pixels when it applies them. Depends on nothing else in the tree.
 #pragma once
 
 #include "core/layout/twips.h"

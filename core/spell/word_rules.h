@@ -1,5 +1,8 @@
-// How the spell check reads the list: which runs of text are words, their case pattern, and
-// the Greek reading of words in capitals (written without accents, final sigma as Σ).
+// core/spell: the spell check without its windows. This header: how the check reads the list
+// (which runs of text are words, their case pattern, and the Greek reading of words in
+// capitals, written without accents, final sigma as Σ). Beside it: the language list and
+// language ids, the line marker, the interactive session, and the Enchant speller (its own
+// library, so that only what spells links Enchant). Qt-free; never depends on gui/ or cli/.
 #pragma once
 
 #include "core/spell/dictionary.h"

@@ -4,6 +4,7 @@
 #include "core/alphabet/alphabet_table.h"
 #include "gui/common/app_context.h"
 #include "gui/main/form1.h"
+#include "tests/support/deny_access.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,7 +17,6 @@
 
 #include <filesystem>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,11 +178,8 @@ TEST_F(StartupTest, AnUnreadableAlphabetFileEndsWithItsErrorCode) {
 }
 
 TEST_F(StartupTest, AnAlphabetFileWithoutReadPermissionEndsWithItsErrorCode) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads files without permission";
-    }
     writeAlphabet(userRecord(u"RU"));
-    ASSERT_EQ(::chmod(context.alphabetPath.c_str(), 0), 0);
+    const DenyAccess denied(context.alphabetPath);
     auto window = start();
     EXPECT_EQ(window, nullptr);
     ASSERT_EQ(platform.messages.size(), 1U);

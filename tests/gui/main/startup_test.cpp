@@ -183,7 +183,8 @@ TEST_F(StartupTest, AnAlphabetFileWithoutReadPermissionEndsWithItsErrorCode) {
     auto window = start();
     EXPECT_EQ(window, nullptr);
     ASSERT_EQ(platform.messages.size(), 1U);
-    EXPECT_TRUE(platform.messages[0].text.endsWith(QStringLiteral("\r\n\r\nError Code : 13")));
+    EXPECT_EQ(platform.messages[0].text.toStdString(), "Permission denied\r\n\r\nError Code : 13");
+    EXPECT_EQ(platform.messages[0].style, ui::MessageStyle::Exclamation);
     EXPECT_TRUE(platform.endedWith.has_value());
     EXPECT_FALSE(anyMainWindowShown());
 }

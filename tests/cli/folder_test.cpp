@@ -1,6 +1,7 @@
 // l2h over real temporary folders: listing, renaming, dry runs, user alphabets and the
 // failures a user meets.
 #include "tests/cli/run_l2h.h"
+#include "tests/support/deny_access.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -52,6 +51,7 @@ protected:
         options.input = input;
         options.env = {"XDG_CONFIG_HOME=" + m_config.path().string(),
                        "HOME=" + m_config.path().string()};
+        options.env.insert(options.env.end(), m_env.begin(), m_env.end());
         if (!m_program.empty()) {
             options.program = m_program;
         }
@@ -83,6 +83,7 @@ protected:
     TempDir m_dir;
     TempDir m_config;
     std::string m_program;
+    std::vector<std::string> m_env; // added to every run
 };
 
 TEST_F(FolderTest, ListsNamesAsTheWindowDoes) {
@@ -254,18 +255,15 @@ TEST_F(FolderTest, DefaultAlphabetIsTheUsersLngDat) {
 }
 
 TEST_F(FolderTest, UnreadableInputsAreBadInput) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file whatever its permissions";
-    }
     const fs::path alphabet = m_dir.write("lng.dat", kRussianLike);
-    fs::permissions(alphabet, fs::perms::none);
+    const fs::path locked = m_dir.path() / "locked";
+    fs::create_directory(locked);
+    m_env = l2h::test::DenyAccess::childEnvironment({alphabet, locked});
+
     auto result = run({"convert", "--alphabet", alphabet.string(), "x"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "l2h: " + alphabet.string() + ": Permission denied\n");
 
-    const fs::path locked = m_dir.path() / "locked";
-    fs::create_directory(locked);
-    fs::permissions(locked, fs::perms::none);
     result = run({"list", locked.string()});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "l2h: " + locked.string() + ": Permission denied\n");

@@ -2,6 +2,7 @@
 #include "build_settings.h"
 #include "core/alphabet/alphabet_file.h"
 #include "core/system/file_error.h"
+#include "tests/support/deny_access.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unwritable.h"
 
@@ -292,11 +293,8 @@ TEST_F(AlphabetFileTest, WriteAndDeleteOfAReadOnlyFileFail) {
 }
 
 TEST_F(AlphabetFileTest, UnreadableFileFailsToLoad) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
-    }
     m_dir.write("lng.dat", serializeAlphabetRecord(userRecord(u"RU")));
-    fs::permissions(m_file, fs::perms::none);
+    const test::DenyAccess denied(m_file);
     AlphabetTable table;
     AlphabetRecord record;
     expectFileError([&] { loadAlphabetFile(table, record, m_file); }, EACCES, m_file);

@@ -1,5 +1,6 @@
 #include "core/files/collect_files.h"
 
+#include "tests/support/deny_access.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -135,11 +136,8 @@ TEST_F(CollectFiles, AFolderThatCannotBeListedGivesNothing) {
 }
 
 TEST_F(CollectFiles, AnUnreadableSubFolderIsPassedOver) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every folder";
-    }
     dir.write("locked/secret.mp3");
-    fs::permissions(dir.path() / "locked", fs::perms::none);
+    const test::DenyAccess denied(dir.path() / "locked");
     EXPECT_EQ(sorted(relative(collectFiles(dir.path(), "*.mp3", true), dir.path())),
               (Names{"SONG.MP3", "a.mp3", "d1/d2/d3/deep.mp3", "live.mp3/inner.mp3"}));
 }

@@ -2,60 +2,155 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <utility>
+#include <vector>
+
 namespace l2h::ui {
+
+// Found by GoogleTest, so that a failure shows the rectangle.
+void PrintTo(const TwipRect& r, std::ostream* out) {
+    *out << "{" << r.left << ", " << r.top << ", " << r.width << ", " << r.height << "}";
+}
+
 namespace {
 
-// The 24 rules written out once more, for any outer size that is at least the minimum.
-MainLayout expectedFor(float w, float h) {
-    MainLayout l = designLayout();
-    l.outerWidth = w;
-    l.outerHeight = h;
-    l.text1.width = w / 2.0F - 380.0F;
-    l.text1.height = h - 2800.0F;
-    l.text2.left = l.text1.width + 500.0F;
-    l.text2.width = l.text1.width;
-    l.text2.height = l.text1.height;
-    l.frame1.top = h - 1780.0F;
-    l.frame2 = {l.text2.left, l.frame1.top, l.frame2.width, l.frame2.height};
-    l.frame3 = {l.text2.left + 1800.0F, l.frame1.top, l.frame3.width, l.frame3.height};
-    l.command2.top = l.frame1.top + 100.0F;
-    l.command1.left = w - 1430.0F;
-    l.command1.top = l.command2.top + 620.0F;
-    l.command2.left = l.command1.left;
-    l.text5.width = w - 3850.0F;
-    l.command3.left = l.command1.left + 700.0F;
-    l.image2.left = w - 650.0F;
-    l.command4.left = l.image2.left - 2170.0F;
-    l.command5.left = l.command4.left - 2640.0F;
-    l.command6.top = l.command2.top + 80.0F;
-    l.command6.left = l.command2.left - 830.0F;
-    l.label2.left = l.command4.left;
-    l.combo1.left = l.label2.left + 1000.0F;
-    return l;
+const std::pair<const char*, TwipRect MainLayout::*> kControls[] = {
+    {"Text1", &MainLayout::text1},       {"Text2", &MainLayout::text2},
+    {"Text5", &MainLayout::text5},       {"Frame1", &MainLayout::frame1},
+    {"Frame2", &MainLayout::frame2},     {"Frame3", &MainLayout::frame3},
+    {"Command1", &MainLayout::command1}, {"Command2", &MainLayout::command2},
+    {"Command3", &MainLayout::command3}, {"Command4", &MainLayout::command4},
+    {"Command5", &MainLayout::command5}, {"Command6", &MainLayout::command6},
+    {"Image2", &MainLayout::image2},     {"Label2", &MainLayout::label2},
+    {"Combo1", &MainLayout::combo1},
+};
+
+struct SizeCase {
+    const char* what;
+    float width; // the outer size the window is given
+    float height;
+    MainLayout expected; // the outer size it takes, and each control's left, top, width, height
+};
+
+// Worked out by hand from the design places and the 24 rules, not from the code. Every
+// value is a multiple of 0.5 well below 2^23, so single precision holds it exactly.
+const SizeCase kSizeCases[] = {
+    {"the minimum size",
+     10815,
+     6780,
+     {.outerWidth = 10815,
+      .outerHeight = 6780,
+      .text1 = {120, 960, 5027.5F, 3980},
+      .text2 = {5527.5F, 960, 5027.5F, 3980},
+      .text5 = {810, 480, 6965, 285},
+      .frame1 = {120, 5000, 5055, 1215},
+      .frame2 = {5527.5F, 5000, 1575, 1215},
+      .frame3 = {7327.5F, 5000, 1215, 1215},
+      .command1 = {9385, 5720, 1095, 375},
+      .command2 = {9385, 5100, 1095, 375},
+      .command3 = {10085, 480, 375, 300},
+      .command4 = {7995, 50, 2055, 350},
+      .command5 = {5355, 50, 2415, 350},
+      .command6 = {8555, 5180, 735, 855},
+      .image2 = {10165, 0, 360, 360},
+      .label2 = {7995, 540, 855, 195},
+      .combo1 = {8995, 480, 975, 315}}},
+    {"too narrow: the width springs back, the height stays",
+     5000,
+     9000,
+     {.outerWidth = 10815,
+      .outerHeight = 9000,
+      .text1 = {120, 960, 5027.5F, 6200},
+      .text2 = {5527.5F, 960, 5027.5F, 6200},
+      .text5 = {810, 480, 6965, 285},
+      .frame1 = {120, 7220, 5055, 1215},
+      .frame2 = {5527.5F, 7220, 1575, 1215},
+      .frame3 = {7327.5F, 7220, 1215, 1215},
+      .command1 = {9385, 7940, 1095, 375},
+      .command2 = {9385, 7320, 1095, 375},
+      .command3 = {10085, 480, 375, 300},
+      .command4 = {7995, 50, 2055, 350},
+      .command5 = {5355, 50, 2415, 350},
+      .command6 = {8555, 7400, 735, 855},
+      .image2 = {10165, 0, 360, 360},
+      .label2 = {7995, 540, 855, 195},
+      .combo1 = {8995, 480, 975, 315}}},
+    {"too low: the height springs back, the width stays",
+     12000,
+     100,
+     {.outerWidth = 12000,
+      .outerHeight = 6780,
+      .text1 = {120, 960, 5620, 3980},
+      .text2 = {6120, 960, 5620, 3980},
+      .text5 = {810, 480, 8150, 285},
+      .frame1 = {120, 5000, 5055, 1215},
+      .frame2 = {6120, 5000, 1575, 1215},
+      .frame3 = {7920, 5000, 1215, 1215},
+      .command1 = {10570, 5720, 1095, 375},
+      .command2 = {10570, 5100, 1095, 375},
+      .command3 = {11270, 480, 375, 300},
+      .command4 = {9180, 50, 2055, 350},
+      .command5 = {6540, 50, 2415, 350},
+      .command6 = {9740, 5180, 735, 855},
+      .image2 = {11350, 0, 360, 360},
+      .label2 = {9180, 540, 855, 195},
+      .combo1 = {10180, 480, 975, 315}}},
+    {"an odd size, so that half the width is not whole",
+     12347,
+     7001,
+     {.outerWidth = 12347,
+      .outerHeight = 7001,
+      .text1 = {120, 960, 5793.5F, 4201},
+      .text2 = {6293.5F, 960, 5793.5F, 4201},
+      .text5 = {810, 480, 8497, 285},
+      .frame1 = {120, 5221, 5055, 1215},
+      .frame2 = {6293.5F, 5221, 1575, 1215},
+      .frame3 = {8093.5F, 5221, 1215, 1215},
+      .command1 = {10917, 5941, 1095, 375},
+      .command2 = {10917, 5321, 1095, 375},
+      .command3 = {11617, 480, 375, 300},
+      .command4 = {9527, 50, 2055, 350},
+      .command5 = {6887, 50, 2415, 350},
+      .command6 = {10087, 5401, 735, 855},
+      .image2 = {11697, 0, 360, 360},
+      .label2 = {9527, 540, 855, 195},
+      .combo1 = {10527, 480, 975, 315}}},
+    {"maximised on a 1920 x 1080 pixel screen at 96 dpi",
+     28800,
+     16200,
+     {.outerWidth = 28800,
+      .outerHeight = 16200,
+      .text1 = {120, 960, 14020, 13400},
+      .text2 = {14520, 960, 14020, 13400},
+      .text5 = {810, 480, 24950, 285},
+      .frame1 = {120, 14420, 5055, 1215},
+      .frame2 = {14520, 14420, 1575, 1215},
+      .frame3 = {16320, 14420, 1215, 1215},
+      .command1 = {27370, 15140, 1095, 375},
+      .command2 = {27370, 14520, 1095, 375},
+      .command3 = {28070, 480, 375, 300},
+      .command4 = {25980, 50, 2055, 350},
+      .command5 = {23340, 50, 2415, 350},
+      .command6 = {26540, 14600, 735, 855},
+      .image2 = {28150, 0, 360, 360},
+      .label2 = {25980, 540, 855, 195},
+      .combo1 = {26980, 480, 975, 315}}},
+};
+
+TEST(LayoutRules, EachSizeGivesTheRectanglesWorkedOutFromTheRules) {
+    for (const SizeCase& c : kSizeCases) {
+        SCOPED_TRACE(c.what);
+        const MainLayout l = layoutMainWindow(c.width, c.height, designLayout());
+        EXPECT_EQ(l.outerWidth, c.expected.outerWidth);
+        EXPECT_EQ(l.outerHeight, c.expected.outerHeight);
+        for (const auto& [name, rect] : kControls) {
+            EXPECT_EQ(l.*rect, c.expected.*rect) << name;
+        }
+    }
 }
 
-TEST(LayoutRules, AtTheMinimumSizeEveryRuleGivesItsValue) {
-    const MainLayout l = layoutMainWindow(kMinimumOuterWidth, kMinimumOuterHeight, designLayout());
-    EXPECT_EQ(l.outerWidth, 10815.0F);
-    EXPECT_EQ(l.outerHeight, 6780.0F);
-    EXPECT_EQ(l.text1, (TwipRect{120, 960, 5027.5F, 3980}));
-    EXPECT_EQ(l.text2, (TwipRect{5527.5F, 960, 5027.5F, 3980}));
-    EXPECT_EQ(l.frame1, (TwipRect{120, 5000, 5055, 1215}));
-    EXPECT_EQ(l.frame2, (TwipRect{5527.5F, 5000, 1575, 1215}));
-    EXPECT_EQ(l.frame3, (TwipRect{7327.5F, 5000, 1215, 1215}));
-    EXPECT_EQ(l.command2, (TwipRect{9385, 5100, 1095, 375}));
-    EXPECT_EQ(l.command1, (TwipRect{9385, 5720, 1095, 375}));
-    EXPECT_EQ(l.command3, (TwipRect{10085, 480, 375, 300}));
-    EXPECT_EQ(l.command6, (TwipRect{8555, 5180, 735, 855}));
-    EXPECT_EQ(l.text5, (TwipRect{810, 480, 6965, 285}));
-    EXPECT_EQ(l.image2, (TwipRect{10165, 0, 360, 360}));
-    EXPECT_EQ(l.command4, (TwipRect{7995, 50, 2055, 350}));
-    EXPECT_EQ(l.command5, (TwipRect{5355, 50, 2415, 350}));
-    EXPECT_EQ(l.label2, (TwipRect{7995, 540, 855, 195}));
-    EXPECT_EQ(l.combo1, (TwipRect{8995, 480, 975, 315}));
-}
-
-TEST(LayoutRules, TooSmallSpringsBackOnlyInTheDimensionThatWasTooSmall) {
+TEST(LayoutRules, TooSmallLaysOutAsTheSizeItSpringsBackTo) {
     struct Case {
         float w, h, expectedW, expectedH;
     };
@@ -64,27 +159,34 @@ TEST(LayoutRules, TooSmallSpringsBackOnlyInTheDimensionThatWasTooSmall) {
         {5000, 9000, 10815, 9000},
         {12000, 100, 12000, 6780},
         {0, 0, 10815, 6780},
+        {10814.5F, 6779.5F, 10815, 6780},
         {10815, 6780, 10815, 6780},
     };
     for (const Case& c : cases) {
         const MainLayout l = layoutMainWindow(c.w, c.h, designLayout());
         EXPECT_EQ(l.outerWidth, c.expectedW) << c.w << " x " << c.h;
         EXPECT_EQ(l.outerHeight, c.expectedH) << c.w << " x " << c.h;
-        EXPECT_EQ(l, expectedFor(c.expectedW, c.expectedH)) << c.w << " x " << c.h;
+        EXPECT_EQ(l, layoutMainWindow(c.expectedW, c.expectedH, designLayout()))
+            << c.w << " x " << c.h;
     }
 }
 
-TEST(LayoutRules, LargeAndMaximisedSizesKeepTheListsEqualAnd380Apart) {
-    // 1920 x 1040 and 1366 x 738 pixels at 96 dpi, an odd size, and a size whose half is
-    // not a whole number of twips in single precision.
-    const float sizes[][2] = {{28800, 15600}, {20490, 11070}, {12347, 7001}, {16777.5F, 9000}};
-    for (const auto& size : sizes) {
-        const MainLayout l = layoutMainWindow(size[0], size[1], designLayout());
-        EXPECT_EQ(l, expectedFor(size[0], size[1])) << size[0];
+TEST(LayoutRules, AtEverySizeTheListsAreEqual380ApartAndNothingIsEmpty) {
+    // The cases above, 1366 x 738 pixels at 96 dpi, and a width whose half ends in .75.
+    std::vector<std::pair<float, float>> sizes{{20490, 11070}, {16777.5F, 9000}};
+    for (const SizeCase& c : kSizeCases) {
+        sizes.emplace_back(c.width, c.height);
+    }
+    for (const auto& [w, h] : sizes) {
+        const MainLayout l = layoutMainWindow(w, h, designLayout());
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
         EXPECT_EQ(l.text1.width, l.text2.width);
         EXPECT_EQ(l.text1.height, l.text2.height);
-        EXPECT_FLOAT_EQ(l.text2.left - (l.text1.left + l.text1.width), 380.0F);
-        EXPECT_GT(l.text5.width, 0.0F);
+        EXPECT_EQ(l.text2.left - (l.text1.left + l.text1.width), 380.0F);
+        for (const auto& [name, rect] : kControls) {
+            EXPECT_GT((l.*rect).width, 0.0F) << name;
+            EXPECT_GT((l.*rect).height, 0.0F) << name;
+        }
     }
 }
 
@@ -95,6 +197,7 @@ TEST(LayoutRules, ControlsTheRulesDoNotNameKeepTheirPlaces) {
     EXPECT_EQ(l.text1.top, design.text1.top);
     EXPECT_EQ(l.text2.top, design.text2.top);
     EXPECT_EQ(l.text5.left, design.text5.left);
+    EXPECT_EQ(l.text5.top, design.text5.top);
     EXPECT_EQ(l.frame1.left, design.frame1.left);
     EXPECT_EQ(l.combo1.top, design.combo1.top);
     EXPECT_EQ(l.command3.top, design.command3.top);
@@ -102,8 +205,16 @@ TEST(LayoutRules, ControlsTheRulesDoNotNameKeepTheirPlaces) {
     EXPECT_EQ(l.command5.top, design.command5.top);
     EXPECT_EQ(l.image2.top, design.image2.top);
     EXPECT_EQ(l.label2.top, design.label2.top);
-    EXPECT_EQ(l.command1.width, design.command1.width);
-    EXPECT_EQ(l.frame3.height, design.frame3.height);
+    // Sizes no rule names.
+    for (const auto& [name, rect] : kControls) {
+        if (rect != &MainLayout::text1 && rect != &MainLayout::text2) {
+            EXPECT_EQ((l.*rect).height, (design.*rect).height) << name;
+        }
+        if (rect != &MainLayout::text1 && rect != &MainLayout::text2 &&
+            rect != &MainLayout::text5) {
+            EXPECT_EQ((l.*rect).width, (design.*rect).width) << name;
+        }
+    }
     // Laying out twice for the same size changes nothing.
     EXPECT_EQ(layoutMainWindow(30000, 20000, l), l);
 }

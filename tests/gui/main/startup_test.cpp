@@ -4,6 +4,7 @@
 #include "core/alphabet/alphabet_table.h"
 #include "gui/common/app_context.h"
 #include "gui/main/form1.h"
+#include "tests/support/deny_access.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,7 +17,6 @@
 
 #include <filesystem>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,15 +178,13 @@ TEST_F(StartupTest, AnUnreadableAlphabetFileEndsWithItsErrorCode) {
 }
 
 TEST_F(StartupTest, AnAlphabetFileWithoutReadPermissionEndsWithItsErrorCode) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads files without permission";
-    }
     writeAlphabet(userRecord(u"RU"));
-    ASSERT_EQ(::chmod(context.alphabetPath.c_str(), 0), 0);
+    const DenyAccess denied(context.alphabetPath);
     auto window = start();
     EXPECT_EQ(window, nullptr);
     ASSERT_EQ(platform.messages.size(), 1U);
-    EXPECT_TRUE(platform.messages[0].text.endsWith(QStringLiteral("\r\n\r\nError Code : 13")));
+    EXPECT_EQ(platform.messages[0].text.toStdString(), "Permission denied\r\n\r\nError Code : 13");
+    EXPECT_EQ(platform.messages[0].style, ui::MessageStyle::Exclamation);
     EXPECT_TRUE(platform.endedWith.has_value());
     EXPECT_FALSE(anyMainWindowShown());
 }

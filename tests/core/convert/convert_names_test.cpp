@@ -1,5 +1,7 @@
+#include "core/convert/case_mapping.h"
 #include "core/convert/convert_names.h"
 #include "core/convert/option_model.h"
+#include "core/convert/replace_all.h"
 #include "tests/core/convert/reference_convert.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "core/files/listing.h"
 
 #include "core/alphabet/codepage.h"
+#include "core/convert/text.h"
 #include "core/files/collect_files.h"
 #include "core/files/path_buffer.h"
 
@@ -12,7 +13,6 @@ namespace l2h {
 
 namespace {
 
-constexpr std::u16string_view kLineEnd = u"\r\n";
 constexpr std::size_t kTailLength = 4;
 
 // Many texts in one buffer.

@@ -3,6 +3,7 @@
 #include "core/alphabet/alphabet_file.h"
 #include "core/alphabet/codepage.h"
 #include "core/convert/option_model.h"
+#include "core/convert/text.h"
 #include "core/files/collect_files.h"
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
@@ -143,7 +144,7 @@ void appendLines(std::basic_string_view<Char> input, std::u16string& names, Appe
             line.remove_suffix(1);
         }
         append(line);
-        names += u"\r\n";
+        names += kLineEnd;
     }
 }
 
@@ -171,7 +172,7 @@ Outcome runConvert(const Invocation& invocation, Output& out) {
     } else {
         for (const std::string& name : invocation.names) {
             names += fileNameToText(name);
-            names += u"\r\n";
+            names += kLineEnd;
         }
     }
     out.writeLines(convertList(invocation.conversion, names));
@@ -193,12 +194,12 @@ Outcome runRename(const Invocation& invocation, Output& out) {
     const RenamePlan plan = planRenames(std::move(listing.paths), listing.pathList, converted);
     switch (plan.stop) {
     case RenameStop::NothingToDo:
-        out.writeLines(std::u16string(kNothingToDo) + u"\r\n");
+        out.writeLines(std::u16string(kNothingToDo).append(kLineEnd));
         return {};
     case RenameStop::LineCountMismatch: {
         // The window's two-line notice; its second line (press R) has no meaning here.
         const std::u16string_view firstLine =
-            kLineCountMessage.substr(0, kLineCountMessage.find(u"\r\n"));
+            kLineCountMessage.substr(0, kLineCountMessage.find(kLineEnd));
         return {kExitUsage, toUtf8(firstLine)};
     }
     case RenameStop::None:

@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include "core/alphabet/codepage.h"
+#include "core/convert/text.h"
 #include "core/system/file_descriptor.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ void Output::writeLines(std::u16string_view crlfText) {
         start = end;
     }
     // A last line without its CR LF still ends the output with a line end.
-    if (!crlfText.empty() && !crlfText.ends_with(u"\r\n")) {
+    if (!crlfText.empty() && !crlfText.ends_with(kLineEnd)) {
         write('\n');
     }
 }

@@ -1,7 +1,9 @@
 #include "core/files/listing.h"
 
 #include "core/alphabet/codepage.h"
+#include "core/convert/text.h"
 #include "core/files/collect_files.h"
+#include "core/files/packed_strings.h"
 #include "core/files/path_buffer.h"
 
 #include <algorithm>
@@ -12,31 +14,10 @@ namespace l2h {
 
 namespace {
 
-constexpr std::u16string_view kLineEnd = u"\r\n";
 constexpr std::size_t kTailLength = 4;
 
-// Many texts in one buffer.
-class TextBuffer {
-public:
-    void reserve(std::size_t count, std::size_t units) {
-        m_ends.reserve(count);
-        m_units.reserve(units);
-    }
-    void add(std::u16string_view text) {
-        m_units.append(text);
-        m_ends.push_back(m_units.size());
-    }
-    std::size_t size() const { return m_ends.size(); }
-    std::size_t totalUnits() const { return m_units.size(); }
-    std::u16string_view operator[](std::size_t index) const {
-        const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
-        return std::u16string_view(m_units).substr(begin, m_ends[index] - begin);
-    }
-
-private:
-    std::u16string m_units;
-    std::vector<std::size_t> m_ends;
-};
+// The texts of many paths.
+using TextBuffer = detail::PackedStrings<char16_t>;
 
 // Sort keys of all texts in one buffer: each UTF-16 code unit as two big-endian bytes, so
 // memcmp orders them by code unit, with "/" stored as "\".
@@ -195,7 +176,7 @@ ListingText collectListingText(const std::filesystem::path& folder, std::string_
     detail::collectInto(found, folder.native(), filter, includeSubFolders);
     TextBuffer texts;
     // Each byte decodes to at most one code unit, in UTF-8 as in Windows-1253.
-    texts.reserve(found.size(), found.totalBytes());
+    texts.reserve(found.size(), found.totalUnits());
     for (std::size_t i = 0; i < found.size(); ++i) {
         // pathToText on a whole path is the decoding of its bytes as one file name.
         texts.add(fileNameToText(found[i]));

@@ -1,6 +1,7 @@
 #include "core/files/rename_files.h"
 
 #include "core/alphabet/codepage.h"
+#include "core/convert/text.h"
 #include "core/files/listing.h"
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
@@ -21,7 +22,6 @@ namespace {
 
 using detail::RenameMethod;
 
-constexpr std::u16string_view kLineEnd = u"\r\n";
 constexpr const char* kInvalidName = "Invalid file name";
 
 int errnoOr(int result) {
@@ -114,15 +114,6 @@ int renameThroughTemporary(RenameMethod first, const std::string& from, const st
         moveNoReplace(first, temporary.c_str(), from.c_str());
     }
     return error;
-}
-
-std::u16string_view trimSpaces(std::u16string_view text) {
-    const std::size_t begin = text.find_first_not_of(u' ');
-    if (begin == std::u16string_view::npos) {
-        return {};
-    }
-    const std::size_t end = text.find_last_not_of(u' ');
-    return text.substr(begin, end - begin + 1);
 }
 
 // Every piece between CR LF separators, the one after the last separator included.

@@ -1,17 +1,13 @@
 #include "core/spell/enchant_speller.h"
 
+#include "core/alphabet/codepage.h"
+
 #include <enchant.h>
 #include <unicode/unistr.h>
 
 namespace l2h::spell {
 
 namespace {
-
-std::string utf8(std::u16string_view text) {
-    std::string bytes;
-    icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())).toUTF8String(bytes);
-    return bytes;
-}
 
 std::u16string fromUtf8(const char* bytes) {
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(bytes);
@@ -30,7 +26,7 @@ public:
     EnchantDictionary& operator=(const EnchantDictionary&) = delete;
 
     bool check(std::u16string_view word) override {
-        const std::string bytes = utf8(word);
+        const std::string bytes = toUtf8(word);
         const int result =
             enchant_dict_check(m_dict, bytes.data(), static_cast<ssize_t>(bytes.size()));
         if (result < 0) {
@@ -40,7 +36,7 @@ public:
     }
 
     std::vector<std::u16string> suggest(std::u16string_view word) override {
-        const std::string bytes = utf8(word);
+        const std::string bytes = toUtf8(word);
         std::size_t count = 0;
         char** list =
             enchant_dict_suggest(m_dict, bytes.data(), static_cast<ssize_t>(bytes.size()), &count);
@@ -57,7 +53,7 @@ public:
     }
 
     void addToPersonal(std::u16string_view word) override {
-        const std::string bytes = utf8(word);
+        const std::string bytes = toUtf8(word);
         // Enchant keeps the word for this run even when its file cannot be written.
         enchant_dict_add(m_dict, bytes.data(), static_cast<ssize_t>(bytes.size()));
     }

@@ -1,22 +1,17 @@
 #include "core/spell/line_marker.h"
 
+#include "core/convert/replace_all.h"
+#include "core/convert/text.h"
+
 namespace l2h::spell {
 
 namespace {
 
-// Non-overlapping occurrences, left to right; the inserted text is not searched again.
-std::u16string replaceAll(std::u16string_view text, std::u16string_view found,
-                          std::u16string_view replacement) {
-    std::u16string result;
-    result.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = text.find(found); at != std::u16string_view::npos;
-         at = text.find(found, from)) {
-        result.append(text.substr(from, at - from));
-        result.append(replacement);
-        from = at + found.size();
-    }
-    result.append(text.substr(from));
+// A copy of `text` with replaceAll applied: the texts here arrive as views.
+std::u16string replaced(std::u16string_view text, std::u16string_view search,
+                        std::u16string_view insert) {
+    std::u16string result(text);
+    replaceAll(result, search, insert);
     return result;
 }
 
@@ -27,11 +22,11 @@ constexpr char16_t kLastStandIn = 0xFDEF;
 } // namespace
 
 std::u16string toMarkedText(std::u16string_view programText) {
-    return replaceAll(programText, u"\r\n", kLineMarker);
+    return replaced(programText, kLineEnd, kLineMarker);
 }
 
 std::u16string fromMarkedText(std::u16string_view markedText) {
-    return replaceAll(markedText, kLineMarker, u"\r\n");
+    return replaced(markedText, kLineMarker, kLineEnd);
 }
 
 LineTransport::LineTransport(std::u16string_view programText) {
@@ -48,13 +43,13 @@ LineTransport::LineTransport(std::u16string_view programText) {
         return;
     }
     const std::u16string protectedMarker{u' ', m_standIn};
-    m_marked = toMarkedText(replaceAll(programText, kLineMarker, protectedMarker));
+    m_marked = toMarkedText(replaced(programText, kLineMarker, protectedMarker));
 }
 
 std::u16string LineTransport::restore(std::u16string_view markedText) const {
     std::u16string lines = fromMarkedText(markedText);
     if (m_standIn != 0) {
-        lines = replaceAll(lines, std::u16string_view(&m_standIn, 1), u"\\");
+        replaceAll(lines, std::u16string_view(&m_standIn, 1), u"\\");
     }
     return lines;
 }
@@ -63,7 +58,7 @@ std::u16string LineTransport::display(std::u16string_view markedText) const {
     if (m_standIn == 0) {
         return std::u16string(markedText);
     }
-    return replaceAll(markedText, std::u16string_view(&m_standIn, 1), u"\\");
+    return replaced(markedText, std::u16string_view(&m_standIn, 1), u"\\");
 }
 
 } // namespace l2h::spell

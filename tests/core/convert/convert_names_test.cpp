@@ -1,5 +1,8 @@
+#include "core/alphabet/codepage.h"
+#include "core/convert/case_mapping.h"
 #include "core/convert/convert_names.h"
 #include "core/convert/option_model.h"
+#include "core/convert/replace_all.h"
 #include "tests/core/convert/reference_convert.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +15,10 @@
 namespace l2h {
 namespace {
 
+// Texts as UTF-8, for failure messages and for comparisons that should read as text. A lone
+// surrogate shows as U+FFFD, so texts that may hold one are compared as UTF-16.
 std::string utf8(std::u16string_view s) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        UChar32 c;
-        U16_NEXT(s.data(), i, s.size(), c);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return toUtf8(s);
 }
 
 AlphabetTable builtInTable() {

@@ -1,5 +1,6 @@
 // The Qt-free rules of the spell check: the language list and its lookups, locale and
 // language identifiers, the line marker, words and case patterns.
+#include "core/alphabet/codepage.h"
 #include "core/spell/language_id.h"
 #include "core/spell/language_list.h"
 #include "core/spell/line_marker.h"
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
 #include <string>
@@ -22,12 +22,6 @@ std::vector<std::u16string> listTexts() {
         texts.emplace_back(language.text);
     }
     return texts;
-}
-
-std::string narrow(std::u16string_view text) {
-    std::string bytes;
-    icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())).toUTF8String(bytes);
-    return bytes;
 }
 
 TEST(LanguageList, HoldsTheEntriesInOrderWithTheirValues) {
@@ -46,7 +40,7 @@ TEST(LanguageList, HoldsTheEntriesInOrderWithTheirValues) {
                                    texts[i].data(), static_cast<int32_t>(texts[i].size()),
                                    U_FOLD_CASE_DEFAULT, &status),
                   0)
-            << narrow(texts[i - 1]) << " before " << narrow(texts[i]);
+            << toUtf8(texts[i - 1]) << " before " << toUtf8(texts[i]);
         EXPECT_TRUE(U_SUCCESS(status));
     }
 
@@ -210,6 +204,13 @@ TEST(LineMarker, CarriesLinesAsOneLine) {
     // A lone CR or LF is not a line break of the list.
     EXPECT_EQ(toMarkedText(u"a\rb\nc"), u"a\rb\nc");
     EXPECT_EQ(fromMarkedText(u"a\\b"), u"a\\b");
+    // Left to right, no overlap: CR CR LF LF holds one CR LF, and two spaces before two
+    // backslashes hold one marker.
+    EXPECT_EQ(toMarkedText(u"\r\r\n\n"), u"\r \\\n");
+    EXPECT_EQ(fromMarkedText(u"  \\\\ "), u" \r\n\\ ");
+    // Characters beyond the BMP either side of a line end stay whole.
+    EXPECT_EQ(toMarkedText(u"\U0001F600\r\n\U0001F600"), u"\U0001F600 \\\U0001F600");
+    EXPECT_EQ(fromMarkedText(u"\U0001F600 \\\U0001F600"), u"\U0001F600\r\n\U0001F600");
 }
 
 TEST(LineTransport, RoundTripsEveryList) {
@@ -227,7 +228,7 @@ TEST(LineTransport, RoundTripsEveryList) {
     for (const auto& list : lists) {
         const LineTransport transport(list);
         EXPECT_EQ(transport.marked().find(u"\r\n"), std::u16string::npos);
-        EXPECT_EQ(transport.restore(transport.marked()), list) << narrow(list);
+        EXPECT_EQ(transport.restore(transport.marked()), list) << toUtf8(list);
     }
 }
 
@@ -275,7 +276,7 @@ TEST(Words, AreLettersWithoutDigits) {
         {u"", W{}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(words(c.text), c.expected) << narrow(c.text);
+        EXPECT_EQ(words(c.text), c.expected) << toUtf8(c.text);
     }
     const auto span = nextWord(u"12 ab", 0);
     ASSERT_TRUE(span);

@@ -1,12 +1,12 @@
 // The speller with the system's real dictionaries (hunspell-el, en_US), the Greek reading of
 // capitals, and the interactive session over a marked list.
+#include "core/alphabet/codepage.h"
 #include "core/spell/enchant_speller.h"
 #include "core/spell/spell_session.h"
 #include "core/spell/word_rules.h"
 #include "tests/support/enchant_home.h"
 
 #include <gtest/gtest.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <fstream>
@@ -14,12 +14,6 @@
 
 namespace l2h::spell {
 namespace {
-
-std::string utf8(std::u16string_view text) {
-    std::string bytes;
-    icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())).toUTF8String(bytes);
-    return bytes;
-}
 
 class SpellerTest : public ::testing::Test {
 protected:
@@ -61,11 +55,11 @@ TEST_F(SpellerTest, GreekCapitalsAreReadWithoutAccents) {
     for (std::u16string_view word :
          {u"ΚΑΛΗΜΕΡΑ", u"ΚΑΛΗΜΈΡΑ", u"ΤΡΑΓΟΥΔΙΑ", u"ΜΟΥΣΙΚΗ", u"ΚΑΙ", u"ΑΓΑΠΗ", u"ΠΡΩΤΕΪΝΗ",
           u"ΠΡΩΤΕΙΝΗ", u"ΤΣΑΪ", u"ΑΘΗΝΑ", u"ΟΥΡΑΝΟΣ"}) {
-        EXPECT_TRUE(checker.isCorrect(word)) << utf8(word);
+        EXPECT_TRUE(checker.isCorrect(word)) << toUtf8(word);
     }
     // The final Σ of capitals is ς.
     for (std::u16string_view word : {u"ΚΑΛΟΣ", u"ΑΝΘΡΩΠΟΣ", u"ΚΟΣΜΟΣ"}) {
-        EXPECT_TRUE(checker.isCorrect(word)) << utf8(word);
+        EXPECT_TRUE(checker.isCorrect(word)) << toUtf8(word);
     }
     struct Flagged {
         std::u16string_view word;
@@ -73,12 +67,12 @@ TEST_F(SpellerTest, GreekCapitalsAreReadWithoutAccents) {
     };
     for (const Flagged& f :
          {Flagged{u"ΚΑΛΙΜΕΡΑ", u"ΚΑΛΗΜΕΡΑ"}, Flagged{u"ΑΝΘΡΟΠΟΣ", u"ΑΝΘΡΩΠΟΣ"}}) {
-        EXPECT_FALSE(checker.isCorrect(f.word)) << utf8(f.word);
+        EXPECT_FALSE(checker.isCorrect(f.word)) << toUtf8(f.word);
         const auto suggestions = checker.suggestions(f.word);
-        ASSERT_FALSE(suggestions.empty()) << utf8(f.word);
-        EXPECT_EQ(suggestions.front(), f.first) << utf8(suggestions.front());
+        ASSERT_FALSE(suggestions.empty()) << toUtf8(f.word);
+        EXPECT_EQ(suggestions.front(), f.first) << toUtf8(suggestions.front());
         for (const auto& suggestion : suggestions) {
-            EXPECT_EQ(toGreekCapitals(suggestion), suggestion) << utf8(suggestion);
+            EXPECT_EQ(toGreekCapitals(suggestion), suggestion) << toUtf8(suggestion);
             EXPECT_EQ(std::count(suggestions.begin(), suggestions.end(), suggestion), 1);
         }
     }
@@ -103,11 +97,11 @@ TEST_F(SpellerTest, SuggestionsKeepTheCaseOfTheWord) {
         {&englishChecker, u"Helo", u"Hello"},      {&englishChecker, u"HELO", u"HELLO"},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(c.checker->isCorrect(c.word)) << utf8(c.word);
+        EXPECT_FALSE(c.checker->isCorrect(c.word)) << toUtf8(c.word);
         const auto suggestions = c.checker->suggestions(c.word);
-        EXPECT_TRUE(contains(suggestions, c.expected)) << utf8(c.word);
+        EXPECT_TRUE(contains(suggestions, c.expected)) << toUtf8(c.word);
         for (const auto& suggestion : suggestions) {
-            EXPECT_EQ(casePattern(suggestion), casePattern(c.word)) << utf8(suggestion);
+            EXPECT_EQ(casePattern(suggestion), casePattern(c.word)) << toUtf8(suggestion);
         }
     }
 }
@@ -134,7 +128,7 @@ TEST_F(SpellerTest, AddedWordsAreKeptBetweenRuns) {
         std::ifstream personal(test::EnchantHome::path() / (tag + ".dic"));
         std::stringstream content;
         content << personal.rdbuf();
-        EXPECT_NE(content.str().find(utf8(word)), std::string::npos) << tag;
+        EXPECT_NE(content.str().find(toUtf8(word)), std::string::npos) << tag;
     }
 }
 

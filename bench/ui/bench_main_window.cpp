@@ -5,7 +5,7 @@
 //   bench_main_window [files=100000] [names=10000]
 #include "core/alphabet/alphabet_table.h"
 #include "gui/common/app_context.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -66,12 +66,12 @@ void makeFiles(const std::filesystem::path& folder, int count) {
 struct Window {
     l2h::test::FakePlatform platform;
     l2h::ui::AppContext context;
-    std::unique_ptr<l2h::ui::Form1> form;
+    std::unique_ptr<l2h::ui::MainWindow> form;
 
     Window() {
         l2h::loadDefaultAlphabet(context.table);
         context.platform = &platform;
-        form = std::make_unique<l2h::ui::Form1>(context);
+        form = std::make_unique<l2h::ui::MainWindow>(context);
         form->show();
         QApplication::processEvents();
     }

@@ -4,7 +4,7 @@
 // and loses nothing.
 #include "core/alphabet/alphabet_file.h"
 #include "core/alphabet/codepage.h"
-#include "gui/alphabet/alphabet_window.h"
+#include "gui/alphabet/alphabet_editor.h"
 #include "tests/gui/main/main_window_fixture.h"
 #include "tests/reliability/folder_snapshot.h"
 #include "tests/support/unwritable.h"
@@ -259,7 +259,7 @@ class LngDatFaults : public MainWindowTest {
 protected:
     LngDatFaults() { context.alphabetPath = dir.path() / "lng.dat"; }
     void saveAllNamed(const QString& name) {
-        ui::Aplhabet editor(*form, context);
+        ui::AlphabetEditor editor(*form, context);
         editor.show();
         editor.findChild<QLineEdit*>(QStringLiteral("TextName"))->setText(name);
         QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("Command3")),

@@ -1,10 +1,10 @@
 // The alphabet editor over a real main window: opening from the table, the four buttons,
 // the name filter, the close box, and a lng.dat that cannot be written or deleted.
-#include "gui/alphabet/alphabet_window.h"
+#include "gui/alphabet/alphabet_editor.h"
 
 #include "core/alphabet/alphabet_file.h"
 #include "gui/common/app_context.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unwritable.h"
@@ -69,12 +69,12 @@ protected:
     // Start-up: the table from lng.dat (or the built-in one), then the main window.
     void startMainWindow() {
         loadAlphabetFile(context.table, context.record, context.alphabetPath);
-        form = std::make_unique<Form1>(context);
+        form = std::make_unique<MainWindow>(context);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
-    Aplhabet& openEditor() {
-        editor = std::make_unique<Aplhabet>(*form, context);
+    AlphabetEditor& openEditor() {
+        editor = std::make_unique<AlphabetEditor>(*form, context);
         editor->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
         return *editor;
@@ -135,13 +135,13 @@ protected:
     test::FakePlatform platform;
     AppContext context;
     test::TempDir dir;
-    std::unique_ptr<Form1> form;
-    std::unique_ptr<Aplhabet> editor;
+    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<AlphabetEditor> editor;
 };
 
 TEST_F(AlphabetEditorTest, EveryBoxLabelHeaderAndButtonAtItsPlace) {
     startMainWindow();
-    Aplhabet& w = openEditor();
+    AlphabetEditor& w = openEditor();
     EXPECT_EQ(w.windowTitle(), "[Settings] -- Multilanguage");
     const int dpi = w.logicalDpiX();
     auto px = [dpi](int twips) { return qRound(twips * dpi / 1440.0); };
@@ -230,7 +230,7 @@ TEST_F(AlphabetEditorTest, EveryBoxLabelHeaderAndButtonAtItsPlace) {
 TEST_F(AlphabetEditorTest, OpensEmptyForTheBuiltInTable) {
     startMainWindow();
     openEditor();
-    for (int i = 0; i < Aplhabet::kPairCount; ++i) {
+    for (int i = 0; i < AlphabetEditor::kPairCount; ++i) {
         EXPECT_TRUE(found(i)->text().isEmpty()) << i;
         EXPECT_TRUE(replace(i)->text().isEmpty()) << i;
     }
@@ -276,7 +276,7 @@ TEST_F(AlphabetEditorTest, ClearAllThenTheCloseBoxChangesNothing) {
     const std::string file = readBytes(context.alphabetPath);
     openEditor();
     click("Command2");
-    for (int i = 0; i < Aplhabet::kPairCount; ++i) {
+    for (int i = 0; i < AlphabetEditor::kPairCount; ++i) {
         EXPECT_TRUE(found(i)->text().isEmpty()) << i;
         EXPECT_TRUE(replace(i)->text().isEmpty()) << i;
     }

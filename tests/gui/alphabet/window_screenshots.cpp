@@ -2,11 +2,11 @@
 // as a user sees them, to the folder given as the argument. Run it on a real display (or
 // under xvfb-run) to look at the windows; it is not a test.
 #include "core/alphabet/alphabet_file.h"
-#include "gui/about/about_window.h"
-#include "gui/alphabet/alphabet_window.h"
+#include "gui/about/about_box.h"
+#include "gui/alphabet/alphabet_editor.h"
 #include "gui/common/app_context.h"
-#include "gui/folder_menu/context_preview.h"
-#include "gui/main/form1.h"
+#include "gui/folder_menu/folder_menu_window.h"
+#include "gui/main/main_window.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_shot.h"
@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
     l2h::writeAlphabetFile(record, context.alphabetPath);
     l2h::loadAlphabetFile(context.table, context.record, context.alphabetPath);
 
-    l2h::ui::Form1 form(context);
+    l2h::ui::MainWindow form(context);
     form.show();
     bool ok = true;
     {
-        l2h::ui::Aplhabet editor(form, context);
+        l2h::ui::AlphabetEditor editor(form, context);
         QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("Command1_0")),
                           Qt::LeftButton);
         editor.findChild<QLineEdit*>(QStringLiteral("Text2_8"))->setText(QStringLiteral("а"));
@@ -59,12 +59,12 @@ int main(int argc, char** argv) {
         ok &= l2h::test::saveWindowShot(editor, folder, "alphabet-editor.png");
     }
     {
-        l2h::ui::About about(context, &form);
+        l2h::ui::AboutBox about(context, &form);
         ok &= l2h::test::saveWindowShot(about, folder, "about.png");
     }
     {
-        l2h::ui::ContexPreview menu(context, &form, "/usr/bin/latin2hellas",
-                                    l2h::shellmenu::FileManagerDirs::fromEnvironment());
+        l2h::ui::FolderMenuWindow menu(context, &form, "/usr/bin/latin2hellas",
+                                       l2h::shellmenu::FileManagerDirs::fromEnvironment());
         menu.show();
         (void)QTest::qWaitForWindowExposed(&menu);
         menu.install();

@@ -3,7 +3,7 @@
 // Run it on a real display (or under xvfb-run, see scripts/screenshots.sh); it is not a test.
 #include "core/alphabet/alphabet_file.h"
 #include "gui/common/app_context.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_shot.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         context.platform = &platform;
         context.alphabetPath = home.path() / "absent" / "lng.dat";
         l2h::loadAlphabetFile(context.table, context.record, context.alphabetPath);
-        l2h::ui::Form1 form(context);
+        l2h::ui::MainWindow form(context);
         ok &= l2h::test::saveWindowShot(form, folder, "main-window-built-in-table.png");
 
         platform.folderChoices.push_back(QString::fromStdString(music.string()));
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         record.entry(42) = {u"RU", {}};
         l2h::writeAlphabetFile(record, context.alphabetPath);
         l2h::loadAlphabetFile(context.table, context.record, context.alphabetPath);
-        l2h::ui::Form1 form(context);
+        l2h::ui::MainWindow form(context);
         ok &= l2h::test::saveWindowShot(form, folder, "main-window-user-table.png");
     }
     return ok ? 0 : 1;

@@ -4,7 +4,7 @@
 #include "core/alphabet/alphabet_table.h"
 #include "gui/common/app_context.h"
 #include "gui/common/text_lines.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,8 +29,8 @@ protected:
     }
 
     // Creates the window and shows it, as start-up does.
-    ui::Form1& show() {
-        form = std::make_unique<ui::Form1>(context);
+    ui::MainWindow& show() {
+        form = std::make_unique<ui::MainWindow>(context);
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         QApplication::processEvents();
@@ -68,7 +68,7 @@ protected:
     FakePlatform platform;
     ui::AppContext context;
     TempDir dir;
-    std::unique_ptr<ui::Form1> form;
+    std::unique_ptr<ui::MainWindow> form;
 };
 
 inline QString q(const char16_t* text) {

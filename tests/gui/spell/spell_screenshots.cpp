@@ -4,8 +4,8 @@
 #include "core/spell/line_marker.h"
 #include "core/spell/spell_session.h"
 #include "gui/common/app_context.h"
+#include "gui/spell/spell_language_window.h"
 #include "gui/spell/spelling_dialog.h"
-#include "gui/spell/w_word.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
 
-    l2h::ui::WWord window(nullptr, context, service, &list);
+    l2h::ui::SpellLanguageWindow window(nullptr, context, service, &list);
     window.show();
     settle();
     ok = window.grab().save(folder.filePath(QStringLiteral("spell-language.png"))) && ok;

@@ -1,4 +1,4 @@
-#include "gui/folder_menu/context_preview.h"
+#include "gui/folder_menu/folder_menu_window.h"
 
 #include "gui/common/app_context.h"
 #include "gui/common/twips.h"
@@ -61,8 +61,9 @@ void MenuButtonLabel::mouseMoveEvent(QMouseEvent* event) {
     Q_EMIT hovered();
 }
 
-ContexPreview::ContexPreview(AppContext& context, QWidget* parent, std::filesystem::path executable,
-                             shellmenu::FileManagerDirs dirs)
+FolderMenuWindow::FolderMenuWindow(AppContext& context, QWidget* parent,
+                                   std::filesystem::path executable,
+                                   shellmenu::FileManagerDirs dirs)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_context(context), m_executable(std::move(executable)), m_dirs(std::move(dirs)) {
@@ -96,8 +97,8 @@ ContexPreview::ContexPreview(AppContext& context, QWidget* parent, std::filesyst
         paintLabel(i, false);
         connect(label, &MenuButtonLabel::hovered, this, [this, i] { hoverLabel(i); });
     }
-    connect(m_labels[0], &MenuButtonLabel::clicked, this, &ContexPreview::install);
-    connect(m_labels[1], &MenuButtonLabel::clicked, this, &ContexPreview::remove);
+    connect(m_labels[0], &MenuButtonLabel::clicked, this, &FolderMenuWindow::install);
+    connect(m_labels[1], &MenuButtonLabel::clicked, this, &FolderMenuWindow::remove);
 
     m_confirmation = new QLabel(
         QStringLiteral(":) Your command executed... (: Plz... Donate for my work"), this);
@@ -119,12 +120,12 @@ ContexPreview::ContexPreview(AppContext& context, QWidget* parent, std::filesyst
     });
 }
 
-void ContexPreview::paintLabel(int index, bool highlighted) {
+void FolderMenuWindow::paintLabel(int index, bool highlighted) {
     setColours(m_labels[index], index == 0 ? kInstallText : kRemoveText,
                highlighted ? kHoverBackground : kWhite);
 }
 
-void ContexPreview::hoverLabel(int index) {
+void FolderMenuWindow::hoverLabel(int index) {
     // The text colour stays; only the background and the mark change.
     m_marks[index] = true;
     QPalette palette = m_labels[index]->palette();
@@ -132,7 +133,7 @@ void ContexPreview::hoverLabel(int index) {
     m_labels[index]->setPalette(palette);
 }
 
-void ContexPreview::hoverBackground() {
+void FolderMenuWindow::hoverBackground() {
     if (!m_marks[0] && !m_marks[1]) {
         return;
     }
@@ -142,12 +143,12 @@ void ContexPreview::hoverBackground() {
     paintLabel(1, false);
 }
 
-void ContexPreview::mouseMoveEvent(QMouseEvent* event) {
+void FolderMenuWindow::mouseMoveEvent(QMouseEvent* event) {
     hoverBackground();
     QDialog::mouseMoveEvent(event);
 }
 
-void ContexPreview::showEvent(QShowEvent* event) {
+void FolderMenuWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
@@ -156,15 +157,15 @@ void ContexPreview::showEvent(QShowEvent* event) {
     }
 }
 
-void ContexPreview::install() {
+void FolderMenuWindow::install() {
     finish(shellmenu::installFolderMenu(m_executable, m_dirs));
 }
 
-void ContexPreview::remove() {
+void FolderMenuWindow::remove() {
     finish(shellmenu::removeFolderMenu(m_dirs));
 }
 
-void ContexPreview::finish(const shellmenu::ImportReport& report) {
+void FolderMenuWindow::finish(const shellmenu::ImportReport& report) {
     if (!report.ok()) {
         // A failure is never shown as "executed": say what went wrong instead.
         QStringList lines;
@@ -185,7 +186,7 @@ void ContexPreview::finish(const shellmenu::ImportReport& report) {
 }
 
 void openContextMenuWindow(QWidget* parent, AppContext& context) {
-    ContexPreview window(context, parent);
+    FolderMenuWindow window(context, parent);
     window.exec();
 }
 

@@ -1,7 +1,7 @@
 // ui/alphabet: the alphabet editor, where the user names, stores or drops an alphabet of
 // their own. It reads the table when it opens and, on Save All or Store Latin2Hellas, writes
 // the table, the kept record, lng.dat and the main window's captions and options; it knows
-// the main window only through Form1's public interface.
+// the main window only through MainWindow's public interface.
 #pragma once
 
 #include <QDialog>
@@ -10,11 +10,11 @@
 class QLineEdit;
 
 namespace l2h::ui {
-class Form1;
+class MainWindow;
 struct AppContext;
 
 // Shows the editor modally over the main window.
-void openAlphabetEditor(Form1& mainWindow, AppContext& context);
+void openAlphabetEditor(MainWindow& mainWindow, AppContext& context);
 
 // The name box's filter: a typed letter becomes its capital; anything but A to Z is refused.
 // Pasted text goes through the same filter.
@@ -27,12 +27,12 @@ public:
 
 // The editor. Box pair i (Text1_i, Text2_i) belongs to table slot i + 1; TextName to the
 // table's name.
-class Aplhabet : public QDialog {
+class AlphabetEditor : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kPairCount = 41;
 
-    Aplhabet(Form1& mainWindow, AppContext& context);
+    AlphabetEditor(MainWindow& mainWindow, AppContext& context);
 
     void fillAToZ();
     void clearAll();
@@ -49,7 +49,7 @@ private:
     // Shows "description", CR LF, CR LF, "Error Code : N" and ends the program.
     void fail(int code, const QString& description);
 
-    Form1& m_mainWindow;
+    MainWindow& m_mainWindow;
     AppContext& m_context;
     QLineEdit* m_found[kPairCount] = {};
     QLineEdit* m_replace[kPairCount] = {};

@@ -1,4 +1,4 @@
-#include "gui/spell/w_word.h"
+#include "gui/spell/spell_language_window.h"
 
 #include "core/spell/dictionary.h"
 #include "core/spell/language_id.h"
@@ -95,8 +95,8 @@ void ButtonLabel::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
-WWord::WWord(QWidget* parent, AppContext& context, spell::SpellService& service,
-             QPlainTextEdit* target)
+SpellLanguageWindow::SpellLanguageWindow(QWidget* parent, AppContext& context,
+                                         spell::SpellService& service, QPlainTextEdit* target)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_context(context), m_service(service), m_target(target) {
@@ -144,9 +144,9 @@ WWord::WWord(QWidget* parent, AppContext& context, spell::SpellService& service,
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(twipsRect(this, 4560, 2520, 735, 255));
 
-    connect(m_label1, &ButtonLabel::clicked, this, &WWord::go);
-    connect(m_label2, &ButtonLabel::clicked, this, &WWord::reject);
-    connect(m_label3, &ButtonLabel::clicked, this, &WWord::letGo);
+    connect(m_label1, &ButtonLabel::clicked, this, &SpellLanguageWindow::go);
+    connect(m_label2, &ButtonLabel::clicked, this, &SpellLanguageWindow::reject);
+    connect(m_label3, &ButtonLabel::clicked, this, &SpellLanguageWindow::letGo);
 
     // The preselection: the entry named after the user's language, if one is.
     const std::int16_t languageId =
@@ -154,11 +154,11 @@ WWord::WWord(QWidget* parent, AppContext& context, spell::SpellService& service,
     m_combo1->setCurrentIndex(FindTextInComboAPI(m_combo1, GetLanguage(languageId)));
 }
 
-QString WWord::GetLanguage(std::int16_t iLang_ID) {
+QString SpellLanguageWindow::GetLanguage(std::int16_t iLang_ID) {
     return qt(spell::getLanguage(iLang_ID));
 }
 
-int WWord::FindTextInComboAPI(const QComboBox* ctl, const QString& SearchSTR) {
+int SpellLanguageWindow::FindTextInComboAPI(const QComboBox* ctl, const QString& SearchSTR) {
     std::vector<std::u16string> texts;
     texts.reserve(static_cast<std::size_t>(ctl->count()));
     for (int i = 0; i < ctl->count(); ++i) {
@@ -167,7 +167,7 @@ int WWord::FindTextInComboAPI(const QComboBox* ctl, const QString& SearchSTR) {
     return spell::findTextInList(texts, SearchSTR.toStdU16String());
 }
 
-void WWord::showEvent(QShowEvent* event) {
+void SpellLanguageWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Centred on the screen, not over the main window.
     if (const QScreen* screen = this->screen()) {
@@ -177,7 +177,7 @@ void WWord::showEvent(QShowEvent* event) {
     }
 }
 
-void WWord::mouseMoveEvent(QMouseEvent* event) {
+void SpellLanguageWindow::mouseMoveEvent(QMouseEvent* event) {
     // Only over the bare background: the other labels and the list keep the colours as they are.
     if (childAt(event->position().toPoint()) == nullptr) {
         m_label1->setRestColours();
@@ -187,7 +187,7 @@ void WWord::mouseMoveEvent(QMouseEvent* event) {
     QDialog::mouseMoveEvent(event);
 }
 
-void WWord::go() {
+void SpellLanguageWindow::go() {
     m_label1->setRestColours();
     m_label11_0->hide();
     m_combo1->hide();
@@ -201,17 +201,17 @@ void WWord::go() {
     setFixedHeight(twipsY(this, 2100));
 }
 
-void WWord::letGo() {
+void SpellLanguageWindow::letGo() {
     runSpellCheck(m_target);
     accept();
 }
 
-void WWord::fail() {
+void SpellLanguageWindow::fail() {
     m_context.platform->showMessage(this, QStringLiteral("I cant find MS.Word, sorry :("),
                                     MessageStyle::Exclamation);
 }
 
-void WWord::runSpellCheck(QPlainTextEdit* target) {
+void SpellLanguageWindow::runSpellCheck(QPlainTextEdit* target) {
     Platform& platform = *m_context.platform;
     try {
         // With no entry selected, the user's own language.

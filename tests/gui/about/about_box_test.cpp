@@ -1,6 +1,6 @@
 // The about box: the donation address byte for byte, the click that hands it to the browser,
 // the title line on activation, and which clicks close the box.
-#include "gui/about/about_window.h"
+#include "gui/about/about_box.h"
 
 #include "build_settings.h"
 #include "gui/common/app_context.h"
@@ -41,12 +41,12 @@ TEST(DonationAddress, IsBuiltExactly) {
               donationAddress(build::kPaymentHost, build::kPaymentAccount));
 }
 
-class AboutTest : public ::testing::Test {
+class AboutBoxTest : public ::testing::Test {
 protected:
-    AboutTest() { context.platform = &platform; }
+    AboutBoxTest() { context.platform = &platform; }
 
-    About& open() {
-        box = std::make_unique<About>(context, nullptr);
+    AboutBox& open() {
+        box = std::make_unique<AboutBox>(context, nullptr);
         box->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(box.get()));
         return *box;
@@ -61,11 +61,11 @@ protected:
 
     test::FakePlatform platform;
     AppContext context;
-    std::unique_ptr<About> box;
+    std::unique_ptr<AboutBox> box;
 };
 
-TEST_F(AboutTest, ShowsTitleContactLinesAndPictures) {
-    About& about = open();
+TEST_F(AboutBoxTest, ShowsTitleContactLinesAndPictures) {
+    AboutBox& about = open();
     EXPECT_EQ(about.windowTitle(), "About");
     const int dpi = about.logicalDpiX();
     auto px = [dpi](int twips) { return qRound(twips * dpi / 1440.0); };
@@ -104,7 +104,7 @@ TEST_F(AboutTest, ShowsTitleContactLinesAndPictures) {
     EXPECT_FALSE(control<QLabel>("Image4")->pixmap().isNull());
 }
 
-TEST_F(AboutTest, TitleLineIsSetOnEveryActivation) {
+TEST_F(AboutBoxTest, TitleLineIsSetOnEveryActivation) {
     open();
     auto* title = control<QLabel>("Label1_0");
     EXPECT_EQ(title->text(), titleString());
@@ -114,7 +114,7 @@ TEST_F(AboutTest, TitleLineIsSetOnEveryActivation) {
     EXPECT_EQ(title->text(), QStringLiteral(" Quillmoor.Latin2Hellas v1.6"));
 }
 
-TEST_F(AboutTest, WhichClicksCloseTheBox) {
+TEST_F(AboutBoxTest, WhichClicksCloseTheBox) {
     const struct {
         const char* name; // nullptr: the background
         bool closes;
@@ -140,7 +140,7 @@ TEST_F(AboutTest, WhichClicksCloseTheBox) {
     EXPECT_EQ(platform.openedUrls.size(), 1u) << "only the donation picture opens the page";
 }
 
-TEST_F(AboutTest, EachDonationClickOpensThePageAgainAndFailuresAreSilent) {
+TEST_F(AboutBoxTest, EachDonationClickOpensThePageAgainAndFailuresAreSilent) {
     open();
     platform.openUrlSucceeds = false;
     QTest::mouseClick(control("Image4"), Qt::LeftButton);
@@ -167,7 +167,7 @@ public Q_SLOTS:
     void open(const QUrl& url) { urls << url; }
 };
 
-TEST_F(AboutTest, TheRealDesktopHandsTheAddressToTheBrowser) {
+TEST_F(AboutBoxTest, TheRealDesktopHandsTheAddressToTheBrowser) {
     DesktopPlatform desktop;
     context.platform = &desktop;
     UrlCatcher catcher;
@@ -182,7 +182,7 @@ TEST_F(AboutTest, TheRealDesktopHandsTheAddressToTheBrowser) {
     EXPECT_EQ(catcher.urls[0].scheme(), "https");
 }
 
-TEST_F(AboutTest, OpensModally) {
+TEST_F(AboutBoxTest, OpensModally) {
     bool wasModal = false;
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -197,4 +197,4 @@ TEST_F(AboutTest, OpensModally) {
 } // namespace
 } // namespace l2h::ui
 
-#include "about_test.moc"
+#include "about_box_test.moc"

@@ -1,15 +1,15 @@
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 
 #include "core/files/collect_files.h"
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
 #include "core/system/file_error.h"
-#include "gui/about/about_window.h"
-#include "gui/alphabet/alphabet_window.h"
+#include "gui/about/about_box.h"
+#include "gui/alphabet/alphabet_editor.h"
 #include "gui/common/app_context.h"
 #include "gui/common/platform.h"
 #include "gui/common/text_lines.h"
-#include "gui/folder_menu/context_preview.h"
+#include "gui/folder_menu/folder_menu_window.h"
 #include "gui/main/picture_box.h"
 #include "gui/spell/spell_command.h"
 
@@ -121,7 +121,7 @@ void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colo
 
 } // namespace
 
-Form1::Form1(AppContext& context, QWidget* parent)
+MainWindow::MainWindow(AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_options(context.table), m_layout(designLayout()) {
     initMainWindowResources();
     installFontSubstitutes();
@@ -141,22 +141,22 @@ Form1::Form1(AppContext& context, QWidget* parent)
     runCreation();
 }
 
-Form1::~Form1() {
+MainWindow::~MainWindow() {
     restoreDefaultPointer();
 }
 
-Platform& Form1::platform() const {
+Platform& MainWindow::platform() const {
     return *m_context.platform;
 }
 
-void Form1::placeControl(QWidget* widget, const TwipRect& rect) {
+void MainWindow::placeControl(QWidget* widget, const TwipRect& rect) {
     const auto dpiX = static_cast<float>(logicalDpiX());
     const auto dpiY = static_cast<float>(logicalDpiY());
     widget->setGeometry(twipsToPixels(rect.left, dpiX), twipsToPixels(rect.top, dpiY),
                         twipsToPixels(rect.width, dpiX), twipsToPixels(rect.height, dpiY));
 }
 
-void Form1::createControls() {
+void MainWindow::createControls() {
     const QFont tahoma = designFont(QStringLiteral("Tahoma"), false);
     const QFont tahomaBold = designFont(QStringLiteral("Tahoma"), true);
     // The window's own font, set in full on the controls inside the frames so that they do
@@ -313,7 +313,7 @@ void Form1::createControls() {
     fitCaptions();
 }
 
-void Form1::fitCaptions() {
+void MainWindow::fitCaptions() {
     // Where the stand-in font is wider than the design's, a caption gets the room left in its
     // frame, and the small picture button a smaller caption, rather than being cut.
     for (int k = 1; k <= 3; ++k) {
@@ -331,7 +331,7 @@ void Form1::fitCaptions() {
     m_command6->setFont(caption);
 }
 
-void Form1::placeAllControls() {
+void MainWindow::placeAllControls() {
     const MainLayout& l = m_layout;
     placeControl(m_text1, l.text1);
     placeControl(m_text2, l.text2);
@@ -356,7 +356,7 @@ void Form1::placeAllControls() {
     m_command6->setIconSize(QSize(iconSide, iconSide));
 }
 
-void Form1::connectHandlers() {
+void MainWindow::connectHandlers() {
     connect(m_directionGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) {
             directionClicked(id);
@@ -387,7 +387,7 @@ void Form1::connectHandlers() {
             [this] { spellCheckClicked(this, m_text2, m_context); });
 }
 
-void Form1::runCreation() {
+void MainWindow::runCreation() {
     setWindowTitle(titleString());
     if (!m_context.table.isBuiltIn()) {
         applyTableCaptions();
@@ -398,13 +398,13 @@ void Form1::runCreation() {
     m_windowTag.clear();
 }
 
-void Form1::applyTableCaptions() {
+void MainWindow::applyTableCaptions() {
     m_option2[0]->setText(fromU16(directionCaption(m_context.table, Direction::Forward)));
     m_option2[1]->setText(fromU16(directionCaption(m_context.table, Direction::Reverse)));
     m_frame3->setHidden(!m_context.table.isBuiltIn());
 }
 
-void Form1::resetOptions() {
+void MainWindow::resetOptions() {
     m_text3[0]->clear();
     m_text3[1]->clear();
     m_options.clearExtraSlot();
@@ -416,7 +416,7 @@ void Form1::resetOptions() {
     m_check[2]->setChecked(false);
 }
 
-void Form1::directionClicked(int index) {
+void MainWindow::directionClicked(int index) {
     if (m_windowTag == kOnLoad) {
         return;
     }
@@ -431,32 +431,32 @@ void Form1::directionClicked(int index) {
     convertNames();
 }
 
-void Form1::caseClicked(int index) {
+void MainWindow::caseClicked(int index) {
     m_options.setCaseMode(static_cast<CaseMode>(index));
     convertNames();
 }
 
-void Form1::digraphClicked(int slot, bool ticked) {
+void MainWindow::digraphClicked(int slot, bool ticked) {
     m_options.setDigraph(slot, ticked);
     convertNames();
 }
 
-void Form1::extraStringChanged() {
+void MainWindow::extraStringChanged() {
     m_options.setExtraStrings(m_text3[0]->text().toStdU16String(),
                               m_text3[1]->text().toStdU16String());
     convertNames();
 }
 
-void Form1::convertNames() {
+void MainWindow::convertNames() {
     const std::u16string converted = m_options.convert(m_names);
     m_text2->setPlainText(toWidgetText(QString::fromStdU16String(converted)));
 }
 
-std::u16string Form1::convertedText() const {
+std::u16string MainWindow::convertedText() const {
     return toProgramText(m_text2->toPlainText()).toStdU16String();
 }
 
-bool Form1::folderExists(const QString& folder) const {
+bool MainWindow::folderExists(const QString& folder) const {
     if (folder.isEmpty()) {
         return false;
     }
@@ -464,21 +464,21 @@ bool Form1::folderExists(const QString& folder) const {
     return ::lstat(QFile::encodeName(folder).constData(), &info) == 0;
 }
 
-void Form1::showHourglass() {
+void MainWindow::showHourglass() {
     if (!m_hourglass) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_hourglass = true;
     }
 }
 
-void Form1::restoreDefaultPointer() {
+void MainWindow::restoreDefaultPointer() {
     if (m_hourglass) {
         QApplication::restoreOverrideCursor();
         m_hourglass = false;
     }
 }
 
-bool Form1::askIncludeSubFolders() {
+bool MainWindow::askIncludeSubFolders() {
     // The question gets the normal pointer; the hourglass comes back for the scan.
     const bool busy = m_hourglass;
     restoreDefaultPointer();
@@ -489,8 +489,8 @@ bool Form1::askIncludeSubFolders() {
     return yes;
 }
 
-void Form1::setNameLists(std::u16string names, std::u16string pathList,
-                         std::vector<std::filesystem::path> paths) {
+void MainWindow::setNameLists(std::u16string names, std::u16string pathList,
+                              std::vector<std::filesystem::path> paths) {
     m_names = std::move(names);
     m_pathList = std::move(pathList);
     m_paths = std::move(paths);
@@ -498,7 +498,7 @@ void Form1::setNameLists(std::u16string names, std::u16string pathList,
     m_text4->setPlainText(toWidgetText(QString::fromStdU16String(m_pathList)));
 }
 
-void Form1::clearLists() {
+void MainWindow::clearLists() {
     setNameLists({}, {}, {});
     m_text2->clear();
     m_text5->clear();
@@ -507,7 +507,7 @@ void Form1::clearLists() {
     restoreDefaultPointer();
 }
 
-void Form1::loadFolder() {
+void MainWindow::loadFolder() {
     showHourglass();
     try {
         if (m_windowTag != kReload) {
@@ -552,14 +552,14 @@ void Form1::loadFolder() {
     }
 }
 
-void Form1::failLoad(int code, const QString& description) {
+void MainWindow::failLoad(int code, const QString& description) {
     restoreDefaultPointer();
     platform().showMessage(this, QStringLiteral("Error %1 (%2)").arg(code).arg(description),
                            MessageStyle::Exclamation);
     platform().endProgram(1);
 }
 
-void Form1::loadFolderFromOutside(const QString& folder) {
+void MainWindow::loadFolderFromOutside(const QString& folder) {
     m_text5->setText(folder);
     m_windowTag = kReload;
     m_includeSubFolders = askIncludeSubFolders();
@@ -567,7 +567,7 @@ void Form1::loadFolderFromOutside(const QString& folder) {
     loadFolder();
 }
 
-void Form1::activated() {
+void MainWindow::activated() {
     m_combo1->setCurrentIndex(0);
     const QString& commandLine = m_context.commandLine;
     if (commandLine.isEmpty() || m_commandLineHandled) {
@@ -580,7 +580,7 @@ void Form1::activated() {
     m_commandLineHandled = true;
 }
 
-void Form1::reloadClicked() {
+void MainWindow::reloadClicked() {
     if (m_text5->text().isEmpty() || !folderExists(m_text5->text())) {
         platform().showMessage(this, fromU16(kNothingToDo), MessageStyle::Information);
         return;
@@ -589,7 +589,7 @@ void Form1::reloadClicked() {
     loadFolder();
 }
 
-void Form1::renameClicked() {
+void MainWindow::renameClicked() {
     const RenamePlan plan = planRenames(m_paths, m_pathList, convertedText());
     switch (plan.stop) {
     case RenameStop::NothingToDo:
@@ -612,7 +612,7 @@ void Form1::renameClicked() {
     loadFolder();
 }
 
-void Form1::applyLayout() {
+void MainWindow::applyLayout() {
     const auto dpiX = static_cast<float>(logicalDpiX());
     const auto dpiY = static_cast<float>(logicalDpiY());
     const QRect outer = frameGeometry();
@@ -636,7 +636,7 @@ void Form1::applyLayout() {
     placeAllControls();
 }
 
-void Form1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (isMinimized()) {
         return;
@@ -644,7 +644,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
     applyLayout();
 }
 
-void Form1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_shownOnce) {
         return;
@@ -667,7 +667,7 @@ void Form1::showEvent(QShowEvent* event) {
     });
 }
 
-bool Form1::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowActivate:
         // The window counts as activated when it is first activated and when it comes back
@@ -692,7 +692,7 @@ bool Form1::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
@@ -732,13 +732,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (!droppedFolder(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
-void Form1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     const QString folder = droppedFolder(event->mimeData());
     if (folder.isEmpty()) {
         return;

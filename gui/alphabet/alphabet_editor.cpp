@@ -1,10 +1,10 @@
-#include "gui/alphabet/alphabet_window.h"
+#include "gui/alphabet/alphabet_editor.h"
 
 #include "core/alphabet/alphabet_file.h"
 #include "core/system/file_error.h"
 #include "gui/common/app_context.h"
 #include "gui/common/twips.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -89,7 +89,7 @@ QValidator::State AlphabetNameValidator::validate(QString& input, int& pos) cons
     return Acceptable;
 }
 
-Aplhabet::Aplhabet(Form1& mainWindow, AppContext& context)
+AlphabetEditor::AlphabetEditor(MainWindow& mainWindow, AppContext& context)
     : QDialog(&mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                                Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_mainWindow(mainWindow), m_context(context) {
@@ -101,7 +101,7 @@ Aplhabet::Aplhabet(Form1& mainWindow, AppContext& context)
     loadFromTable();
 }
 
-void Aplhabet::createControls() {
+void AlphabetEditor::createControls() {
     auto* nameLabel = new QLabel(QStringLiteral("Language Name :"), this);
     nameLabel->setObjectName(QStringLiteral("NameLabel"));
     nameLabel->setGeometry(twipsRect(this, 120, 120, 2175, 375));
@@ -168,12 +168,12 @@ void Aplhabet::createControls() {
         const char* name;
         const char* caption;
         int top;
-        void (Aplhabet::*handler)();
+        void (AlphabetEditor::*handler)();
     } buttons[] = {
-        {"Command1_0", "Fill A-Z", 360, &Aplhabet::fillAToZ},
-        {"Command4", "Store Latin2Hellas", 840, &Aplhabet::storeLatin2Hellas},
-        {"Command2", "Clear All", 1320, &Aplhabet::clearAll},
-        {"Command3", "Save All", 1800, &Aplhabet::saveAll},
+        {"Command1_0", "Fill A-Z", 360, &AlphabetEditor::fillAToZ},
+        {"Command4", "Store Latin2Hellas", 840, &AlphabetEditor::storeLatin2Hellas},
+        {"Command2", "Clear All", 1320, &AlphabetEditor::clearAll},
+        {"Command3", "Save All", 1800, &AlphabetEditor::saveAll},
     };
     for (const auto& b : buttons) {
         auto* button = new QPushButton(QString::fromLatin1(b.caption), frame);
@@ -186,7 +186,7 @@ void Aplhabet::createControls() {
     }
 }
 
-void Aplhabet::loadFromTable() {
+void AlphabetEditor::loadFromTable() {
     if (m_context.table.isBuiltIn()) {
         return; // the built-in table is not edited here: every box starts empty
     }
@@ -205,14 +205,14 @@ void Aplhabet::loadFromTable() {
     m_name->setText(name);
 }
 
-void Aplhabet::fillAToZ() {
+void AlphabetEditor::fillAToZ() {
     // Lower-case letters: the conversion lower-cases the names before it replaces.
     for (int i = 8; i <= 33; ++i) {
         m_found[i]->setText(QString(QChar(static_cast<char16_t>(i + 89))));
     }
 }
 
-void Aplhabet::clearAll() {
+void AlphabetEditor::clearAll() {
     for (int i = 0; i < kPairCount; ++i) {
         m_found[i]->clear();
         m_replace[i]->clear();
@@ -220,7 +220,7 @@ void Aplhabet::clearAll() {
     m_name->clear();
 }
 
-void Aplhabet::fail(int code, const QString& description) {
+void AlphabetEditor::fail(int code, const QString& description) {
     if (m_context.platform != nullptr) {
         m_context.platform->showMessage(
             this, description + QStringLiteral("\r\n\r\nError Code : ") + QString::number(code),
@@ -229,7 +229,7 @@ void Aplhabet::fail(int code, const QString& description) {
     }
 }
 
-void Aplhabet::saveAll() {
+void AlphabetEditor::saveAll() {
     if (m_name->text().isEmpty()) {
         if (m_context.platform != nullptr) {
             m_context.platform->showMessage(this, QStringLiteral("You must name this combination"),
@@ -259,7 +259,7 @@ void Aplhabet::saveAll() {
     accept();
 }
 
-void Aplhabet::storeLatin2Hellas() {
+void AlphabetEditor::storeLatin2Hellas() {
     try {
         deleteAlphabetFile(m_context.alphabetPath);
     } catch (const FileError& error) {
@@ -272,7 +272,7 @@ void Aplhabet::storeLatin2Hellas() {
     accept();
 }
 
-void Aplhabet::paintEvent(QPaintEvent* event) {
+void AlphabetEditor::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     QPainter painter(this);
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
@@ -289,7 +289,7 @@ void Aplhabet::paintEvent(QPaintEvent* event) {
     }
 }
 
-void Aplhabet::showEvent(QShowEvent* event) {
+void AlphabetEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
@@ -298,8 +298,8 @@ void Aplhabet::showEvent(QShowEvent* event) {
     }
 }
 
-void openAlphabetEditor(Form1& mainWindow, AppContext& context) {
-    Aplhabet editor(mainWindow, context);
+void openAlphabetEditor(MainWindow& mainWindow, AppContext& context) {
+    AlphabetEditor editor(mainWindow, context);
     editor.exec();
 }
 

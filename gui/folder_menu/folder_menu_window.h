@@ -1,6 +1,6 @@
 // shellmenu: the folder context-menu entry "Open in Latin2Hellas". The core half (Qt-free)
 // builds the registry scripts, imports them into the file managers' per-user entries and
-// removes them again; the window ContexPreview offers install and removal. Nothing here
+// removes them again; the window FolderMenuWindow offers install and removal. Nothing here
 // depends on the main window.
 #pragma once
 
@@ -36,12 +36,13 @@ private:
     bool m_pressed = false;
 };
 
-class ContexPreview : public QDialog {
+class FolderMenuWindow : public QDialog {
     Q_OBJECT
 public:
-    ContexPreview(AppContext& context, QWidget* parent,
-                  std::filesystem::path executable = shellmenu::runningExecutable(),
-                  shellmenu::FileManagerDirs dirs = shellmenu::FileManagerDirs::fromEnvironment());
+    FolderMenuWindow(
+        AppContext& context, QWidget* parent,
+        std::filesystem::path executable = shellmenu::runningExecutable(),
+        shellmenu::FileManagerDirs dirs = shellmenu::FileManagerDirs::fromEnvironment());
 
     // The highlight mark of Label1 (index 0) or Label2 (index 1).
     bool highlightMark(int index) const { return m_marks[index]; }

@@ -42,10 +42,10 @@ private:
     bool m_pressed = false;
 };
 
-class About : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    About(AppContext& context, QWidget* parent);
+    AboutBox(AppContext& context, QWidget* parent);
 
     // The donation picture's click: opens the page, again on every click; a failure is
     // silent.

@@ -34,12 +34,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-class WWord : public QDialog {
+class SpellLanguageWindow : public QDialog {
     Q_OBJECT
 public:
     // `target` is the list the run checks and replaces: the main window's converted list.
-    WWord(QWidget* parent, AppContext& context, spell::SpellService& service,
-          QPlainTextEdit* target);
+    SpellLanguageWindow(QWidget* parent, AppContext& context, spell::SpellService& service,
+                        QPlainTextEdit* target);
 
     static QString GetLanguage(std::int16_t iLang_ID);
     // The index of the entry whose whole text equals `SearchSTR`, letter case ignored; -1 when

@@ -1,4 +1,4 @@
-#include "gui/about/about_window.h"
+#include "gui/about/about_box.h"
 
 #include "build_settings.h"
 #include "gui/common/app_context.h"
@@ -86,7 +86,7 @@ void AboutLabel::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-About::About(AppContext& context, QWidget* parent)
+AboutBox::AboutBox(AppContext& context, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_context(context) {
@@ -134,10 +134,10 @@ About::About(AppContext& context, QWidget* parent)
     donate->setPixmap(donationButtonPicture(donate->size(), devicePixelRatioF()));
     donate->setCursor(Qt::PointingHandCursor);
     donate->setToolTip(QStringLiteral("Donate"));
-    connect(donate, &AboutLabel::clicked, this, &About::openDonationPage);
+    connect(donate, &AboutLabel::clicked, this, &AboutBox::openDonationPage);
 }
 
-void About::openDonationPage() {
+void AboutBox::openDonationPage() {
     if (m_context.platform == nullptr) {
         return;
     }
@@ -149,14 +149,14 @@ void About::openDonationPage() {
     }
 }
 
-bool About::event(QEvent* event) {
+bool AboutBox::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         m_title->setText(titleString());
     }
     return QDialog::event(event);
 }
 
-void About::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
     // Shown counts as activated, even where the window manager does not activate it.
     m_title->setText(titleString());
     QDialog::showEvent(event);
@@ -167,7 +167,7 @@ void About::showEvent(QShowEvent* event) {
     }
 }
 
-void About::mousePressEvent(QMouseEvent* event) {
+void AboutBox::mousePressEvent(QMouseEvent* event) {
     // A click on the background closes the box.
     if (event->button() == Qt::LeftButton) {
         event->accept();
@@ -178,7 +178,7 @@ void About::mousePressEvent(QMouseEvent* event) {
 }
 
 void openAboutBox(QWidget* parent, AppContext& context) {
-    About box(context, parent);
+    AboutBox box(context, parent);
     box.exec();
 }
 

@@ -1,4 +1,4 @@
-// ui/main: the program's start-up and its main window Form1 — the name lists, the folder box
+// ui/main: the program's start-up and its main window MainWindow — the name lists, the folder box
 // and filter, the conversion options, folder loading, renaming and the layout on resize.
 // The window is thin: it reads its controls, calls the core (convert/, fs/) and writes its
 // controls; the layout rules are a Qt-free function (layout_rules.h).
@@ -34,11 +34,11 @@ class Platform;
 // The main window. Its creation handling (caption, direction captions, the default options
 // under "ONLOAD") runs in the constructor; the first layout runs when it is first shown.
 // Every control's objectName is its design name (Text1, Option2_1, text3_0, Command2, ...).
-class Form1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Form1(AppContext& context, QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(AppContext& context, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The option reset, through the controls so that each change runs its handler: empty
     // text3_0 and text3_1, empty slot 0, select Option1_1, untick Check1, Check2, Check3.

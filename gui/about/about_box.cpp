@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "gui/common/app_context.h"
+#include "gui/common/clickable_label.h"
 #include "gui/common/twips.h"
 
 #include <QApplication>
@@ -69,23 +70,6 @@ QByteArray donationAddress() {
     return QByteArray::fromStdString(donationAddress(build::kPaymentHost, build::kPaymentAccount));
 }
 
-void AboutLabel::mousePressEvent(QMouseEvent* event) {
-    // Accepted, so a click here never reaches the window behind (which would close).
-    event->accept();
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-    }
-}
-
-void AboutLabel::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    const bool wasPressed = m_pressed;
-    m_pressed = false;
-    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
-        Q_EMIT clicked();
-    }
-}
-
 AboutBox::AboutBox(AppContext& context, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -98,43 +82,47 @@ AboutBox::AboutBox(AppContext& context, QWidget* parent)
     setAutoFillBackground(true);
     setFixedSize(twipsX(this, 4455), twipsY(this, 2025));
 
-    auto* icon = new AboutLabel(this);
+    auto* icon = new ClickableLabel(this);
     icon->setObjectName(QStringLiteral("Image1"));
     icon->setGeometry(twipsRect(this, 240, 120, 240, 240));
     const QIcon appIcon = windowIcon(); // the main window's, else the program's
     icon->setPixmap(appIcon.isNull() ? aboutIconPicture(icon->size(), devicePixelRatioF())
                                      : appIcon.pixmap(icon->size()));
 
-    m_title = new AboutLabel(QStringLiteral("appname"), this);
+    m_title = new ClickableLabel(QStringLiteral("appname"), this);
     m_title->setObjectName(QStringLiteral("Label1_0"));
     m_title->setGeometry(twipsRect(this, 255, 195, 3975, 375));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setFont(makeFont("Arial", 12.75));
     setTextColour(m_title, QColor(0, 0, 192));
 
-    auto* website = new AboutLabel(
+    auto* website = new ClickableLabel(
         QStringLiteral("Website @: ") + QString::fromUtf8(build::kMakerWebsite), this);
     website->setObjectName(QStringLiteral("Label2_0"));
     website->setGeometry(twipsRect(this, 90, 645, 4335, 255));
     auto* mail =
-        new AboutLabel(QStringLiteral("mail : ") + QString::fromUtf8(build::kMakerMail), this);
+        new ClickableLabel(QStringLiteral("mail : ") + QString::fromUtf8(build::kMakerMail), this);
     mail->setObjectName(QStringLiteral("Label2_3"));
     mail->setGeometry(twipsRect(this, 0, 1020, 4455, 255));
     for (auto* line : {website, mail}) {
         line->setAlignment(Qt::AlignCenter);
         line->setFont(makeFont("Tahoma", 8.25));
-        connect(line, &AboutLabel::clicked, this, &QDialog::accept);
+        connect(line, &ClickableLabel::clicked, this, &QDialog::accept);
     }
     setTextColour(website, Qt::black);
     setTextColour(mail, QColor(192, 0, 0));
+    // The icon and the title are labels only to keep their clicks from the background, which
+    // closes the box; they and the contact lines keep the ordinary pointer.
+    for (ClickableLabel* label : {icon, m_title, website, mail}) {
+        label->unsetCursor();
+    }
 
-    auto* donate = new AboutLabel(this);
+    auto* donate = new ClickableLabel(this);
     donate->setObjectName(QStringLiteral("Image4"));
     donate->setGeometry(twipsRect(this, 1755, 1425, 930, 465));
     donate->setPixmap(donationButtonPicture(donate->size(), devicePixelRatioF()));
-    donate->setCursor(Qt::PointingHandCursor);
     donate->setToolTip(QStringLiteral("Donate"));
-    connect(donate, &AboutLabel::clicked, this, &AboutBox::openDonationPage);
+    connect(donate, &ClickableLabel::clicked, this, &AboutBox::openDonationPage);
 }
 
 void AboutBox::openDonationPage() {

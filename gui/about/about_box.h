@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QLabel>
+#include <QPixmap>
 
 #include <string>
 #include <string_view>
@@ -13,6 +13,7 @@
 class QWidget;
 
 namespace l2h::ui {
+class ClickableLabel;
 struct AppContext;
 
 // Shows the about box modally over `parent`.
@@ -25,22 +26,6 @@ void openAboutBox(QWidget* parent, AppContext& context);
 std::string donationAddress(std::string_view host, std::string_view account);
 // The address for this build's payment host and account.
 QByteArray donationAddress();
-
-// A label that keeps its clicks to itself and reports them.
-class AboutLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    bool m_pressed = false;
-};
 
 class AboutBox : public QDialog {
     Q_OBJECT
@@ -58,7 +43,7 @@ protected:
 
 private:
     AppContext& m_context;
-    QLabel* m_title = nullptr;
+    ClickableLabel* m_title = nullptr;
 };
 
 // The pictures, drawn: the program's icon and the donation button.

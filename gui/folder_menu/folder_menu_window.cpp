@@ -1,6 +1,7 @@
 #include "gui/folder_menu/folder_menu_window.h"
 
 #include "gui/common/app_context.h"
+#include "gui/common/clickable_label.h"
 #include "gui/common/twips.h"
 
 #include <QGuiApplication>
@@ -35,32 +36,6 @@ void setColours(QWidget* widget, const QColor& text, const QColor& background) {
 
 } // namespace
 
-MenuButtonLabel::MenuButtonLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setMouseTracking(true);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void MenuButtonLabel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-    }
-    event->accept();
-}
-
-void MenuButtonLabel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool wasPressed = m_pressed;
-    m_pressed = false;
-    event->accept();
-    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
-        Q_EMIT clicked();
-    }
-}
-
-void MenuButtonLabel::mouseMoveEvent(QMouseEvent* event) {
-    event->accept();
-    Q_EMIT hovered();
-}
-
 FolderMenuWindow::FolderMenuWindow(AppContext& context, QWidget* parent,
                                    std::filesystem::path executable,
                                    shellmenu::FileManagerDirs dirs)
@@ -88,17 +63,17 @@ FolderMenuWindow::FolderMenuWindow(AppContext& context, QWidget* parent,
         {"Label2", "No... plz if is installed remove it..", twipsRect(this, 4200, 2520, 3255, 255)},
     };
     for (int i = 0; i < 2; ++i) {
-        auto* label = new MenuButtonLabel(QString::fromLatin1(buttons[i].text), this);
+        auto* label = new ClickableLabel(QString::fromLatin1(buttons[i].text), this);
         label->setObjectName(QString::fromLatin1(buttons[i].name));
         label->setGeometry(buttons[i].place);
         label->setAlignment(Qt::AlignCenter);
         label->setFont(labelFont());
         m_labels[i] = label;
         paintLabel(i, false);
-        connect(label, &MenuButtonLabel::hovered, this, [this, i] { hoverLabel(i); });
+        connect(label, &ClickableLabel::hovered, this, [this, i] { hoverLabel(i); });
     }
-    connect(m_labels[0], &MenuButtonLabel::clicked, this, &FolderMenuWindow::install);
-    connect(m_labels[1], &MenuButtonLabel::clicked, this, &FolderMenuWindow::remove);
+    connect(m_labels[0], &ClickableLabel::clicked, this, &FolderMenuWindow::install);
+    connect(m_labels[1], &ClickableLabel::clicked, this, &FolderMenuWindow::remove);
 
     m_confirmation = new QLabel(
         QStringLiteral(":) Your command executed... (: Plz... Donate for my work"), this);

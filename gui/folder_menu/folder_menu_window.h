@@ -13,28 +13,11 @@
 class QTimer;
 
 namespace l2h::ui {
+class ClickableLabel;
 struct AppContext;
 
 // Shows the context-menu window modally over `parent`.
 void openContextMenuWindow(QWidget* parent, AppContext& context);
-
-// A label that acts as a button: it reports clicks and pointer moves over it.
-class MenuButtonLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit MenuButtonLabel(const QString& text, QWidget* parent);
-Q_SIGNALS:
-    void clicked();
-    void hovered();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    bool m_pressed = false;
-};
 
 class FolderMenuWindow : public QDialog {
     Q_OBJECT
@@ -63,7 +46,7 @@ private:
     AppContext& m_context;
     std::filesystem::path m_executable;
     shellmenu::FileManagerDirs m_dirs;
-    MenuButtonLabel* m_labels[2] = {nullptr, nullptr};
+    ClickableLabel* m_labels[2] = {nullptr, nullptr};
     QLabel* m_confirmation = nullptr;
     QTimer* m_timer = nullptr;
     bool m_marks[2] = {false, false};

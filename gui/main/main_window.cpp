@@ -7,10 +7,10 @@
 #include "gui/about/about_box.h"
 #include "gui/alphabet/alphabet_editor.h"
 #include "gui/common/app_context.h"
+#include "gui/common/clickable_label.h"
 #include "gui/common/platform.h"
 #include "gui/common/text_lines.h"
 #include "gui/folder_menu/folder_menu_window.h"
-#include "gui/main/picture_box.h"
 #include "gui/spell/spell_command.h"
 
 #include <QApplication>
@@ -187,10 +187,10 @@ void MainWindow::createControls() {
     m_command4 = new QPushButton(QStringLiteral("Multilanguage Option"), this);
     named(m_command4, "Command4");
 
-    m_image2 = new PictureBox(this);
+    m_image2 = new ClickableLabel(this);
     named(m_image2, "Image2");
     m_image2->setToolTip(QStringLiteral("About"));
-    m_image1 = new PictureBox(this);
+    m_image1 = new ClickableLabel(this);
     named(m_image1, "Image1");
     m_image1->setToolTip(QStringLiteral("Select a Folder"));
     placeControl(m_image1, {120, 360, 480, 480});
@@ -374,8 +374,8 @@ void MainWindow::connectHandlers() {
     for (auto* box : m_text3) {
         connect(box, &QLineEdit::textChanged, this, [this] { extraStringChanged(); });
     }
-    connect(m_image1, &PictureBox::clicked, this, [this] { loadFolder(); });
-    connect(m_image2, &PictureBox::clicked, this, [this] { openAboutBox(this, m_context); });
+    connect(m_image1, &ClickableLabel::clicked, this, [this] { loadFolder(); });
+    connect(m_image2, &ClickableLabel::clicked, this, [this] { openAboutBox(this, m_context); });
     connect(m_command3, &QPushButton::clicked, this, [this] { reloadClicked(); });
     connect(m_command2, &QPushButton::clicked, this, [this] { renameClicked(); });
     connect(m_command1, &QPushButton::clicked, this, [this] { close(); });

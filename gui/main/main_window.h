@@ -28,7 +28,7 @@ class QToolButton;
 namespace l2h::ui {
 
 struct AppContext;
-class PictureBox;
+class ClickableLabel;
 class Platform;
 
 // The main window. Its creation handling (caption, direction captions, the default options
@@ -127,8 +127,8 @@ private:
     QPushButton* m_option2[2] = {};
     QPushButton* m_command5 = nullptr;
     QPushButton* m_command4 = nullptr;
-    PictureBox* m_image2 = nullptr;
-    PictureBox* m_image1 = nullptr;
+    ClickableLabel* m_image2 = nullptr;
+    ClickableLabel* m_image1 = nullptr;
     QLineEdit* m_text5 = nullptr;
     QLabel* m_label2 = nullptr;
     QComboBox* m_combo1 = nullptr;

@@ -7,6 +7,7 @@
 #include "core/spell/spell_session.h"
 #include "core/spell/word_rules.h"
 #include "gui/common/app_context.h"
+#include "gui/common/clickable_label.h"
 #include "gui/common/text_lines.h"
 #include "gui/common/twips.h"
 #include "gui/spell/spelling_dialog.h"
@@ -61,39 +62,27 @@ QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
     return label;
 }
 
+void setRestColours(QWidget* label) {
+    setColours(label, kRestText, kRestBack);
+}
+
+// "Go!", "Back" and "okz... let go!": rest colours, and the hover colours under the pointer.
+ClickableLabel* buttonLabel(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new ClickableLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(labelFont());
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setRestColours(label);
+    QObject::connect(label, &ClickableLabel::hovered, label,
+                     [label] { setColours(label, kHoverText, kHoverBack); });
+    return label;
+}
+
 QString qt(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
-
-ButtonLabel::ButtonLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setFont(labelFont());
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setMouseTracking(true);
-    setCursor(Qt::PointingHandCursor);
-    setRestColours();
-}
-
-void ButtonLabel::setRestColours() {
-    setColours(this, kRestText, kRestBack);
-}
-
-void ButtonLabel::setHoverColours() {
-    setColours(this, kHoverText, kHoverBack);
-}
-
-void ButtonLabel::mouseMoveEvent(QMouseEvent* event) {
-    setHoverColours();
-    event->accept();
-}
-
-void ButtonLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Q_EMIT clicked();
-    }
-    event->accept();
-}
 
 SpellLanguageWindow::SpellLanguageWindow(QWidget* parent, AppContext& context,
                                          spell::SpellService& service, QPlainTextEdit* target)
@@ -121,8 +110,7 @@ SpellLanguageWindow::SpellLanguageWindow(QWidget* parent, AppContext& context,
     setColours(m_label11_1, QColor(192, 0, 0), Qt::white);
     m_label11_1->setGeometry(twipsRect(this, 0, 600, 5535, 735));
 
-    m_label3 = new ButtonLabel(QStringLiteral("okz... let go!"), this);
-    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3 = buttonLabel(QStringLiteral("okz... let go!"), "Label3", this);
     m_label3->setGeometry(twipsRect(this, 2040, 1200, 1455, 255));
     m_label3->hide();
 
@@ -136,17 +124,15 @@ SpellLanguageWindow::SpellLanguageWindow(QWidget* parent, AppContext& context,
     }
     m_combo1->setMaxVisibleItems(16);
 
-    m_label1 = new ButtonLabel(QStringLiteral("Go!"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1 = buttonLabel(QStringLiteral("Go!"), "Label1", this);
     m_label1->setGeometry(twipsRect(this, 240, 2520, 735, 255));
 
-    m_label2 = new ButtonLabel(QStringLiteral("Back"), this);
-    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2 = buttonLabel(QStringLiteral("Back"), "Label2", this);
     m_label2->setGeometry(twipsRect(this, 4560, 2520, 735, 255));
 
-    connect(m_label1, &ButtonLabel::clicked, this, &SpellLanguageWindow::go);
-    connect(m_label2, &ButtonLabel::clicked, this, &SpellLanguageWindow::reject);
-    connect(m_label3, &ButtonLabel::clicked, this, &SpellLanguageWindow::letGo);
+    connect(m_label1, &ClickableLabel::clicked, this, &SpellLanguageWindow::go);
+    connect(m_label2, &ClickableLabel::clicked, this, &SpellLanguageWindow::reject);
+    connect(m_label3, &ClickableLabel::clicked, this, &SpellLanguageWindow::letGo);
 
     // The preselection: the entry named after the user's language, if one is.
     const std::int16_t languageId =
@@ -180,15 +166,15 @@ void SpellLanguageWindow::showEvent(QShowEvent* event) {
 void SpellLanguageWindow::mouseMoveEvent(QMouseEvent* event) {
     // Only over the bare background: the other labels and the list keep the colours as they are.
     if (childAt(event->position().toPoint()) == nullptr) {
-        m_label1->setRestColours();
-        m_label2->setRestColours();
-        m_label3->setRestColours();
+        for (QWidget* label : {m_label1, m_label2, m_label3}) {
+            setRestColours(label);
+        }
     }
     QDialog::mouseMoveEvent(event);
 }
 
 void SpellLanguageWindow::go() {
-    m_label1->setRestColours();
+    setRestColours(m_label1);
     m_label11_0->hide();
     m_combo1->hide();
     m_label3->show();

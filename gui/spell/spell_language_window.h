@@ -3,11 +3,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QLabel>
 #include <QString>
 #include <cstdint>
 
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 
 namespace l2h::spell {
@@ -16,23 +16,8 @@ class SpellService;
 
 namespace l2h::ui {
 
+class ClickableLabel;
 struct AppContext;
-
-// A label that acts as a button: clicks, and takes the hover colours under the pointer.
-class ButtonLabel : public QLabel {
-    Q_OBJECT
-public:
-    ButtonLabel(const QString& text, QWidget* parent);
-    void setRestColours();
-    void setHoverColours();
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
 
 class SpellLanguageWindow : public QDialog {
     Q_OBJECT
@@ -63,10 +48,10 @@ private:
     QPlainTextEdit* m_target;
     QLabel* m_label11_0;
     QLabel* m_label11_1;
-    ButtonLabel* m_label3;
+    ClickableLabel* m_label3;
     QComboBox* m_combo1;
-    ButtonLabel* m_label1;
-    ButtonLabel* m_label2;
+    ClickableLabel* m_label1;
+    ClickableLabel* m_label2;
 };
 
 } // namespace l2h::ui

@@ -2,7 +2,10 @@
 
 #include "build_settings.h"
 #include "gui/common/app_context.h"
+#include "gui/common/centre_on_screen.h"
 #include "gui/common/clickable_label.h"
+#include "gui/common/design_font.h"
+#include "gui/common/fixed_colours.h"
 #include "gui/common/twips.h"
 
 #include <QApplication>
@@ -11,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QUrl>
 
 namespace l2h::ui {
@@ -19,20 +21,6 @@ namespace l2h::ui {
 namespace {
 
 const QColor kBackground(187, 206, 230);
-
-QFont makeFont(const char* family, qreal points) {
-    QFont font(QString::fromLatin1(family));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Window, kBackground);
-    widget->setPalette(palette);
-}
 
 bool isUnreserved(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -76,10 +64,7 @@ AboutBox::AboutBox(AppContext& context, QWidget* parent)
       m_context(context) {
     setObjectName(QStringLiteral("About"));
     setWindowTitle(QStringLiteral("About"));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kBackground);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    setFixedColours(this, Qt::black, kBackground, Fill::Own);
     setFixedSize(twipsX(this, 4455), twipsY(this, 2025));
 
     auto* icon = new ClickableLabel(this);
@@ -93,8 +78,8 @@ AboutBox::AboutBox(AppContext& context, QWidget* parent)
     m_title->setObjectName(QStringLiteral("Label1_0"));
     m_title->setGeometry(twipsRect(this, 255, 195, 3975, 375));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setFont(makeFont("Arial", 12.75));
-    setTextColour(m_title, QColor(0, 0, 192));
+    m_title->setFont(designFont(QStringLiteral("Arial"), 12.75, true));
+    setFixedColours(m_title, QColor(0, 0, 192), kBackground);
 
     auto* website = new ClickableLabel(
         QStringLiteral("Website @: ") + QString::fromUtf8(build::kMakerWebsite), this);
@@ -106,11 +91,11 @@ AboutBox::AboutBox(AppContext& context, QWidget* parent)
     mail->setGeometry(twipsRect(this, 0, 1020, 4455, 255));
     for (auto* line : {website, mail}) {
         line->setAlignment(Qt::AlignCenter);
-        line->setFont(makeFont("Tahoma", 8.25));
+        line->setFont(designFont(QStringLiteral("Tahoma"), 8.25, true));
         connect(line, &ClickableLabel::clicked, this, &QDialog::accept);
     }
-    setTextColour(website, Qt::black);
-    setTextColour(mail, QColor(192, 0, 0));
+    setFixedColours(website, Qt::black, kBackground);
+    setFixedColours(mail, QColor(192, 0, 0), kBackground);
     // The icon and the title are labels only to keep their clicks from the background, which
     // closes the box; they and the contact lines keep the ordinary pointer.
     for (ClickableLabel* label : {icon, m_title, website, mail}) {
@@ -148,11 +133,7 @@ void AboutBox::showEvent(QShowEvent* event) {
     // Shown counts as activated, even where the window manager does not activate it.
     m_title->setText(titleString());
     QDialog::showEvent(event);
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }
 
 void AboutBox::mousePressEvent(QMouseEvent* event) {

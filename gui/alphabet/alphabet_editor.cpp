@@ -3,6 +3,9 @@
 #include "core/alphabet/alphabet_file.h"
 #include "core/system/file_error.h"
 #include "gui/common/app_context.h"
+#include "gui/common/centre_on_screen.h"
+#include "gui/common/design_font.h"
+#include "gui/common/fixed_colours.h"
 #include "gui/common/twips.h"
 #include "gui/main/main_window.h"
 
@@ -11,23 +14,13 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace l2h::ui {
 
 namespace {
 
 QFont tahoma(qreal points) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
+    return designFont(QStringLiteral("Tahoma"), points, true);
 }
 
 // Where a box pair stands: the row label's left and width, the two boxes' lefts, the top,
@@ -97,17 +90,20 @@ AlphabetEditor::AlphabetEditor(MainWindow& mainWindow, AppContext& context)
     setWindowTitle(QStringLiteral("[Settings] -- Multilanguage"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(twipsX(this, 11385), twipsY(this, 8850));
+    // The name, row labels, headers and lines are drawn for a light window.
+    keepWindowLight(this);
     createControls();
     loadFromTable();
 }
 
 void AlphabetEditor::createControls() {
+    const QColor background = palette().color(QPalette::Window);
     auto* nameLabel = new QLabel(QStringLiteral("Language Name :"), this);
     nameLabel->setObjectName(QStringLiteral("NameLabel"));
     nameLabel->setGeometry(twipsRect(this, 120, 120, 2175, 375));
     nameLabel->setAlignment(Qt::AlignCenter);
     nameLabel->setFont(tahoma(12));
-    setTextColour(nameLabel, QColor(192, 0, 192));
+    setFixedColours(nameLabel, QColor(192, 0, 192), background);
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("TextName"));
@@ -156,7 +152,7 @@ void AlphabetEditor::createControls() {
         header->setGeometry(twipsRect(this, h.left, h.top, h.found ? 735 : 975, 255));
         header->setAlignment(Qt::AlignCenter);
         header->setFont(tahoma(11.25));
-        setTextColour(header, h.found ? QColor(0, 0, 192) : QColor(192, 0, 0));
+        setFixedColours(header, h.found ? QColor(0, 0, 192) : QColor(192, 0, 0), background);
     }
 
     auto* frame = new QFrame(this);
@@ -291,11 +287,7 @@ void AlphabetEditor::paintEvent(QPaintEvent* event) {
 
 void AlphabetEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }
 
 void openAlphabetEditor(MainWindow& mainWindow, AppContext& context) {

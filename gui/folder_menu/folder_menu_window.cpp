@@ -1,13 +1,14 @@
 #include "gui/folder_menu/folder_menu_window.h"
 
 #include "gui/common/app_context.h"
+#include "gui/common/centre_on_screen.h"
 #include "gui/common/clickable_label.h"
+#include "gui/common/design_font.h"
+#include "gui/common/fixed_colours.h"
 #include "gui/common/twips.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPalette>
-#include <QScreen>
 #include <QTimer>
 
 namespace l2h::ui {
@@ -20,18 +21,7 @@ const QColor kInstallText(0, 0, 192);
 const QColor kRemoveText(192, 0, 0);
 
 QFont labelFont() {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(9);
-    font.setBold(true);
-    return font;
-}
-
-void setColours(QWidget* widget, const QColor& text, const QColor& background) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Window, background);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
+    return designFont(QStringLiteral("Tahoma"), 9, true);
 }
 
 } // namespace
@@ -44,7 +34,7 @@ FolderMenuWindow::FolderMenuWindow(AppContext& context, QWidget* parent,
       m_context(context), m_executable(std::move(executable)), m_dirs(std::move(dirs)) {
     setObjectName(QStringLiteral("ContexPreview"));
     setWindowTitle(QStringLiteral("[Settings] -- Explorer contex menu"));
-    setColours(this, Qt::black, kWhite);
+    setFixedColours(this, Qt::black, kWhite, Fill::Own);
     setFixedSize(twipsX(this, 7830), twipsY(this, 5235));
     setMouseTracking(true);
 
@@ -82,7 +72,7 @@ FolderMenuWindow::FolderMenuWindow(AppContext& context, QWidget* parent,
     m_confirmation->setAlignment(Qt::AlignCenter);
     m_confirmation->setWordWrap(true);
     m_confirmation->setFont(labelFont());
-    setColours(m_confirmation, QColor(255, 255, 0), QColor(192, 0, 192));
+    setFixedColours(m_confirmation, QColor(255, 255, 0), QColor(192, 0, 192), Fill::Own);
     m_confirmation->hide();
 
     m_timer = new QTimer(this);
@@ -96,16 +86,14 @@ FolderMenuWindow::FolderMenuWindow(AppContext& context, QWidget* parent,
 }
 
 void FolderMenuWindow::paintLabel(int index, bool highlighted) {
-    setColours(m_labels[index], index == 0 ? kInstallText : kRemoveText,
-               highlighted ? kHoverBackground : kWhite);
+    setFixedColours(m_labels[index], index == 0 ? kInstallText : kRemoveText,
+                    highlighted ? kHoverBackground : kWhite, Fill::Own);
 }
 
 void FolderMenuWindow::hoverLabel(int index) {
     // The text colour stays; only the background and the mark change.
     m_marks[index] = true;
-    QPalette palette = m_labels[index]->palette();
-    palette.setColor(QPalette::Window, kHoverBackground);
-    m_labels[index]->setPalette(palette);
+    paintLabel(index, true);
 }
 
 void FolderMenuWindow::hoverBackground() {
@@ -125,11 +113,7 @@ void FolderMenuWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void FolderMenuWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }
 
 void FolderMenuWindow::install() {

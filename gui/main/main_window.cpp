@@ -7,7 +7,10 @@
 #include "gui/about/about_box.h"
 #include "gui/alphabet/alphabet_editor.h"
 #include "gui/common/app_context.h"
+#include "gui/common/centre_on_screen.h"
 #include "gui/common/clickable_label.h"
+#include "gui/common/design_font.h"
+#include "gui/common/fixed_colours.h"
 #include "gui/common/platform.h"
 #include "gui/common/text_lines.h"
 #include "gui/folder_menu/folder_menu_window.h"
@@ -34,7 +37,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
@@ -58,6 +60,7 @@ namespace {
 
 const QString kOnLoad = QStringLiteral("ONLOAD");
 const QString kReload = QStringLiteral("Reload");
+const QColor kBackground(187, 206, 230);
 
 QString fromU16(std::u16string_view text) {
     return QString::fromStdU16String(std::u16string(text));
@@ -80,26 +83,6 @@ std::filesystem::path toPath(const QString& text) {
     return std::filesystem::path(QFile::encodeName(text).toStdString());
 }
 
-// The fonts the window was designed with; where they are missing, a font of similar
-// metrics with Greek glyphs stands in.
-void installFontSubstitutes() {
-    static const bool installed = [] {
-        const QStringList substitutes{QStringLiteral("DejaVu Sans Condensed"),
-                                      QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")};
-        QFont::insertSubstitutions(QStringLiteral("Tahoma"), substitutes);
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), substitutes);
-        return true;
-    }();
-    (void)installed;
-}
-
-QFont designFont(const QString& family, bool bold) {
-    QFont font(family);
-    font.setPointSizeF(8.25);
-    font.setBold(bold);
-    return font;
-}
-
 // A folder dragged from a file manager: exactly one local folder.
 QString droppedFolder(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls()) {
@@ -113,26 +96,19 @@ QString droppedFolder(const QMimeData* mime) {
     return QFileInfo(path).isDir() ? path : QString();
 }
 
-void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 MainWindow::MainWindow(AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_options(context.table), m_layout(designLayout()) {
     initMainWindowResources();
-    installFontSubstitutes();
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(QIcon(QStringLiteral(":/l2h/icons/latin2hellas.svg")));
-    setAutoFillBackground(true);
-    setBackground(this, QPalette::Window, QColor(187, 206, 230));
+    // The frames, labels, option buttons and check boxes share the window's colours.
+    setFixedColours(this, Qt::black, kBackground, Fill::Own);
     setAcceptDrops(true);
     // The design's sizes were made for the classic 8-point dialog font; the toolkit's larger
     // default would cut captions such as "Capitalize".
-    setFont(designFont(QStringLiteral("MS Sans Serif"), false));
+    setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, false));
 
     createControls();
     connectHandlers();
@@ -157,8 +133,8 @@ void MainWindow::placeControl(QWidget* widget, const TwipRect& rect) {
 }
 
 void MainWindow::createControls() {
-    const QFont tahoma = designFont(QStringLiteral("Tahoma"), false);
-    const QFont tahomaBold = designFont(QStringLiteral("Tahoma"), true);
+    const QFont tahoma = designFont(QStringLiteral("Tahoma"), 8.25, false);
+    const QFont tahomaBold = designFont(QStringLiteral("Tahoma"), 8.25, true);
     // The window's own font, set in full on the controls inside the frames so that they do
     // not inherit a frame's bold.
     const QFont defaultFont = font();
@@ -202,8 +178,8 @@ void MainWindow::createControls() {
 
     m_label2 = new QLabel(QStringLiteral("Scan for :"), this);
     named(m_label2, "Label2");
-    m_label2->setFont(designFont(QStringLiteral("MS Sans Serif"), true));
-    setBackground(m_label2, QPalette::WindowText, QColor(0, 0, 192));
+    m_label2->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    setFixedColours(m_label2, QColor(0, 0, 192), kBackground);
 
     m_combo1 = new QComboBox(this);
     named(m_combo1, "Combo1");
@@ -227,10 +203,10 @@ void MainWindow::createControls() {
         return list;
     };
     m_text1 = makeList("Text1", true);
-    setBackground(m_text1, QPalette::Base, Qt::white);
+    setFixedTextBoxColours(m_text1, Qt::black, Qt::white);
     m_text1->setContextMenuPolicy(Qt::NoContextMenu);
     m_text2 = makeList("Text2", false);
-    setBackground(m_text2, QPalette::Base, QColor(192, 192, 255));
+    setFixedTextBoxColours(m_text2, Qt::black, QColor(192, 192, 255));
 
     m_frame1 = new QGroupBox(QStringLiteral("Extra Replace String : "), this);
     named(m_frame1, "Frame1");
@@ -651,12 +627,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
     m_shownOnce = true;
     applyLayout();
-    if (const QScreen* screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        const QRect outer = frameGeometry();
-        move(available.left() + (available.width() - outer.width()) / 2,
-             available.top() + (available.height() - outer.height()) / 2);
-    }
+    centreOnScreen(this);
     // Without a window manager the window may never be activated; the first activation's
     // work (the command line) then still runs once the window is on screen.
     QTimer::singleShot(0, this, [this] {

@@ -7,7 +7,10 @@
 #include "core/spell/spell_session.h"
 #include "core/spell/word_rules.h"
 #include "gui/common/app_context.h"
+#include "gui/common/centre_on_screen.h"
 #include "gui/common/clickable_label.h"
+#include "gui/common/design_font.h"
+#include "gui/common/fixed_colours.h"
 #include "gui/common/text_lines.h"
 #include "gui/common/twips.h"
 #include "gui/spell/spelling_dialog.h"
@@ -16,7 +19,6 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QScreen>
 
 #include <vector>
 
@@ -29,52 +31,31 @@ const QColor kRestBack(192, 192, 255);
 const QColor kHoverText(255, 255, 0);
 const QColor kHoverBack(0, 0, 255);
 
-// Tahoma 9, or a face of about its width where it is not installed: the captions were laid
-// out for it, and the common wider stand-ins cut the first one off at both ends.
 QFont tahoma(bool bold) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("Liberation Sans Narrow"),
-                      QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial")});
-    font.setPointSize(9);
-    font.setBold(bold);
-    return font;
-}
-
-QFont labelFont() {
-    return tahoma(true);
-}
-
-void setColours(QWidget* widget, const QColor& text, const QColor& back) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Window, back);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
+    return designFont(QStringLiteral("Tahoma"), 9, bold);
 }
 
 QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setFont(labelFont());
+    label->setFont(tahoma(true));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return label;
 }
 
 void setRestColours(QWidget* label) {
-    setColours(label, kRestText, kRestBack);
+    setFixedColours(label, kRestText, kRestBack, Fill::Own);
 }
 
 // "Go!", "Back" and "okz... let go!": rest colours, and the hover colours under the pointer.
 ClickableLabel* buttonLabel(const QString& text, const char* name, QWidget* parent) {
     auto* label = new ClickableLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setFont(labelFont());
+    label->setFont(tahoma(true));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setRestColours(label);
     QObject::connect(label, &ClickableLabel::hovered, label,
-                     [label] { setColours(label, kHoverText, kHoverBack); });
+                     [label] { setFixedColours(label, kHoverText, kHoverBack, Fill::Own); });
     return label;
 }
 
@@ -93,13 +74,13 @@ SpellLanguageWindow::SpellLanguageWindow(QWidget* parent, AppContext& context,
     setWindowTitle(QStringLiteral("[Settings] -- Spell Check"));
     setModal(true);
     setMouseTracking(true);
-    setColours(this, Qt::black, Qt::white);
+    setFixedColours(this, Qt::black, Qt::white, Fill::Own);
     setFixedSize(twipsX(this, 5520), twipsY(this, 2925));
 
     m_label11_0 =
         plainLabel(QStringLiteral("Plz.. Choose the [MS.Word Dictionary] that will be used...."),
                    "Label11_0", this);
-    setColours(m_label11_0, Qt::black, Qt::white);
+    setFixedColours(m_label11_0, Qt::black, Qt::white, Fill::Own);
     m_label11_0->setGeometry(twipsRect(this, 0, 120, 5535, 255));
 
     m_label11_1 = plainLabel(
@@ -107,7 +88,7 @@ SpellLanguageWindow::SpellLanguageWindow(QWidget* parent, AppContext& context,
                        "MS.Word dictionary... If not search the web for 'proofing tools'"),
         "Label11_1", this);
     m_label11_1->setWordWrap(true);
-    setColours(m_label11_1, QColor(192, 0, 0), Qt::white);
+    setFixedColours(m_label11_1, QColor(192, 0, 0), Qt::white, Fill::Own);
     m_label11_1->setGeometry(twipsRect(this, 0, 600, 5535, 735));
 
     m_label3 = buttonLabel(QStringLiteral("okz... let go!"), "Label3", this);
@@ -155,12 +136,7 @@ int SpellLanguageWindow::FindTextInComboAPI(const QComboBox* ctl, const QString&
 
 void SpellLanguageWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Centred on the screen, not over the main window.
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }
 
 void SpellLanguageWindow::mouseMoveEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 
 #include "build_settings.h"
 #include "gui/common/app_context.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 
 #include <QApplication>
@@ -103,6 +104,13 @@ TEST_F(AboutBoxTest, ShowsTitleContactLinesAndPictures) {
     EXPECT_EQ(control("Image4")->geometry(), QRect(px(1755), px(1425), px(930), px(465)));
     EXPECT_FALSE(control<QLabel>("Image1")->pixmap().isNull());
     EXPECT_FALSE(control<QLabel>("Image4")->pixmap().isNull());
+}
+
+TEST_F(AboutBoxTest, StaysReadableUnderADarkTheme) {
+    const test::DarkTheme dark;
+    open();
+    const QStringList unreadable = test::unreadableText(*box);
+    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(AboutBoxTest, TitleLineIsSetOnEveryActivation) {

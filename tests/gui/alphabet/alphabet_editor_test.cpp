@@ -5,6 +5,7 @@
 #include "core/alphabet/alphabet_file.h"
 #include "gui/common/app_context.h"
 #include "gui/main/main_window.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unwritable.h"
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 namespace l2h::ui {
 namespace {
@@ -224,6 +226,26 @@ TEST_F(AlphabetEditorTest, EveryBoxLabelHeaderAndButtonAtItsPlace) {
         EXPECT_EQ(button->text(), b.caption);
         EXPECT_EQ(button->parentWidget(), frame);
         EXPECT_EQ(button->geometry(), rect(240, b.top, 1815, 375));
+    }
+}
+
+TEST_F(AlphabetEditorTest, StaysReadableUnderALightAndADarkTheme) {
+    storeRussianFile();
+    startMainWindow();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        std::optional<test::DarkTheme> theme;
+        if (dark) {
+            theme.emplace();
+        }
+        openEditor();
+        const QStringList unreadable = test::unreadableText(*editor);
+        EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QStringLiteral(", ")).toStdString();
+        if (!dark) {
+            EXPECT_EQ(editor->palette().color(QPalette::Window),
+                      QApplication::palette().color(QPalette::Window))
+                << "a light theme's own window";
+        }
     }
 }
 

@@ -1,12 +1,14 @@
 // Saves a picture of each window of the editor, the about box and the context-menu window,
 // as a user sees them, to the folder given as the argument. Run it on a real display (or
-// under xvfb-run) to look at the windows; it is not a test.
+// under xvfb-run) to look at the windows; it is not a test. With --dark the windows are drawn
+// under a dark desktop theme.
 #include "core/alphabet/alphabet_file.h"
 #include "gui/about/about_box.h"
 #include "gui/alphabet/alphabet_editor.h"
 #include "gui/common/app_context.h"
 #include "gui/folder_menu/folder_menu_window.h"
 #include "gui/main/main_window.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_shot.h"
@@ -20,12 +22,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_screenshots FOLDER\n");
+    const bool dark = argc == 3 && std::strcmp(argv[2], "--dark") == 0;
+    if (argc != 2 && !dark) {
+        std::fprintf(stderr, "usage: window_screenshots FOLDER [--dark]\n");
         return 2;
+    }
+    std::optional<l2h::test::DarkTheme> theme;
+    if (dark) {
+        theme.emplace();
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);

@@ -4,6 +4,7 @@
 #include "core/folder_menu/registry_script.h"
 #include "gui/common/app_context.h"
 #include "gui/folder_menu/folder_menu_window.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/menu_home.h"
 
@@ -210,6 +211,16 @@ TEST_F(FolderMenuWindowTest, HoverMarksAndColours) {
     hover(&w, QPoint(w.width() - 3, 3));
     EXPECT_EQ(control("Label1")->palette(), before);
     EXPECT_FALSE(w.highlightMark(0));
+}
+
+TEST_F(FolderMenuWindowTest, StaysReadableUnderADarkTheme) {
+    const test::DarkTheme dark;
+    open();
+    hover(control("Label1"));
+    QTest::mouseClick(control("Label2"), Qt::LeftButton);
+    ASSERT_TRUE(control("Label3")->isVisible());
+    const QStringList unreadable = test::unreadableText(*window);
+    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(FolderMenuWindowTest, OpensModallyAndClosesWithTheCloseBox) {

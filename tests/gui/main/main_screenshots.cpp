@@ -1,9 +1,11 @@
 // Saves pictures of the main window as a user sees it — with the built-in table, with a user
 // alphabet, and with a folder of Latin names loaded — to the folder given as the argument.
 // Run it on a real display (or under xvfb-run, see scripts/screenshots.sh); it is not a test.
+// With --dark the windows are drawn under a dark desktop theme.
 #include "core/alphabet/alphabet_file.h"
 #include "gui/common/app_context.h"
 #include "gui/main/main_window.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_shot.h"
@@ -13,12 +15,19 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: main_screenshots FOLDER\n");
+    const bool dark = argc == 3 && std::strcmp(argv[2], "--dark") == 0;
+    if (argc != 2 && !dark) {
+        std::fprintf(stderr, "usage: main_screenshots FOLDER [--dark]\n");
         return 2;
+    }
+    std::optional<l2h::test::DarkTheme> theme;
+    if (dark) {
+        theme.emplace();
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);

@@ -5,6 +5,7 @@
 #include "core/files/rename_files.h"
 #include "core/layout/layout_rules.h"
 #include "gui/common/platform.h"
+#include "tests/gui/dark_palette.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace l2h::test {
@@ -157,6 +159,27 @@ TEST_F(MainWindowTest, ApplyTableCaptionsFollowsTheTable) {
     form->applyTableCaptions();
     EXPECT_EQ(control<QPushButton>("Option2_0")->text(), QStringLiteral("Latin2Hellas"));
     EXPECT_TRUE(control<QGroupBox>("Frame3")->isVisible());
+}
+
+TEST_F(MainWindowTest, TheFixedColoursStayReadableUnderALightAndADarkTheme) {
+    dir.write("01 agapi.mp3");
+    for (const bool dark : {false, true}) {
+        std::optional<DarkTheme> theme;
+        if (dark) {
+            theme.emplace();
+        }
+        show();
+        loadFromPicture(dir.path());
+        const QStringList unreadable = unreadableText(*form);
+        EXPECT_TRUE(unreadable.isEmpty())
+            << (dark ? "dark: " : "light: ") << unreadable.join(QStringLiteral(", ")).toStdString();
+        // The light look is the design's: black text on the window's light blue.
+        EXPECT_EQ(control<QGroupBox>("Frame1")->palette().color(QPalette::WindowText),
+                  QColor(Qt::black));
+        EXPECT_EQ(control<QPlainTextEdit>("Text2")->palette().color(QPalette::Text),
+                  QColor(Qt::black));
+        form.reset();
+    }
 }
 
 // ---------------------------------------------------------------------------------------

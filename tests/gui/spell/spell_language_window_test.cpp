@@ -6,6 +6,7 @@
 #include "gui/spell/spell_command.h"
 #include "gui/spell/spell_language_window.h"
 #include "gui/spell/spelling_dialog.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/enchant_home.h"
 #include "tests/support/fake_platform.h"
 
@@ -237,6 +238,15 @@ TEST_F(SpellWindowTest, LanguageWindowLooksAsDesigned) {
     EXPECT_EQ(combo->itemText(204), QStringLiteral("Zulu"));
     EXPECT_EQ(combo->itemData(combo->findText(QStringLiteral("Kyrgyz"))).toInt(), 1088);
     EXPECT_EQ(combo->itemData(combo->findText(QStringLiteral("NoProofing"))).toInt(), 1024);
+}
+
+TEST_F(SpellWindowTest, StaysReadableUnderADarkTheme) {
+    const test::DarkTheme dark;
+    auto w = window();
+    w->show();
+    EXPECT_EQ(test::unreadableText(*w), QStringList{});
+    QTest::mouseClick(child<QLabel>(w.get(), "Label1"), Qt::LeftButton);
+    EXPECT_EQ(test::unreadableText(*w), QStringList{});
 }
 
 TEST_F(SpellWindowTest, PreselectsTheUsersLanguage) {

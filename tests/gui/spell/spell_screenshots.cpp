@@ -1,11 +1,13 @@
 // Draws the language window and the spelling dialog and saves them as PNG files in the
-// folder given on the command line. Run under a real display server (xvfb-run) to look at.
+// folder given on the command line. Run under a real display server (xvfb-run) to look at;
+// with --dark, under a dark desktop theme.
 #include "core/spell/enchant_speller.h"
 #include "core/spell/line_marker.h"
 #include "core/spell/spell_session.h"
 #include "gui/common/app_context.h"
 #include "gui/spell/spell_language_window.h"
 #include "gui/spell/spelling_dialog.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,12 +19,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder for the PNG files>\n", argv[0]);
+    const bool dark = argc == 3 && std::strcmp(argv[2], "--dark") == 0;
+    if (argc != 2 && !dark) {
+        std::fprintf(stderr, "usage: %s <folder for the PNG files> [--dark]\n", argv[0]);
         return 2;
+    }
+    std::optional<l2h::test::DarkTheme> theme;
+    if (dark) {
+        theme.emplace();
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     // Enchant makes its personal files on first use: keep them out of the user's home.

@@ -58,8 +58,6 @@ namespace l2h::ui {
 
 namespace {
 
-const QString kOnLoad = QStringLiteral("ONLOAD");
-const QString kReload = QStringLiteral("Reload");
 const QColor kBackground(187, 206, 230);
 
 QString fromU16(std::u16string_view text) {
@@ -151,46 +149,46 @@ void MainWindow::createControls() {
         named(button, d == 0 ? "Option2_0" : "Option2_1");
         button->setCheckable(true);
         m_directionGroup->addButton(button, d);
-        m_option2[d] = button;
+        m_directionButtons[d] = button;
     }
-    m_option2[0]->setText(QStringLiteral("Latin2Hellas"));
-    m_option2[1]->setText(QStringLiteral("Hellas2Latin"));
-    placeControl(m_option2[0], {840, 50, 1575, 350});
-    placeControl(m_option2[1], {2640, 50, 1575, 350});
+    m_directionButtons[0]->setText(QStringLiteral("Latin2Hellas"));
+    m_directionButtons[1]->setText(QStringLiteral("Hellas2Latin"));
+    placeControl(m_directionButtons[0], {840, 50, 1575, 350});
+    placeControl(m_directionButtons[1], {2640, 50, 1575, 350});
 
-    m_command5 = new QPushButton(QStringLiteral("Explorer contex menu"), this);
-    named(m_command5, "Command5");
-    m_command4 = new QPushButton(QStringLiteral("Multilanguage Option"), this);
-    named(m_command4, "Command4");
+    m_folderMenuButton = new QPushButton(QStringLiteral("Explorer contex menu"), this);
+    named(m_folderMenuButton, "Command5");
+    m_alphabetButton = new QPushButton(QStringLiteral("Multilanguage Option"), this);
+    named(m_alphabetButton, "Command4");
 
-    m_image2 = new ClickableLabel(this);
-    named(m_image2, "Image2");
-    m_image2->setToolTip(QStringLiteral("About"));
-    m_image1 = new ClickableLabel(this);
-    named(m_image1, "Image1");
-    m_image1->setToolTip(QStringLiteral("Select a Folder"));
-    placeControl(m_image1, {120, 360, 480, 480});
-    m_image1->setPicture(QStringLiteral(":/l2h/icons/folder.svg"));
+    m_aboutPicture = new ClickableLabel(this);
+    named(m_aboutPicture, "Image2");
+    m_aboutPicture->setToolTip(QStringLiteral("About"));
+    m_folderPicture = new ClickableLabel(this);
+    named(m_folderPicture, "Image1");
+    m_folderPicture->setToolTip(QStringLiteral("Select a Folder"));
+    placeControl(m_folderPicture, {120, 360, 480, 480});
+    m_folderPicture->setPicture(QStringLiteral(":/l2h/icons/folder.svg"));
 
-    m_text5 = new QLineEdit(this);
-    named(m_text5, "Text5");
-    m_text5->setEnabled(false);
+    m_folderBox = new QLineEdit(this);
+    named(m_folderBox, "Text5");
+    m_folderBox->setEnabled(false);
 
-    m_label2 = new QLabel(QStringLiteral("Scan for :"), this);
-    named(m_label2, "Label2");
-    m_label2->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
-    setFixedColours(m_label2, QColor(0, 0, 192), kBackground);
+    m_filterLabel = new QLabel(QStringLiteral("Scan for :"), this);
+    named(m_filterLabel, "Label2");
+    m_filterLabel->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    setFixedColours(m_filterLabel, QColor(0, 0, 192), kBackground);
 
-    m_combo1 = new QComboBox(this);
-    named(m_combo1, "Combo1");
-    m_combo1->setEditable(false);
-    m_combo1->addItems({QStringLiteral("*.mp3"), QStringLiteral("*.wma"), QStringLiteral("*.ogg"),
-                        QStringLiteral("*.*")});
+    m_filterBox = new QComboBox(this);
+    named(m_filterBox, "Combo1");
+    m_filterBox->setEditable(false);
+    m_filterBox->addItems({QStringLiteral("*.mp3"), QStringLiteral("*.wma"),
+                           QStringLiteral("*.ogg"), QStringLiteral("*.*")});
 
-    m_command3 = new QPushButton(QStringLiteral("R"), this);
-    named(m_command3, "Command3");
-    m_command3->setToolTip(QStringLiteral("Reload"));
-    m_command3->setEnabled(false);
+    m_reloadButton = new QPushButton(QStringLiteral("R"), this);
+    named(m_reloadButton, "Command3");
+    m_reloadButton->setToolTip(QStringLiteral("Reload"));
+    m_reloadButton->setEnabled(false);
 
     auto makeList = [this](const char* name, bool readOnly) {
         auto* list = new QPlainTextEdit(this);
@@ -202,35 +200,35 @@ void MainWindow::createControls() {
         list->setUndoRedoEnabled(!readOnly);
         return list;
     };
-    m_text1 = makeList("Text1", true);
-    setFixedTextBoxColours(m_text1, Qt::black, Qt::white);
-    m_text1->setContextMenuPolicy(Qt::NoContextMenu);
-    m_text2 = makeList("Text2", false);
-    setFixedTextBoxColours(m_text2, Qt::black, QColor(192, 192, 255));
+    m_nameList = makeList("Text1", true);
+    setFixedTextBoxColours(m_nameList, Qt::black, Qt::white);
+    m_nameList->setContextMenuPolicy(Qt::NoContextMenu);
+    m_convertedList = makeList("Text2", false);
+    setFixedTextBoxColours(m_convertedList, Qt::black, QColor(192, 192, 255));
 
-    m_frame1 = new QGroupBox(QStringLiteral("Extra Replace String : "), this);
-    named(m_frame1, "Frame1");
-    m_frame1->setFont(tahomaBold);
+    m_extraFrame = new QGroupBox(QStringLiteral("Extra Replace String : "), this);
+    named(m_extraFrame, "Frame1");
+    m_extraFrame->setFont(tahomaBold);
     const char* labelNames[2] = {"Label1_0", "Label1_1"};
     const char* labelTexts[2] = {"Found String :", "Replace String :"};
     const char* boxNames[2] = {"text3_0", "text3_1"};
     const TwipRect labelPlaces[2] = {{240, 360, 1095, 255}, {240, 720, 1215, 255}};
     const TwipRect boxPlaces[2] = {{1440, 360, 3495, 285}, {1440, 720, 3495, 285}};
     for (int i = 0; i < 2; ++i) {
-        m_label1[i] = new QLabel(QString::fromLatin1(labelTexts[i]), m_frame1);
-        named(m_label1[i], labelNames[i]);
-        m_label1[i]->setFont(tahoma);
-        placeControl(m_label1[i], labelPlaces[i]);
-        m_text3[i] = new QLineEdit(m_frame1);
-        named(m_text3[i], boxNames[i]);
-        m_text3[i]->setMaxLength(20);
-        m_text3[i]->setFont(defaultFont);
-        placeControl(m_text3[i], boxPlaces[i]);
+        m_extraLabels[i] = new QLabel(QString::fromLatin1(labelTexts[i]), m_extraFrame);
+        named(m_extraLabels[i], labelNames[i]);
+        m_extraLabels[i]->setFont(tahoma);
+        placeControl(m_extraLabels[i], labelPlaces[i]);
+        m_extraBoxes[i] = new QLineEdit(m_extraFrame);
+        named(m_extraBoxes[i], boxNames[i]);
+        m_extraBoxes[i]->setMaxLength(20);
+        m_extraBoxes[i]->setFont(defaultFont);
+        placeControl(m_extraBoxes[i], boxPlaces[i]);
     }
 
-    m_frame2 = new QGroupBox(QStringLiteral("Change Case : "), this);
-    named(m_frame2, "Frame2");
-    m_frame2->setFont(tahomaBold);
+    m_caseFrame = new QGroupBox(QStringLiteral("Change Case : "), this);
+    named(m_caseFrame, "Frame2");
+    m_caseFrame->setFont(tahomaBold);
     m_caseGroup = new QButtonGroup(this);
     m_caseGroup->setExclusive(true);
     const char* caseNames[4] = {nullptr, "Option1_1", "Option1_2", "Option1_3"};
@@ -238,52 +236,52 @@ void MainWindow::createControls() {
     const TwipRect casePlaces[4] = {
         {}, {240, 240, 1095, 375}, {240, 580, 735, 255}, {240, 840, 975, 315}};
     for (int k = 1; k <= 3; ++k) {
-        m_option1[k] = new QRadioButton(QString::fromLatin1(caseTexts[k]), m_frame2);
-        named(m_option1[k], caseNames[k]);
-        m_option1[k]->setFont(defaultFont);
-        placeControl(m_option1[k], casePlaces[k]);
-        m_caseGroup->addButton(m_option1[k], k);
+        m_caseButtons[k] = new QRadioButton(QString::fromLatin1(caseTexts[k]), m_caseFrame);
+        named(m_caseButtons[k], caseNames[k]);
+        m_caseButtons[k]->setFont(defaultFont);
+        placeControl(m_caseButtons[k], casePlaces[k]);
+        m_caseGroup->addButton(m_caseButtons[k], k);
     }
 
-    m_frame3 = new QGroupBox(QStringLiteral("Enable :"), this);
-    named(m_frame3, "Frame3");
-    m_frame3->setFont(tahomaBold);
+    m_digraphFrame = new QGroupBox(QStringLiteral("Enable :"), this);
+    named(m_digraphFrame, "Frame3");
+    m_digraphFrame->setFont(tahomaBold);
     const char* checkNames[3] = {"Check1", "Check2", "Check3"};
     const TwipRect checkPlaces[3] = {
         {240, 280, 855, 255}, {240, 600, 855, 255}, {240, 930, 855, 255}};
     for (int i = 0; i < 3; ++i) {
-        m_check[i] = new QCheckBox(
-            fromU16(digraphCaption(kDigraphFirstSlot + i, Direction::Forward)), m_frame3);
-        named(m_check[i], checkNames[i]);
-        m_check[i]->setFont(tahoma);
-        placeControl(m_check[i], checkPlaces[i]);
+        m_digraphBoxes[i] = new QCheckBox(
+            fromU16(digraphCaption(kDigraphFirstSlot + i, Direction::Forward)), m_digraphFrame);
+        named(m_digraphBoxes[i], checkNames[i]);
+        m_digraphBoxes[i]->setFont(tahoma);
+        placeControl(m_digraphBoxes[i], checkPlaces[i]);
     }
 
-    m_command6 = new QToolButton(this);
-    named(m_command6, "Command6");
-    m_command6->setText(QStringLiteral("Spell Check"));
-    m_command6->setIcon(QIcon(QStringLiteral(":/l2h/icons/spell_check.svg")));
-    m_command6->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_command6->setEnabled(false);
+    m_spellButton = new QToolButton(this);
+    named(m_spellButton, "Command6");
+    m_spellButton->setText(QStringLiteral("Spell Check"));
+    m_spellButton->setIcon(QIcon(QStringLiteral(":/l2h/icons/spell_check.svg")));
+    m_spellButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_spellButton->setEnabled(false);
 
-    m_command2 = new QPushButton(QStringLiteral("Rename"), this);
-    named(m_command2, "Command2");
-    m_command1 = new QPushButton(QStringLiteral("Exit"), this);
-    named(m_command1, "Command1");
+    m_renameButton = new QPushButton(QStringLiteral("Rename"), this);
+    named(m_renameButton, "Command2");
+    m_exitButton = new QPushButton(QStringLiteral("Exit"), this);
+    named(m_exitButton, "Command1");
 
-    m_text4 = makeList("Text4", true);
-    placeControl(m_text4, {9360, 6120, 5055, 3975});
-    m_text4->setVisible(false);
+    m_pathList = makeList("Text4", true);
+    placeControl(m_pathList, {9360, 6120, 5055, 3975});
+    m_pathList->setVisible(false);
 
-    m_image2->setPicture(QStringLiteral(":/l2h/icons/about.svg"));
+    m_aboutPicture->setPicture(QStringLiteral(":/l2h/icons/about.svg"));
 
     // Drops of a folder onto the lists or the text boxes load it instead of pasting its
     // address as text.
-    m_text1->viewport()->installEventFilter(this);
-    m_text2->viewport()->installEventFilter(this);
-    m_text2->installEventFilter(this);
-    m_text3[0]->installEventFilter(this);
-    m_text3[1]->installEventFilter(this);
+    m_nameList->viewport()->installEventFilter(this);
+    m_convertedList->viewport()->installEventFilter(this);
+    m_convertedList->installEventFilter(this);
+    m_extraBoxes[0]->installEventFilter(this);
+    m_extraBoxes[1]->installEventFilter(this);
 
     placeAllControls();
     fitCaptions();
@@ -293,43 +291,43 @@ void MainWindow::fitCaptions() {
     // Where the stand-in font is wider than the design's, a caption gets the room left in its
     // frame, and the small picture button a smaller caption, rather than being cut.
     for (int k = 1; k <= 3; ++k) {
-        QRadioButton* option = m_option1[k];
-        const int room = m_frame2->width() - option->x() - 2;
+        QRadioButton* option = m_caseButtons[k];
+        const int room = m_caseFrame->width() - option->x() - 2;
         option->resize(std::clamp(option->sizeHint().width(), option->width(), room),
                        option->height());
     }
-    QFont caption = m_command6->font();
-    const int room = m_command6->width() - 6;
+    QFont caption = m_spellButton->font();
+    const int room = m_spellButton->width() - 6;
     while (caption.pointSizeF() > 6.0 &&
-           QFontMetrics(caption).horizontalAdvance(m_command6->text()) > room) {
+           QFontMetrics(caption).horizontalAdvance(m_spellButton->text()) > room) {
         caption.setPointSizeF(caption.pointSizeF() - 0.25);
     }
-    m_command6->setFont(caption);
+    m_spellButton->setFont(caption);
 }
 
 void MainWindow::placeAllControls() {
     const MainLayout& l = m_layout;
-    placeControl(m_text1, l.text1);
-    placeControl(m_text2, l.text2);
-    placeControl(m_text5, l.text5);
-    placeControl(m_frame1, l.frame1);
-    placeControl(m_frame2, l.frame2);
-    placeControl(m_frame3, l.frame3);
-    placeControl(m_command1, l.command1);
-    placeControl(m_command2, l.command2);
-    placeControl(m_command3, l.command3);
-    placeControl(m_command4, l.command4);
-    placeControl(m_command5, l.command5);
-    placeControl(m_command6, l.command6);
-    placeControl(m_image2, l.image2);
-    placeControl(m_combo1, l.combo1);
+    placeControl(m_nameList, l.text1);
+    placeControl(m_convertedList, l.text2);
+    placeControl(m_folderBox, l.text5);
+    placeControl(m_extraFrame, l.frame1);
+    placeControl(m_caseFrame, l.frame2);
+    placeControl(m_digraphFrame, l.frame3);
+    placeControl(m_exitButton, l.command1);
+    placeControl(m_renameButton, l.command2);
+    placeControl(m_reloadButton, l.command3);
+    placeControl(m_alphabetButton, l.command4);
+    placeControl(m_folderMenuButton, l.command5);
+    placeControl(m_spellButton, l.command6);
+    placeControl(m_aboutPicture, l.image2);
+    placeControl(m_filterBox, l.combo1);
     // The label sizes itself to its text; only its place follows the rules.
-    m_label2->adjustSize();
-    m_label2->move(twipsToPixels(l.label2.left, static_cast<float>(logicalDpiX())),
-                   twipsToPixels(l.label2.top, static_cast<float>(logicalDpiY())));
+    m_filterLabel->adjustSize();
+    m_filterLabel->move(twipsToPixels(l.label2.left, static_cast<float>(logicalDpiX())),
+                        twipsToPixels(l.label2.top, static_cast<float>(logicalDpiY())));
     const int iconSide =
-        std::max(16, m_command6->height() - m_command6->fontMetrics().height() - 10);
-    m_command6->setIconSize(QSize(iconSide, iconSide));
+        std::max(16, m_spellButton->height() - m_spellButton->fontMetrics().height() - 10);
+    m_spellButton->setIconSize(QSize(iconSide, iconSide));
 }
 
 void MainWindow::connectHandlers() {
@@ -344,23 +342,24 @@ void MainWindow::connectHandlers() {
         }
     });
     for (int i = 0; i < 3; ++i) {
-        connect(m_check[i], &QCheckBox::toggled, this,
+        connect(m_digraphBoxes[i], &QCheckBox::toggled, this,
                 [this, i](bool ticked) { digraphClicked(kDigraphFirstSlot + i, ticked); });
     }
-    for (auto* box : m_text3) {
+    for (auto* box : m_extraBoxes) {
         connect(box, &QLineEdit::textChanged, this, [this] { extraStringChanged(); });
     }
-    connect(m_image1, &ClickableLabel::clicked, this, [this] { loadFolder(); });
-    connect(m_image2, &ClickableLabel::clicked, this, [this] { openAboutBox(this, m_context); });
-    connect(m_command3, &QPushButton::clicked, this, [this] { reloadClicked(); });
-    connect(m_command2, &QPushButton::clicked, this, [this] { renameClicked(); });
-    connect(m_command1, &QPushButton::clicked, this, [this] { close(); });
-    connect(m_command4, &QPushButton::clicked, this,
+    connect(m_folderPicture, &ClickableLabel::clicked, this, [this] { loadFolder(); });
+    connect(m_aboutPicture, &ClickableLabel::clicked, this,
+            [this] { openAboutBox(this, m_context); });
+    connect(m_reloadButton, &QPushButton::clicked, this, [this] { reloadClicked(); });
+    connect(m_renameButton, &QPushButton::clicked, this, [this] { renameClicked(); });
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { close(); });
+    connect(m_alphabetButton, &QPushButton::clicked, this,
             [this] { openAlphabetEditor(*this, m_context); });
-    connect(m_command5, &QPushButton::clicked, this,
+    connect(m_folderMenuButton, &QPushButton::clicked, this,
             [this] { openContextMenuWindow(this, m_context); });
-    connect(m_command6, &QToolButton::clicked, this,
-            [this] { spellCheckClicked(this, m_text2, m_context); });
+    connect(m_spellButton, &QToolButton::clicked, this,
+            [this] { spellCheckClicked(this, m_convertedList, m_context); });
 }
 
 void MainWindow::runCreation() {
@@ -368,32 +367,32 @@ void MainWindow::runCreation() {
     if (!m_context.table.isBuiltIn()) {
         applyTableCaptions();
     }
-    m_windowTag = kOnLoad;
-    m_option2[0]->setChecked(true);
-    m_option1[1]->setChecked(true);
-    m_windowTag.clear();
+    m_windowTag = WindowTag::OnLoad;
+    m_directionButtons[0]->setChecked(true);
+    m_caseButtons[1]->setChecked(true);
+    m_windowTag = WindowTag::None;
 }
 
 void MainWindow::applyTableCaptions() {
-    m_option2[0]->setText(fromU16(directionCaption(m_context.table, Direction::Forward)));
-    m_option2[1]->setText(fromU16(directionCaption(m_context.table, Direction::Reverse)));
-    m_frame3->setHidden(!m_context.table.isBuiltIn());
+    m_directionButtons[0]->setText(fromU16(directionCaption(m_context.table, Direction::Forward)));
+    m_directionButtons[1]->setText(fromU16(directionCaption(m_context.table, Direction::Reverse)));
+    m_digraphFrame->setHidden(!m_context.table.isBuiltIn());
 }
 
 void MainWindow::resetOptions() {
-    m_text3[0]->clear();
-    m_text3[1]->clear();
+    m_extraBoxes[0]->clear();
+    m_extraBoxes[1]->clear();
     m_options.clearExtraSlot();
-    m_option1[1]->setChecked(true);
-    m_check[0]->setChecked(false);
-    m_option1[2]->setChecked(false);
-    m_check[1]->setChecked(false);
-    m_option1[3]->setChecked(false);
-    m_check[2]->setChecked(false);
+    m_caseButtons[1]->setChecked(true);
+    m_digraphBoxes[0]->setChecked(false);
+    m_caseButtons[2]->setChecked(false);
+    m_digraphBoxes[1]->setChecked(false);
+    m_caseButtons[3]->setChecked(false);
+    m_digraphBoxes[2]->setChecked(false);
 }
 
 void MainWindow::directionClicked(int index) {
-    if (m_windowTag == kOnLoad) {
+    if (m_windowTag == WindowTag::OnLoad) {
         return;
     }
     resetOptions();
@@ -401,7 +400,7 @@ void MainWindow::directionClicked(int index) {
     m_options.setDirection(direction);
     if (m_context.table.isBuiltIn()) {
         for (int i = 0; i < 3; ++i) {
-            m_check[i]->setText(fromU16(digraphCaption(kDigraphFirstSlot + i, direction)));
+            m_digraphBoxes[i]->setText(fromU16(digraphCaption(kDigraphFirstSlot + i, direction)));
         }
     }
     convertNames();
@@ -418,18 +417,18 @@ void MainWindow::digraphClicked(int slot, bool ticked) {
 }
 
 void MainWindow::extraStringChanged() {
-    m_options.setExtraStrings(m_text3[0]->text().toStdU16String(),
-                              m_text3[1]->text().toStdU16String());
+    m_options.setExtraStrings(m_extraBoxes[0]->text().toStdU16String(),
+                              m_extraBoxes[1]->text().toStdU16String());
     convertNames();
 }
 
 void MainWindow::convertNames() {
-    const std::u16string converted = m_options.convert(m_names);
-    m_text2->setPlainText(toWidgetText(QString::fromStdU16String(converted)));
+    const std::u16string converted = m_options.convert(m_namesText);
+    m_convertedList->setPlainText(toWidgetText(QString::fromStdU16String(converted)));
 }
 
 std::u16string MainWindow::convertedText() const {
-    return toProgramText(m_text2->toPlainText()).toStdU16String();
+    return toProgramText(m_convertedList->toPlainText()).toStdU16String();
 }
 
 bool MainWindow::folderExists(const QString& folder) const {
@@ -467,27 +466,27 @@ bool MainWindow::askIncludeSubFolders() {
 
 void MainWindow::setNameLists(std::u16string names, std::u16string pathList,
                               std::vector<std::filesystem::path> paths) {
-    m_names = std::move(names);
-    m_pathList = std::move(pathList);
+    m_namesText = std::move(names);
+    m_pathListText = std::move(pathList);
     m_paths = std::move(paths);
-    m_text1->setPlainText(toWidgetText(QString::fromStdU16String(m_names)));
-    m_text4->setPlainText(toWidgetText(QString::fromStdU16String(m_pathList)));
+    m_nameList->setPlainText(toWidgetText(QString::fromStdU16String(m_namesText)));
+    m_pathList->setPlainText(toWidgetText(QString::fromStdU16String(m_pathListText)));
 }
 
 void MainWindow::clearLists() {
     setNameLists({}, {}, {});
-    m_text2->clear();
-    m_text5->clear();
-    m_command6->setEnabled(false);
-    m_command3->setEnabled(false);
+    m_convertedList->clear();
+    m_folderBox->clear();
+    m_spellButton->setEnabled(false);
+    m_reloadButton->setEnabled(false);
     restoreDefaultPointer();
 }
 
 void MainWindow::loadFolder() {
     showHourglass();
     try {
-        if (m_windowTag != kReload) {
-            m_windowTag.clear();
+        if (m_windowTag != WindowTag::Reload) {
+            m_windowTag = WindowTag::None;
             restoreDefaultPointer();
             const QString folder =
                 trimSpaces(platform().chooseFolder(this, QStringLiteral("Select a Folder")));
@@ -496,25 +495,26 @@ void MainWindow::loadFolder() {
                 clearLists();
                 return;
             }
-            m_text5->setText(folder);
+            m_folderBox->setText(folder);
             m_includeSubFolders = askIncludeSubFolders();
         }
-        m_windowTag.clear();
+        m_windowTag = WindowTag::None;
         setNameLists({}, {}, {});
-        m_text2->clear();
+        m_convertedList->clear();
 
-        Listing listing = buildListing(collectFiles(
-            toPath(m_text5->text()), m_combo1->currentText().toStdString(), m_includeSubFolders));
+        Listing listing = buildListing(collectFiles(toPath(m_folderBox->text()),
+                                                    m_filterBox->currentText().toStdString(),
+                                                    m_includeSubFolders));
         const bool listed = !listing.paths.empty();
         setNameLists(std::move(listing.names), std::move(listing.pathList),
                      std::move(listing.paths));
         if (listed) {
             // Selecting the option that is already selected changes nothing; the
             // conversion below runs in either case.
-            m_option2[static_cast<int>(guessDirection(m_names))]->setChecked(true);
+            m_directionButtons[static_cast<int>(guessDirection(m_namesText))]->setChecked(true);
         }
-        m_command3->setEnabled(true);
-        m_command6->setEnabled(true);
+        m_reloadButton->setEnabled(true);
+        m_spellButton->setEnabled(true);
         convertNames();
         restoreDefaultPointer();
     } catch (const FileError& error) {
@@ -536,15 +536,15 @@ void MainWindow::failLoad(int code, const QString& description) {
 }
 
 void MainWindow::loadFolderFromOutside(const QString& folder) {
-    m_text5->setText(folder);
-    m_windowTag = kReload;
+    m_folderBox->setText(folder);
+    m_windowTag = WindowTag::Reload;
     m_includeSubFolders = askIncludeSubFolders();
     showHourglass();
     loadFolder();
 }
 
 void MainWindow::activated() {
-    m_combo1->setCurrentIndex(0);
+    m_filterBox->setCurrentIndex(0);
     const QString& commandLine = m_context.commandLine;
     if (commandLine.isEmpty() || m_commandLineHandled) {
         return;
@@ -557,16 +557,16 @@ void MainWindow::activated() {
 }
 
 void MainWindow::reloadClicked() {
-    if (m_text5->text().isEmpty() || !folderExists(m_text5->text())) {
+    if (m_folderBox->text().isEmpty() || !folderExists(m_folderBox->text())) {
         platform().showMessage(this, fromU16(kNothingToDo), MessageStyle::Information);
         return;
     }
-    m_windowTag = kReload;
+    m_windowTag = WindowTag::Reload;
     loadFolder();
 }
 
 void MainWindow::renameClicked() {
-    const RenamePlan plan = planRenames(m_paths, m_pathList, convertedText());
+    const RenamePlan plan = planRenames(m_paths, m_pathListText, convertedText());
     switch (plan.stop) {
     case RenameStop::NothingToDo:
         platform().showMessage(this, fromU16(kNothingToDo), MessageStyle::Critical);
@@ -584,7 +584,7 @@ void MainWindow::renameClicked() {
     if (!message.empty()) {
         platform().showMessage(this, fromU16(message), MessageStyle::Critical);
     }
-    m_windowTag = kReload;
+    m_windowTag = WindowTag::Reload;
     loadFolder();
 }
 
@@ -677,7 +677,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         return QWidget::eventFilter(watched, event);
     }
-    if (watched == m_text1->viewport() && type == QEvent::MouseButtonPress) {
+    if (watched == m_nameList->viewport() && type == QEvent::MouseButtonPress) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             platform().showMessage(
                 this, QStringLiteral("Right-Click disabled\r\n\r\nUse <CTRL + C> for copy"),
@@ -686,14 +686,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (watched == m_text2 && type == QEvent::KeyPress) {
+    if (watched == m_convertedList && type == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             return true; // no line break can be typed into the converted list
         }
         if (key->key() == Qt::Key_Backspace) {
             // Backspace never joins two lines.
-            const QTextCursor cursor = m_text2->textCursor();
+            const QTextCursor cursor = m_convertedList->textCursor();
             if (cursor.hasSelection() || (cursor.position() > 0 && cursor.positionInBlock() == 0)) {
                 return true;
             }

@@ -137,7 +137,7 @@ TEST_F(WindowFaults, RenameAfterSomeoneElseChangedTheFolderReportsAndLosesNothin
         EXPECT_FALSE(platform.endedWith);
         EXPECT_EQ(snapshotOf(dir.path()), c.after);
         expectReloadMatchesTheFolder();
-        form.reset();
+        window.reset();
     }
 }
 
@@ -213,7 +213,7 @@ TEST_F(WindowFaults, HostileNewNamesAreRefusedOrFailAndStayInTheFolder) {
         EXPECT_EQ(snapshotOf(folder), (Snapshot{{"ΑΓΑΠΙ.mp3", "agapi.mp3"},
                                                 {c.refusedFile, c.refusedFile},
                                                 {"ΝΙΚΟΣ.mp3", "nikos.mp3"}}));
-        form.reset();
+        window.reset();
     }
 }
 
@@ -259,7 +259,7 @@ class LngDatFaults : public MainWindowTest {
 protected:
     LngDatFaults() { context.alphabetPath = dir.path() / "lng.dat"; }
     void saveAllNamed(const QString& name) {
-        ui::AlphabetEditor editor(*form, context);
+        ui::AlphabetEditor editor(*window, context);
         editor.show();
         editor.findChild<QLineEdit*>(QStringLiteral("TextName"))->setText(name);
         QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("Command3")),

@@ -64,19 +64,19 @@ protected:
     }
     ~AlphabetEditorTest() override {
         editor.reset();
-        form.reset();
+        mainWindow.reset();
         QApplication::processEvents();
     }
 
     // Start-up: the table from lng.dat (or the built-in one), then the main window.
     void startMainWindow() {
         loadAlphabetFile(context.table, context.record, context.alphabetPath);
-        form = std::make_unique<MainWindow>(context);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        mainWindow = std::make_unique<MainWindow>(context);
+        mainWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
     }
     AlphabetEditor& openEditor() {
-        editor = std::make_unique<AlphabetEditor>(*form, context);
+        editor = std::make_unique<AlphabetEditor>(*mainWindow, context);
         editor->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
         return *editor;
@@ -95,7 +95,7 @@ protected:
         QTest::mouseClick(box<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
     }
     template <typename T> T* mainControl(const char* name) const {
-        T* widget = form->findChild<T*>(QString::fromLatin1(name));
+        T* widget = mainWindow->findChild<T*>(QString::fromLatin1(name));
         if (widget == nullptr) {
             ADD_FAILURE() << "no main window control " << name;
         }
@@ -131,13 +131,13 @@ protected:
         for (const char* check : {"Check1", "Check2", "Check3"}) {
             EXPECT_FALSE(mainControl<QCheckBox>(check)->isChecked()) << check;
         }
-        EXPECT_EQ(form->caseMode(), CaseMode::Upper);
+        EXPECT_EQ(mainWindow->caseMode(), CaseMode::Upper);
     }
 
     test::FakePlatform platform;
     AppContext context;
     test::TempDir dir;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<AlphabetEditor> editor;
 };
 
@@ -357,7 +357,7 @@ TEST_F(AlphabetEditorTest, SaveAllNamedRuWithEmptyBoxesWritesTheRecordAndResetsT
     EXPECT_EQ(directionCaption(1), "RU2English");
     EXPECT_FALSE(frame3Shown());
     expectOptionsReset();
-    EXPECT_EQ(form->direction(), Direction::Forward) << "the direction is not changed";
+    EXPECT_EQ(mainWindow->direction(), Direction::Forward) << "the direction is not changed";
 }
 
 TEST_F(AlphabetEditorTest, FillAToZThenSaveAllStoresTheLetters) {
@@ -488,7 +488,7 @@ TEST_F(AlphabetEditorTest, OpensModallyFromTheMainWindow) {
         QWidget* window = QApplication::activeModalWidget();
         ASSERT_NE(window, nullptr);
         title = window->windowTitle();
-        modal = window->isModal() && window->parentWidget() == form.get();
+        modal = window->isModal() && window->parentWidget() == mainWindow.get();
         window->close();
     });
     QTest::mouseClick(mainControl<QPushButton>("Command4"), Qt::LeftButton);

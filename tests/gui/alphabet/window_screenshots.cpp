@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
     l2h::writeAlphabetFile(record, context.alphabetPath);
     l2h::loadAlphabetFile(context.table, context.record, context.alphabetPath);
 
-    l2h::ui::MainWindow form(context);
-    form.show();
+    l2h::ui::MainWindow mainWindow(context);
+    mainWindow.show();
     bool ok = true;
     {
-        l2h::ui::AlphabetEditor editor(form, context);
+        l2h::ui::AlphabetEditor editor(mainWindow, context);
         QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("Command1_0")),
                           Qt::LeftButton);
         editor.findChild<QLineEdit*>(QStringLiteral("Text2_8"))->setText(QStringLiteral("а"));
@@ -68,11 +68,11 @@ int main(int argc, char** argv) {
         ok &= l2h::test::saveWindowShot(editor, folder, "alphabet-editor.png");
     }
     {
-        l2h::ui::AboutBox about(context, &form);
+        l2h::ui::AboutBox about(context, &mainWindow);
         ok &= l2h::test::saveWindowShot(about, folder, "about.png");
     }
     {
-        l2h::ui::FolderMenuWindow menu(context, &form, "/usr/bin/latin2hellas",
+        l2h::ui::FolderMenuWindow menu(context, &mainWindow, "/usr/bin/latin2hellas",
                                        l2h::shellmenu::FileManagerDirs::fromEnvironment());
         menu.show();
         (void)QTest::qWaitForWindowExposed(&menu);

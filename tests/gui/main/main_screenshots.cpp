@@ -48,13 +48,13 @@ int main(int argc, char** argv) {
         context.platform = &platform;
         context.alphabetPath = home.path() / "absent" / "lng.dat";
         l2h::loadAlphabetFile(context.table, context.record, context.alphabetPath);
-        l2h::ui::MainWindow form(context);
-        ok &= l2h::test::saveWindowShot(form, folder, "main-window-built-in-table.png");
+        l2h::ui::MainWindow mainWindow(context);
+        ok &= l2h::test::saveWindowShot(mainWindow, folder, "main-window-built-in-table.png");
 
         platform.folderChoices.push_back(QString::fromStdString(music.string()));
         platform.yesNoAnswers.push_back(false);
-        form.loadFolder();
-        ok &= l2h::test::saveWindowShot(form, folder, "main-window.png");
+        mainWindow.loadFolder();
+        ok &= l2h::test::saveWindowShot(mainWindow, folder, "main-window.png");
     }
     {
         l2h::ui::AppContext context;
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
         record.entry(42) = {u"RU", {}};
         l2h::writeAlphabetFile(record, context.alphabetPath);
         l2h::loadAlphabetFile(context.table, context.record, context.alphabetPath);
-        l2h::ui::MainWindow form(context);
-        ok &= l2h::test::saveWindowShot(form, folder, "main-window-user-table.png");
+        l2h::ui::MainWindow mainWindow(context);
+        ok &= l2h::test::saveWindowShot(mainWindow, folder, "main-window-user-table.png");
     }
     return ok ? 0 : 1;
 }

@@ -24,21 +24,21 @@ protected:
         context.platform = &platform;
     }
     ~MainWindowTest() override {
-        form.reset();
+        window.reset();
         QApplication::processEvents();
     }
 
     // Creates the window and shows it, as start-up does.
     ui::MainWindow& show() {
-        form = std::make_unique<ui::MainWindow>(context);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        window = std::make_unique<ui::MainWindow>(context);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QApplication::processEvents();
-        return *form;
+        return *window;
     }
 
     template <typename T> T* control(const char* name) const {
-        T* widget = form->findChild<T*>(QString::fromLatin1(name));
+        T* widget = window->findChild<T*>(QString::fromLatin1(name));
         if (widget == nullptr) {
             ADD_FAILURE() << "no control " << name;
         }
@@ -68,7 +68,7 @@ protected:
     FakePlatform platform;
     ui::AppContext context;
     TempDir dir;
-    std::unique_ptr<ui::MainWindow> form;
+    std::unique_ptr<ui::MainWindow> window;
 };
 
 inline QString q(const char16_t* text) {

@@ -1,5 +1,7 @@
 #include "gui/alphabet/alphabet_editor.h"
 
+#include "gui/alphabet/alphabet_name_validator.h"
+
 #include "core/alphabet/alphabet_file.h"
 #include "core/system/file_error.h"
 #include "gui/common/app_context.h"
@@ -69,19 +71,6 @@ QString fromU16(const std::u16string& text) {
 
 } // namespace
 
-QValidator::State AlphabetNameValidator::validate(QString& input, int& pos) const {
-    (void)pos;
-    for (QChar& c : input) {
-        if (c >= u'a' && c <= u'z') {
-            c = QChar(c.unicode() - u'a' + u'A');
-        }
-        if (c < u'A' || c > u'Z') {
-            return Invalid;
-        }
-    }
-    return Acceptable;
-}
-
 AlphabetEditor::AlphabetEditor(MainWindow& mainWindow, AppContext& context)
     : QDialog(&mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                                Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -105,12 +94,12 @@ void AlphabetEditor::createControls() {
     nameLabel->setFont(tahoma(12));
     setFixedColours(nameLabel, QColor(192, 0, 192), background);
 
-    m_name = new QLineEdit(this);
-    m_name->setObjectName(QStringLiteral("TextName"));
-    m_name->setGeometry(twipsRect(this, 2400, 130, 495, 285));
-    m_name->setMaxLength(2);
-    m_name->setAlignment(Qt::AlignCenter);
-    m_name->setValidator(new AlphabetNameValidator(m_name));
+    m_nameBox = new QLineEdit(this);
+    m_nameBox->setObjectName(QStringLiteral("TextName"));
+    m_nameBox->setGeometry(twipsRect(this, 2400, 130, 495, 285));
+    m_nameBox->setMaxLength(2);
+    m_nameBox->setAlignment(Qt::AlignCenter);
+    m_nameBox->setValidator(new AlphabetNameValidator(m_nameBox));
 
     for (int i = 0; i < kPairCount; ++i) {
         const RowPlace place = rowPlace(i);
@@ -120,7 +109,7 @@ void AlphabetEditor::createControls() {
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setFont(tahoma(12));
         label->setVisible(place.shown);
-        QLineEdit** boxes[2] = {&m_found[i], &m_replace[i]};
+        QLineEdit** boxes[2] = {&m_foundBoxes[i], &m_replaceBoxes[i]};
         const int lefts[2] = {place.foundLeft, place.replaceLeft};
         for (int side = 0; side < 2; ++side) {
             auto* box = new QLineEdit(this);
@@ -193,27 +182,27 @@ void AlphabetEditor::loadFromTable() {
         box->setText(value);
     };
     for (int i = 0; i < kPairCount; ++i) {
-        show(m_found[i], m_context.table[i + 1].found);
-        show(m_replace[i], m_context.table[i + 1].replace);
+        show(m_foundBoxes[i], m_context.table[i + 1].found);
+        show(m_replaceBoxes[i], m_context.table[i + 1].replace);
     }
     const QString name = fromU16(m_context.table.tableName());
-    m_name->setMaxLength(std::max(2, static_cast<int>(name.size())));
-    m_name->setText(name);
+    m_nameBox->setMaxLength(std::max(2, static_cast<int>(name.size())));
+    m_nameBox->setText(name);
 }
 
 void AlphabetEditor::fillAToZ() {
     // Lower-case letters: the conversion lower-cases the names before it replaces.
     for (int i = 8; i <= 33; ++i) {
-        m_found[i]->setText(QString(QChar(static_cast<char16_t>(i + 89))));
+        m_foundBoxes[i]->setText(QString(QChar(static_cast<char16_t>(i + 89))));
     }
 }
 
 void AlphabetEditor::clearAll() {
     for (int i = 0; i < kPairCount; ++i) {
-        m_found[i]->clear();
-        m_replace[i]->clear();
+        m_foundBoxes[i]->clear();
+        m_replaceBoxes[i]->clear();
     }
-    m_name->clear();
+    m_nameBox->clear();
 }
 
 void AlphabetEditor::fail(int code, const QString& description) {
@@ -226,7 +215,7 @@ void AlphabetEditor::fail(int code, const QString& description) {
 }
 
 void AlphabetEditor::saveAll() {
-    if (m_name->text().isEmpty()) {
+    if (m_nameBox->text().isEmpty()) {
         if (m_context.platform != nullptr) {
             m_context.platform->showMessage(this, QStringLiteral("You must name this combination"),
                                             MessageStyle::Information);
@@ -234,13 +223,13 @@ void AlphabetEditor::saveAll() {
         return;
     }
     for (int i = 0; i < kPairCount; ++i) {
-        const AlphabetEntry entry{m_found[i]->text().toStdU16String(),
-                                  m_replace[i]->text().toStdU16String()};
+        const AlphabetEntry entry{m_foundBoxes[i]->text().toStdU16String(),
+                                  m_replaceBoxes[i]->text().toStdU16String()};
         AlphabetEntry& kept = m_context.record.entry(i + 1);
         kept = entry;
         m_context.table[i + 1] = entry;
     }
-    const std::u16string name = m_name->text().toStdU16String();
+    const std::u16string name = m_nameBox->text().toStdU16String();
     m_context.table.setTableName(name);
     // The reserved string of entry 42 stays as it was read.
     m_context.record.entry(kRecordEntryCount).found = name;

@@ -1,11 +1,11 @@
-// ui/alphabet: the alphabet editor, where the user names, stores or drops an alphabet of
-// their own. It reads the table when it opens and, on Save All or Store Latin2Hellas, writes
-// the table, the kept record, lng.dat and the main window's captions and options; it knows
-// the main window only through MainWindow's public interface.
+// gui/alphabet: the alphabet editor, where the user names, stores or drops an alphabet of
+// their own, and its name box's filter. It reads the table when it opens and, on Save All or
+// Store Latin2Hellas, writes the table, the kept record, lng.dat (through the core's
+// alphabet/) and the main window's captions and options. It knows the main window only
+// through MainWindow's public interface and no other window; it never depends on cli/.
 #pragma once
 
 #include <QDialog>
-#include <QValidator>
 
 class QLineEdit;
 
@@ -15,15 +15,6 @@ struct AppContext;
 
 // Shows the editor modally over the main window.
 void openAlphabetEditor(MainWindow& mainWindow, AppContext& context);
-
-// The name box's filter: a typed letter becomes its capital; anything but A to Z is refused.
-// Pasted text goes through the same filter.
-class AlphabetNameValidator : public QValidator {
-    Q_OBJECT
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override;
-};
 
 // The editor. Box pair i (Text1_i, Text2_i) belongs to table slot i + 1; TextName to the
 // table's name.
@@ -51,9 +42,9 @@ private:
 
     MainWindow& m_mainWindow;
     AppContext& m_context;
-    QLineEdit* m_found[kPairCount] = {};
-    QLineEdit* m_replace[kPairCount] = {};
-    QLineEdit* m_name = nullptr;
+    QLineEdit* m_foundBoxes[kPairCount] = {};   // Text1_0..Text1_40
+    QLineEdit* m_replaceBoxes[kPairCount] = {}; // Text2_0..Text2_40
+    QLineEdit* m_nameBox = nullptr;             // TextName
 };
 
 } // namespace l2h::ui

@@ -77,61 +77,61 @@ SpellLanguageWindow::SpellLanguageWindow(QWidget* parent, AppContext& context,
     setFixedColours(this, Qt::black, Qt::white, Fill::Own);
     setFixedSize(twipsX(this, 5520), twipsY(this, 2925));
 
-    m_label11_0 =
+    m_chooseLabel =
         plainLabel(QStringLiteral("Plz.. Choose the [MS.Word Dictionary] that will be used...."),
                    "Label11_0", this);
-    setFixedColours(m_label11_0, Qt::black, Qt::white, Fill::Own);
-    m_label11_0->setGeometry(twipsRect(this, 0, 120, 5535, 255));
+    setFixedColours(m_chooseLabel, Qt::black, Qt::white, Fill::Own);
+    m_chooseLabel->setGeometry(twipsRect(this, 0, 120, 5535, 255));
 
-    m_label11_1 = plainLabel(
+    m_warningLabel = plainLabel(
         QStringLiteral("Warning! The language that u will select, must be already installed into "
                        "MS.Word dictionary... If not search the web for 'proofing tools'"),
         "Label11_1", this);
-    m_label11_1->setWordWrap(true);
-    setFixedColours(m_label11_1, QColor(192, 0, 0), Qt::white, Fill::Own);
-    m_label11_1->setGeometry(twipsRect(this, 0, 600, 5535, 735));
+    m_warningLabel->setWordWrap(true);
+    setFixedColours(m_warningLabel, QColor(192, 0, 0), Qt::white, Fill::Own);
+    m_warningLabel->setGeometry(twipsRect(this, 0, 600, 5535, 735));
 
-    m_label3 = buttonLabel(QStringLiteral("okz... let go!"), "Label3", this);
-    m_label3->setGeometry(twipsRect(this, 2040, 1200, 1455, 255));
-    m_label3->hide();
+    m_letGoButton = buttonLabel(QStringLiteral("okz... let go!"), "Label3", this);
+    m_letGoButton->setGeometry(twipsRect(this, 2040, 1200, 1455, 255));
+    m_letGoButton->hide();
 
-    m_combo1 = new QComboBox(this);
-    m_combo1->setObjectName(QStringLiteral("Combo1"));
-    m_combo1->setEditable(false);
-    m_combo1->setFont(tahoma(false));
-    m_combo1->setGeometry(twipsRect(this, 1500, 1770, 2535, 330));
+    m_languageList = new QComboBox(this);
+    m_languageList->setObjectName(QStringLiteral("Combo1"));
+    m_languageList->setEditable(false);
+    m_languageList->setFont(tahoma(false));
+    m_languageList->setGeometry(twipsRect(this, 1500, 1770, 2535, 330));
     for (const spell::DictionaryLanguage& language : spell::dictionaryLanguages()) {
-        m_combo1->addItem(qt(language.text), QVariant::fromValue(language.value));
+        m_languageList->addItem(qt(language.text), QVariant::fromValue(language.value));
     }
-    m_combo1->setMaxVisibleItems(16);
+    m_languageList->setMaxVisibleItems(16);
 
-    m_label1 = buttonLabel(QStringLiteral("Go!"), "Label1", this);
-    m_label1->setGeometry(twipsRect(this, 240, 2520, 735, 255));
+    m_goButton = buttonLabel(QStringLiteral("Go!"), "Label1", this);
+    m_goButton->setGeometry(twipsRect(this, 240, 2520, 735, 255));
 
-    m_label2 = buttonLabel(QStringLiteral("Back"), "Label2", this);
-    m_label2->setGeometry(twipsRect(this, 4560, 2520, 735, 255));
+    m_backButton = buttonLabel(QStringLiteral("Back"), "Label2", this);
+    m_backButton->setGeometry(twipsRect(this, 4560, 2520, 735, 255));
 
-    connect(m_label1, &ClickableLabel::clicked, this, &SpellLanguageWindow::go);
-    connect(m_label2, &ClickableLabel::clicked, this, &SpellLanguageWindow::reject);
-    connect(m_label3, &ClickableLabel::clicked, this, &SpellLanguageWindow::letGo);
+    connect(m_goButton, &ClickableLabel::clicked, this, &SpellLanguageWindow::go);
+    connect(m_backButton, &ClickableLabel::clicked, this, &SpellLanguageWindow::reject);
+    connect(m_letGoButton, &ClickableLabel::clicked, this, &SpellLanguageWindow::letGo);
 
     // The preselection: the entry named after the user's language, if one is.
     const std::int16_t languageId =
         spell::languageIdForLocaleName(m_context.platform->userLocaleName().toStdString());
-    m_combo1->setCurrentIndex(FindTextInComboAPI(m_combo1, GetLanguage(languageId)));
+    m_languageList->setCurrentIndex(FindTextInComboAPI(m_languageList, GetLanguage(languageId)));
 }
 
-QString SpellLanguageWindow::GetLanguage(std::int16_t iLang_ID) {
-    return qt(spell::getLanguage(iLang_ID));
+QString SpellLanguageWindow::GetLanguage(std::int16_t languageId) {
+    return qt(spell::getLanguage(languageId));
 }
 
-int SpellLanguageWindow::FindTextInComboAPI(const QComboBox* ctl, const QString& SearchSTR) {
+int SpellLanguageWindow::FindTextInComboAPI(const QComboBox* list, const QString& text) {
     std::vector<std::u16string> texts;
-    texts.reserve(static_cast<std::size_t>(ctl->count()));
-    for (int i = 0; i < ctl->count(); ++i) {
-        texts.push_back(ctl->itemText(i).toStdU16String());
+    texts.reserve(static_cast<std::size_t>(list->count()));
+    for (int i = 0; i < list->count(); ++i) {
+        texts.push_back(list->itemText(i).toStdU16String());
     }
-    return spell::findTextInList(texts, SearchSTR.toStdU16String());
+    return spell::findTextInList(texts, text.toStdU16String());
 }
 
 void SpellLanguageWindow::showEvent(QShowEvent* event) {
@@ -142,7 +142,7 @@ void SpellLanguageWindow::showEvent(QShowEvent* event) {
 void SpellLanguageWindow::mouseMoveEvent(QMouseEvent* event) {
     // Only over the bare background: the other labels and the list keep the colours as they are.
     if (childAt(event->position().toPoint()) == nullptr) {
-        for (QWidget* label : {m_label1, m_label2, m_label3}) {
+        for (QWidget* label : {m_goButton, m_backButton, m_letGoButton}) {
             setRestColours(label);
         }
     }
@@ -150,16 +150,16 @@ void SpellLanguageWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void SpellLanguageWindow::go() {
-    setRestColours(m_label1);
-    m_label11_0->hide();
-    m_combo1->hide();
-    m_label3->show();
-    QRect reminder = m_label11_1->geometry();
+    setRestColours(m_goButton);
+    m_chooseLabel->hide();
+    m_languageList->hide();
+    m_letGoButton->show();
+    QRect reminder = m_warningLabel->geometry();
     reminder.setHeight(twipsY(this, 495));
-    m_label11_1->setGeometry(reminder);
-    m_label11_1->setText(
+    m_warningLabel->setGeometry(reminder);
+    m_warningLabel->setText(
         QStringLiteral("Please... Make sure that ur keyboard language switched to <%1>")
-            .arg(m_combo1->currentText()));
+            .arg(m_languageList->currentText()));
     setFixedHeight(twipsY(this, 2100));
 }
 
@@ -177,9 +177,9 @@ void SpellLanguageWindow::runSpellCheck(QPlainTextEdit* target) {
     Platform& platform = *m_context.platform;
     try {
         // With no entry selected, the user's own language.
-        const int selected = m_combo1->currentIndex();
+        const int selected = m_languageList->currentIndex();
         const std::int32_t language = selected >= 0
-                                          ? m_combo1->itemData(selected).toInt()
+                                          ? m_languageList->itemData(selected).toInt()
                                           : static_cast<std::int32_t>(spell::localeIdForLocaleName(
                                                 platform.userLocaleName().toStdString()));
         const std::unique_ptr<spell::Dictionary> dictionary =
@@ -206,7 +206,7 @@ void SpellLanguageWindow::runSpellCheck(QPlainTextEdit* target) {
         session.start();
         if (!session.finished()) {
             SpellingDialog dialog(this, session, transport,
-                                  selected >= 0 ? m_combo1->itemText(selected) : QString());
+                                  selected >= 0 ? m_languageList->itemText(selected) : QString());
             const int answer = dialog.exec();
             if (dialog.failed()) {
                 fail();

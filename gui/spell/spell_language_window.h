@@ -26,10 +26,11 @@ public:
     SpellLanguageWindow(QWidget* parent, AppContext& context, spell::SpellService& service,
                         QPlainTextEdit* target);
 
-    static QString GetLanguage(std::int16_t iLang_ID);
-    // The index of the entry whose whole text equals `SearchSTR`, letter case ignored; -1 when
-    // there is none.
-    static int FindTextInComboAPI(const QComboBox* ctl, const QString& SearchSTR);
+    // The language name for a Windows language identifier; "" for one not in the table.
+    static QString GetLanguage(std::int16_t languageId);
+    // The index of the entry of `list` whose whole text equals `text`, letter case ignored; -1
+    // when there is none.
+    static int FindTextInComboAPI(const QComboBox* list, const QString& text);
 
     // The spell check of `target` in the selected language.
     void runSpellCheck(QPlainTextEdit* target);
@@ -46,12 +47,12 @@ private:
     AppContext& m_context;
     spell::SpellService& m_service;
     QPlainTextEdit* m_target;
-    QLabel* m_label11_0;
-    QLabel* m_label11_1;
-    ClickableLabel* m_label3;
-    QComboBox* m_combo1;
-    ClickableLabel* m_label1;
-    ClickableLabel* m_label2;
+    QLabel* m_chooseLabel;         // Label11_0
+    QLabel* m_warningLabel;        // Label11_1, then the keyboard reminder
+    ClickableLabel* m_letGoButton; // Label3, "okz... let go!"
+    QComboBox* m_languageList;     // Combo1
+    ClickableLabel* m_goButton;    // Label1, "Go!"
+    ClickableLabel* m_backButton;  // Label2, "Back"
 };
 
 } // namespace l2h::ui

@@ -6,6 +6,7 @@
 #include "gui/common/design_font.h"
 #include "gui/common/fixed_colours.h"
 #include "gui/common/twips.h"
+#include "gui/folder_menu/folder_menu_picture.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -58,12 +59,12 @@ FolderMenuWindow::FolderMenuWindow(AppContext& context, QWidget* parent,
         label->setGeometry(buttons[i].place);
         label->setAlignment(Qt::AlignCenter);
         label->setFont(labelFont());
-        m_labels[i] = label;
+        m_menuButtons[i] = label;
         paintLabel(i, false);
         connect(label, &ClickableLabel::hovered, this, [this, i] { hoverLabel(i); });
     }
-    connect(m_labels[0], &ClickableLabel::clicked, this, &FolderMenuWindow::install);
-    connect(m_labels[1], &ClickableLabel::clicked, this, &FolderMenuWindow::remove);
+    connect(m_menuButtons[0], &ClickableLabel::clicked, this, &FolderMenuWindow::install);
+    connect(m_menuButtons[1], &ClickableLabel::clicked, this, &FolderMenuWindow::remove);
 
     m_confirmation = new QLabel(
         QStringLiteral(":) Your command executed... (: Plz... Donate for my work"), this);
@@ -75,33 +76,33 @@ FolderMenuWindow::FolderMenuWindow(AppContext& context, QWidget* parent,
     setFixedColours(m_confirmation, QColor(255, 255, 0), QColor(192, 0, 192), Fill::Own);
     m_confirmation->hide();
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("Timer1"));
-    m_timer->setInterval(4000);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, [this] {
+    m_confirmationTimer = new QTimer(this);
+    m_confirmationTimer->setObjectName(QStringLiteral("Timer1"));
+    m_confirmationTimer->setInterval(4000);
+    m_confirmationTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_confirmationTimer, &QTimer::timeout, this, [this] {
         m_confirmation->hide();
-        m_timer->stop();
+        m_confirmationTimer->stop();
     });
 }
 
 void FolderMenuWindow::paintLabel(int index, bool highlighted) {
-    setFixedColours(m_labels[index], index == 0 ? kInstallText : kRemoveText,
+    setFixedColours(m_menuButtons[index], index == 0 ? kInstallText : kRemoveText,
                     highlighted ? kHoverBackground : kWhite, Fill::Own);
 }
 
 void FolderMenuWindow::hoverLabel(int index) {
     // The text colour stays; only the background and the mark change.
-    m_marks[index] = true;
+    m_highlightMarks[index] = true;
     paintLabel(index, true);
 }
 
 void FolderMenuWindow::hoverBackground() {
-    if (!m_marks[0] && !m_marks[1]) {
+    if (!m_highlightMarks[0] && !m_highlightMarks[1]) {
         return;
     }
-    m_marks[0] = false;
-    m_marks[1] = false;
+    m_highlightMarks[0] = false;
+    m_highlightMarks[1] = false;
     paintLabel(0, false);
     paintLabel(1, false);
 }
@@ -139,12 +140,12 @@ void FolderMenuWindow::finish(const shellmenu::ImportReport& report) {
     }
     m_confirmation->show();
     // Enabling a running timer does not restart it: the first tick hides the confirmation.
-    if (!m_timer->isActive()) {
-        m_timer->start();
+    if (!m_confirmationTimer->isActive()) {
+        m_confirmationTimer->start();
     }
 }
 
-void openContextMenuWindow(QWidget* parent, AppContext& context) {
+void openFolderMenuWindow(QWidget* parent, AppContext& context) {
     FolderMenuWindow window(context, parent);
     window.exec();
 }

@@ -1,23 +1,24 @@
-// shellmenu: the folder context-menu entry "Open in Latin2Hellas". The core half (Qt-free)
-// builds the registry scripts, imports them into the file managers' per-user entries and
-// removes them again; the window FolderMenuWindow offers install and removal. Nothing here
-// depends on the main window.
+// gui/folder_menu: the window that installs and removes the folder context-menu entry "Open in
+// Latin2Hellas", and the picture it shows (folder_menu_picture.h). What the entries are and
+// where each file manager keeps them is the core's folder_menu/; this folder offers the two
+// label-buttons, the confirmation and its timer. It knows no other window, not even the main
+// window, and never depends on cli/.
 #pragma once
 
 #include "core/folder_menu/folder_menu.h"
 
 #include <QDialog>
-#include <QLabel>
 #include <filesystem>
 
+class QLabel;
 class QTimer;
 
 namespace l2h::ui {
 class ClickableLabel;
 struct AppContext;
 
-// Shows the context-menu window modally over `parent`.
-void openContextMenuWindow(QWidget* parent, AppContext& context);
+// Shows the folder-menu window modally over `parent`.
+void openFolderMenuWindow(QWidget* parent, AppContext& context);
 
 class FolderMenuWindow : public QDialog {
     Q_OBJECT
@@ -28,7 +29,7 @@ public:
         shellmenu::FileManagerDirs dirs = shellmenu::FileManagerDirs::fromEnvironment());
 
     // The highlight mark of Label1 (index 0) or Label2 (index 1).
-    bool highlightMark(int index) const { return m_marks[index]; }
+    bool highlightMark(int index) const { return m_highlightMarks[index]; }
 
     void install();
     void remove();
@@ -46,13 +47,10 @@ private:
     AppContext& m_context;
     std::filesystem::path m_executable;
     shellmenu::FileManagerDirs m_dirs;
-    ClickableLabel* m_labels[2] = {nullptr, nullptr};
-    QLabel* m_confirmation = nullptr;
-    QTimer* m_timer = nullptr;
-    bool m_marks[2] = {false, false};
+    ClickableLabel* m_menuButtons[2] = {nullptr, nullptr}; // Label1 (install), Label2 (remove)
+    QLabel* m_confirmation = nullptr;                      // Label3
+    QTimer* m_confirmationTimer = nullptr;                 // Timer1
+    bool m_highlightMarks[2] = {false, false};
 };
-
-// The picture of a file manager's folder menu with the verb highlighted, drawn at `size`.
-QPixmap folderMenuPicture(QSize size, qreal devicePixelRatio = 1.0);
 
 } // namespace l2h::ui

@@ -357,7 +357,7 @@ void MainWindow::connectHandlers() {
     connect(m_alphabetButton, &QPushButton::clicked, this,
             [this] { openAlphabetEditor(*this, m_context); });
     connect(m_folderMenuButton, &QPushButton::clicked, this,
-            [this] { openContextMenuWindow(this, m_context); });
+            [this] { openFolderMenuWindow(this, m_context); });
     connect(m_spellButton, &QToolButton::clicked, this,
             [this] { spellCheckClicked(this, m_convertedList, m_context); });
 }

@@ -3,6 +3,7 @@
 #include "core/folder_menu/folder_menu_entries.h"
 #include "core/folder_menu/registry_script.h"
 #include "gui/common/app_context.h"
+#include "gui/folder_menu/folder_menu_picture.h"
 #include "gui/folder_menu/folder_menu_window.h"
 #include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
@@ -233,7 +234,7 @@ TEST_F(FolderMenuWindowTest, OpensModallyAndClosesWithTheCloseBox) {
         title = modal->windowTitle();
         modal->close();
     });
-    openContextMenuWindow(nullptr, context);
+    openFolderMenuWindow(nullptr, context);
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(title, "[Settings] -- Explorer contex menu");
     EXPECT_TRUE(home.filesUnderHome().empty()) << "closing changes nothing";

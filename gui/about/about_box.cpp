@@ -1,6 +1,8 @@
 #include "gui/about/about_box.h"
 
 #include "build_settings.h"
+#include "gui/about/about_pictures.h"
+#include "gui/about/donation_address.h"
 #include "gui/common/app_context.h"
 #include "gui/common/centre_on_screen.h"
 #include "gui/common/clickable_label.h"
@@ -10,10 +12,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLinearGradient>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QUrl>
 
 namespace l2h::ui {
@@ -22,41 +21,7 @@ namespace {
 
 const QColor kBackground(187, 206, 230);
 
-bool isUnreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_' || c == '~';
-}
-
 } // namespace
-
-std::string donationAddress(std::string_view host, std::string_view account) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string business;
-    for (const char c : account) {
-        if (isUnreserved(c)) {
-            business += c;
-        } else {
-            // "@" becomes "%40" and "." becomes "%2e", as the payment service expects.
-            const auto u = static_cast<unsigned char>(c);
-            business += '%';
-            business += kHex[u >> 4];
-            business += kHex[u & 15];
-        }
-    }
-    std::string address = "https://";
-    address += host;
-    address += "/xclick/";
-    address += "business=" + business;
-    address += "&no_shipping=0";
-    address += "&no_note=1";
-    address += "&tax=0";
-    address += "&currency_code=EUR";
-    return address;
-}
-
-QByteArray donationAddress() {
-    return QByteArray::fromStdString(donationAddress(build::kPaymentHost, build::kPaymentAccount));
-}
 
 AboutBox::AboutBox(AppContext& context, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -149,50 +114,6 @@ void AboutBox::mousePressEvent(QMouseEvent* event) {
 void openAboutBox(QWidget* parent, AppContext& context) {
     AboutBox box(context, parent);
     box.exec();
-}
-
-QPixmap aboutIconPicture(QSize size, qreal devicePixelRatio) {
-    QPixmap pixmap(size * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
-    p.setPen(QPen(QColor(0, 0, 140), 1));
-    p.setBrush(QColor(0, 0, 192));
-    p.drawRoundedRect(r, r.width() * 0.2, r.height() * 0.2);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setPixelSize(qMax(6, int(size.height() * 0.8)));
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(r, Qt::AlignCenter, QString(QChar(0x03A9)));
-    return pixmap;
-}
-
-QPixmap donationButtonPicture(QSize size, qreal devicePixelRatio) {
-    QPixmap pixmap(size * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF r(1, 1, size.width() - 2.0, size.height() - 2.0);
-    QLinearGradient fill(r.topLeft(), r.bottomLeft());
-    fill.setColorAt(0, QColor(255, 236, 160));
-    fill.setColorAt(0.5, QColor(255, 204, 80));
-    fill.setColorAt(1, QColor(240, 170, 40));
-    p.setPen(QPen(QColor(190, 130, 20), 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setItalic(true);
-    font.setPixelSize(qMax(6, int(r.height() * 0.45)));
-    p.setFont(font);
-    p.setPen(QColor(20, 40, 110));
-    p.drawText(r, Qt::AlignCenter, QStringLiteral("Donate"));
-    return pixmap;
 }
 
 } // namespace l2h::ui

@@ -1,6 +1,7 @@
 // The about box: the donation address byte for byte, the click that hands it to the browser,
 // the title line on activation, and which clicks close the box.
 #include "gui/about/about_box.h"
+#include "gui/about/donation_address.h"
 
 #include "build_settings.h"
 #include "gui/common/app_context.h"

@@ -9,6 +9,7 @@
 #include "gui/folder_menu/folder_menu_picture.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 

@@ -1,7 +1,7 @@
 // The desktop program: start-up, then the main window's events until it closes.
 #include "gui/common/app_context.h"
 #include "gui/common/platform.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 #include "gui/main/startup.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 //   bench_main_window [files=100000] [names=10000]
 #include "core/alphabet/alphabet_table.h"
 #include "gui/common/app_context.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -66,13 +66,13 @@ void makeFiles(const std::filesystem::path& folder, int count) {
 struct Window {
     l2h::test::FakePlatform platform;
     l2h::ui::AppContext context;
-    std::unique_ptr<l2h::ui::Form1> form;
+    std::unique_ptr<l2h::ui::MainWindow> mainWindow;
 
     Window() {
         l2h::loadDefaultAlphabet(context.table);
         context.platform = &platform;
-        form = std::make_unique<l2h::ui::Form1>(context);
-        form->show();
+        mainWindow = std::make_unique<l2h::ui::MainWindow>(context);
+        mainWindow->show();
         QApplication::processEvents();
     }
 
@@ -80,7 +80,7 @@ struct Window {
     double load(const std::filesystem::path& folder) {
         platform.yesNoAnswers.push_back(false);
         const auto start = Clock::now();
-        form->loadFolderFromOutside(QString::fromStdString(folder.string()));
+        mainWindow->loadFolderFromOutside(QString::fromStdString(folder.string()));
         QApplication::processEvents();
         return millisecondsSince(start);
     }
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         const double before = memoryMegabytes("VmRSS");
         const double loadMs = window.load(dir.path() / "large");
         const double peak = memoryMegabytes("VmHWM");
-        const auto listed = window.form->listedPaths().size();
+        const auto listed = window.mainWindow->listedPaths().size();
         std::printf("load of %zu files: %.0f ms (goal < 2000 ms, %.2f of it)\n", listed, loadMs,
                     loadMs / 2000.0);
         std::printf("peak memory: %.0f MB, of which %.0f MB above the empty window "
@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
     {
         Window window;
         window.load(dir.path() / "keys");
-        auto* box = window.form->findChild<QLineEdit*>(QStringLiteral("text3_0"));
-        auto* converted = window.form->findChild<QPlainTextEdit*>(QStringLiteral("Text2"));
+        auto* box = window.mainWindow->findChild<QLineEdit*>(QStringLiteral("text3_0"));
+        auto* converted = window.mainWindow->findChild<QPlainTextEdit*>(QStringLiteral("Text2"));
         const QString keys = QStringLiteral("kalimera");
         std::vector<double> times;
         for (int round = 0; round < 5; ++round) {

@@ -1,6 +1,11 @@
-// The state one run of the program shares between its windows: the table, the kept record,
-// where lng.dat lives, the desktop seam and the command line. Made in main, passed by
-// reference; a test makes its own.
+// gui/common: what every window shares: the state of one run (here), the desktop seam
+// (platform.h), the title, twips, the crossing between CR LF and widget text, and the look
+// of the design's windows (the clickable label, design fonts, fixed colours, centring). It
+// may use the core and Qt, and includes no other gui/ folder; nothing in gui/ depends on cli/.
+//
+// AppContext: the state one run of the program shares between its windows: the table, the
+// kept record, where lng.dat lives, the desktop seam and the command line. Made in main,
+// passed by reference; a test makes its own.
 #pragma once
 
 #include "core/alphabet/alphabet_table.h"

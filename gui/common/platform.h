@@ -1,4 +1,4 @@
-// ui/common: what the windows ask of the desktop — message boxes, the folder chooser, ending
+// What the windows ask of the desktop — message boxes, the folder chooser, ending
 // the program at once, the clipboard, the browser and the user's language. The program uses
 // DesktopPlatform; tests install a scripted fake. A seam for tests, kept small on purpose.
 #pragma once

@@ -4,7 +4,7 @@
 #include "core/system/file_error.h"
 #include "gui/common/app_context.h"
 #include "gui/common/platform.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -39,7 +39,7 @@ void failStartup(AppContext& context, int code, const QString& description) {
 
 } // namespace
 
-std::unique_ptr<Form1> startApplication(AppContext& context, QLockFile& instanceLock) {
+std::unique_ptr<MainWindow> startApplication(AppContext& context, QLockFile& instanceLock) {
     // The lock is held for the whole run, so it is never stale by age; a lock whose owner
     // is no longer running is stale and is taken over.
     instanceLock.setStaleLockTime(0);
@@ -59,7 +59,7 @@ std::unique_ptr<Form1> startApplication(AppContext& context, QLockFile& instance
             context.alphabetPath = defaultAlphabetFilePath();
         }
         loadAlphabetFile(context.table, context.record, context.alphabetPath);
-        auto window = std::make_unique<Form1>(context);
+        auto window = std::make_unique<MainWindow>(context);
         window->show();
         return window;
     } catch (const FileError& error) {

@@ -9,7 +9,7 @@ class QLockFile;
 
 namespace l2h::ui {
 
-class Form1;
+class MainWindow;
 struct AppContext;
 
 // Where the lock that marks a running copy lives: the user's runtime folder.
@@ -26,6 +26,6 @@ QString joinCommandLine(const QStringList& arguments);
 // program through context.platform: another copy runs (the title string and " is running!"),
 // or the table or the window failed (the description, CR LF, CR LF, "Error Code : " and the
 // number).
-std::unique_ptr<Form1> startApplication(AppContext& context, QLockFile& instanceLock);
+std::unique_ptr<MainWindow> startApplication(AppContext& context, QLockFile& instanceLock);
 
 } // namespace l2h::ui

@@ -3,7 +3,7 @@
 #include "core/spell/enchant_speller.h"
 #include "gui/common/app_context.h"
 #include "gui/common/text_lines.h"
-#include "gui/spell/w_word.h"
+#include "gui/spell/spell_language_window.h"
 
 #include <QPlainTextEdit>
 
@@ -36,7 +36,7 @@ void spellCheckClicked(QWidget* mainWindow, QPlainTextEdit* convertedList, AppCo
                                       MessageStyle::Exclamation);
         return;
     }
-    WWord window(mainWindow, context, service, convertedList);
+    SpellLanguageWindow window(mainWindow, context, service, convertedList);
     window.exec();
 }
 

@@ -1,7 +1,9 @@
-// spell/: the spell check of the converted names. The Qt-free part (the dictionary languages,
-// locale and language identifiers, the line marker, the word rules and the interactive
-// session) is in the core; the Enchant speller is a target of its own, so that only the
-// desktop program links Enchant; the language window and the spelling dialog are windows.
+// gui/spell: the spell check of the converted names: the "Spell Check" click (here), the
+// dictionary language window that runs the check, and the spelling dialog. The Qt-free part
+// (the dictionary languages, locale and language identifiers, the line marker, the word rules
+// and the interactive session) is in the core's spell/; the Enchant speller is a target of its
+// own, so that only the desktop program links Enchant. The windows get the converted list as
+// a text box and know nothing else of the main window; nothing here depends on cli/.
 #pragma once
 
 class QWidget;

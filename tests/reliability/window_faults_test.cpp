@@ -4,7 +4,7 @@
 // and loses nothing.
 #include "core/alphabet/alphabet_file.h"
 #include "core/alphabet/codepage.h"
-#include "gui/alphabet/alphabet_window.h"
+#include "gui/alphabet/alphabet_editor.h"
 #include "tests/gui/main/main_window_fixture.h"
 #include "tests/reliability/folder_snapshot.h"
 #include "tests/support/unwritable.h"
@@ -137,7 +137,7 @@ TEST_F(WindowFaults, RenameAfterSomeoneElseChangedTheFolderReportsAndLosesNothin
         EXPECT_FALSE(platform.endedWith);
         EXPECT_EQ(snapshotOf(dir.path()), c.after);
         expectReloadMatchesTheFolder();
-        form.reset();
+        window.reset();
     }
 }
 
@@ -213,7 +213,7 @@ TEST_F(WindowFaults, HostileNewNamesAreRefusedOrFailAndStayInTheFolder) {
         EXPECT_EQ(snapshotOf(folder), (Snapshot{{"ΑΓΑΠΙ.mp3", "agapi.mp3"},
                                                 {c.refusedFile, c.refusedFile},
                                                 {"ΝΙΚΟΣ.mp3", "nikos.mp3"}}));
-        form.reset();
+        window.reset();
     }
 }
 
@@ -259,7 +259,7 @@ class LngDatFaults : public MainWindowTest {
 protected:
     LngDatFaults() { context.alphabetPath = dir.path() / "lng.dat"; }
     void saveAllNamed(const QString& name) {
-        ui::Aplhabet editor(*form, context);
+        ui::AlphabetEditor editor(*window, context);
         editor.show();
         editor.findChild<QLineEdit*>(QStringLiteral("TextName"))->setText(name);
         QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("Command3")),

@@ -1,10 +1,11 @@
 // The alphabet editor over a real main window: opening from the table, the four buttons,
 // the name filter, the close box, and a lng.dat that cannot be written or deleted.
-#include "gui/alphabet/alphabet_window.h"
+#include "gui/alphabet/alphabet_editor.h"
 
 #include "core/alphabet/alphabet_file.h"
 #include "gui/common/app_context.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unwritable.h"
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 namespace l2h::ui {
 namespace {
@@ -62,19 +64,19 @@ protected:
     }
     ~AlphabetEditorTest() override {
         editor.reset();
-        form.reset();
+        mainWindow.reset();
         QApplication::processEvents();
     }
 
     // Start-up: the table from lng.dat (or the built-in one), then the main window.
     void startMainWindow() {
         loadAlphabetFile(context.table, context.record, context.alphabetPath);
-        form = std::make_unique<Form1>(context);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        mainWindow = std::make_unique<MainWindow>(context);
+        mainWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
     }
-    Aplhabet& openEditor() {
-        editor = std::make_unique<Aplhabet>(*form, context);
+    AlphabetEditor& openEditor() {
+        editor = std::make_unique<AlphabetEditor>(*mainWindow, context);
         editor->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
         return *editor;
@@ -93,7 +95,7 @@ protected:
         QTest::mouseClick(box<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
     }
     template <typename T> T* mainControl(const char* name) const {
-        T* widget = form->findChild<T*>(QString::fromLatin1(name));
+        T* widget = mainWindow->findChild<T*>(QString::fromLatin1(name));
         if (widget == nullptr) {
             ADD_FAILURE() << "no main window control " << name;
         }
@@ -129,19 +131,19 @@ protected:
         for (const char* check : {"Check1", "Check2", "Check3"}) {
             EXPECT_FALSE(mainControl<QCheckBox>(check)->isChecked()) << check;
         }
-        EXPECT_EQ(form->caseMode(), CaseMode::Upper);
+        EXPECT_EQ(mainWindow->caseMode(), CaseMode::Upper);
     }
 
     test::FakePlatform platform;
     AppContext context;
     test::TempDir dir;
-    std::unique_ptr<Form1> form;
-    std::unique_ptr<Aplhabet> editor;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<AlphabetEditor> editor;
 };
 
 TEST_F(AlphabetEditorTest, EveryBoxLabelHeaderAndButtonAtItsPlace) {
     startMainWindow();
-    Aplhabet& w = openEditor();
+    AlphabetEditor& w = openEditor();
     EXPECT_EQ(w.windowTitle(), "[Settings] -- Multilanguage");
     const int dpi = w.logicalDpiX();
     auto px = [dpi](int twips) { return qRound(twips * dpi / 1440.0); };
@@ -227,10 +229,30 @@ TEST_F(AlphabetEditorTest, EveryBoxLabelHeaderAndButtonAtItsPlace) {
     }
 }
 
+TEST_F(AlphabetEditorTest, StaysReadableUnderALightAndADarkTheme) {
+    storeRussianFile();
+    startMainWindow();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        std::optional<test::DarkTheme> theme;
+        if (dark) {
+            theme.emplace();
+        }
+        openEditor();
+        const QStringList unreadable = test::unreadableText(*editor);
+        EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QStringLiteral(", ")).toStdString();
+        if (!dark) {
+            EXPECT_EQ(editor->palette().color(QPalette::Window),
+                      QApplication::palette().color(QPalette::Window))
+                << "a light theme's own window";
+        }
+    }
+}
+
 TEST_F(AlphabetEditorTest, OpensEmptyForTheBuiltInTable) {
     startMainWindow();
     openEditor();
-    for (int i = 0; i < Aplhabet::kPairCount; ++i) {
+    for (int i = 0; i < AlphabetEditor::kPairCount; ++i) {
         EXPECT_TRUE(found(i)->text().isEmpty()) << i;
         EXPECT_TRUE(replace(i)->text().isEmpty()) << i;
     }
@@ -276,7 +298,7 @@ TEST_F(AlphabetEditorTest, ClearAllThenTheCloseBoxChangesNothing) {
     const std::string file = readBytes(context.alphabetPath);
     openEditor();
     click("Command2");
-    for (int i = 0; i < Aplhabet::kPairCount; ++i) {
+    for (int i = 0; i < AlphabetEditor::kPairCount; ++i) {
         EXPECT_TRUE(found(i)->text().isEmpty()) << i;
         EXPECT_TRUE(replace(i)->text().isEmpty()) << i;
     }
@@ -335,7 +357,7 @@ TEST_F(AlphabetEditorTest, SaveAllNamedRuWithEmptyBoxesWritesTheRecordAndResetsT
     EXPECT_EQ(directionCaption(1), "RU2English");
     EXPECT_FALSE(frame3Shown());
     expectOptionsReset();
-    EXPECT_EQ(form->direction(), Direction::Forward) << "the direction is not changed";
+    EXPECT_EQ(mainWindow->direction(), Direction::Forward) << "the direction is not changed";
 }
 
 TEST_F(AlphabetEditorTest, FillAToZThenSaveAllStoresTheLetters) {
@@ -466,7 +488,7 @@ TEST_F(AlphabetEditorTest, OpensModallyFromTheMainWindow) {
         QWidget* window = QApplication::activeModalWidget();
         ASSERT_NE(window, nullptr);
         title = window->windowTitle();
-        modal = window->isModal() && window->parentWidget() == form.get();
+        modal = window->isModal() && window->parentWidget() == mainWindow.get();
         window->close();
     });
     QTest::mouseClick(mainControl<QPushButton>("Command4"), Qt::LeftButton);

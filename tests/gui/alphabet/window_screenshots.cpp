@@ -1,12 +1,14 @@
 // Saves a picture of each window of the editor, the about box and the context-menu window,
 // as a user sees them, to the folder given as the argument. Run it on a real display (or
-// under xvfb-run) to look at the windows; it is not a test.
+// under xvfb-run) to look at the windows; it is not a test. With --dark the windows are drawn
+// under a dark desktop theme.
 #include "core/alphabet/alphabet_file.h"
-#include "gui/about/about_window.h"
-#include "gui/alphabet/alphabet_window.h"
+#include "gui/about/about_box.h"
+#include "gui/alphabet/alphabet_editor.h"
 #include "gui/common/app_context.h"
-#include "gui/folder_menu/context_preview.h"
-#include "gui/main/form1.h"
+#include "gui/folder_menu/folder_menu_window.h"
+#include "gui/main/main_window.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_shot.h"
@@ -20,12 +22,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_screenshots FOLDER\n");
+    const bool dark = argc == 3 && std::strcmp(argv[2], "--dark") == 0;
+    if (argc != 2 && !dark) {
+        std::fprintf(stderr, "usage: window_screenshots FOLDER [--dark]\n");
         return 2;
+    }
+    std::optional<l2h::test::DarkTheme> theme;
+    if (dark) {
+        theme.emplace();
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
@@ -47,11 +56,11 @@ int main(int argc, char** argv) {
     l2h::writeAlphabetFile(record, context.alphabetPath);
     l2h::loadAlphabetFile(context.table, context.record, context.alphabetPath);
 
-    l2h::ui::Form1 form(context);
-    form.show();
+    l2h::ui::MainWindow mainWindow(context);
+    mainWindow.show();
     bool ok = true;
     {
-        l2h::ui::Aplhabet editor(form, context);
+        l2h::ui::AlphabetEditor editor(mainWindow, context);
         QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("Command1_0")),
                           Qt::LeftButton);
         editor.findChild<QLineEdit*>(QStringLiteral("Text2_8"))->setText(QStringLiteral("а"));
@@ -59,12 +68,12 @@ int main(int argc, char** argv) {
         ok &= l2h::test::saveWindowShot(editor, folder, "alphabet-editor.png");
     }
     {
-        l2h::ui::About about(context, &form);
+        l2h::ui::AboutBox about(context, &mainWindow);
         ok &= l2h::test::saveWindowShot(about, folder, "about.png");
     }
     {
-        l2h::ui::ContexPreview menu(context, &form, "/usr/bin/latin2hellas",
-                                    l2h::shellmenu::FileManagerDirs::fromEnvironment());
+        l2h::ui::FolderMenuWindow menu(context, &mainWindow, "/usr/bin/latin2hellas",
+                                       l2h::shellmenu::FileManagerDirs::fromEnvironment());
         menu.show();
         (void)QTest::qWaitForWindowExposed(&menu);
         menu.install();

@@ -1,9 +1,11 @@
 // Saves pictures of the main window as a user sees it — with the built-in table, with a user
 // alphabet, and with a folder of Latin names loaded — to the folder given as the argument.
 // Run it on a real display (or under xvfb-run, see scripts/screenshots.sh); it is not a test.
+// With --dark the windows are drawn under a dark desktop theme.
 #include "core/alphabet/alphabet_file.h"
 #include "gui/common/app_context.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_shot.h"
@@ -13,12 +15,19 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: main_screenshots FOLDER\n");
+    const bool dark = argc == 3 && std::strcmp(argv[2], "--dark") == 0;
+    if (argc != 2 && !dark) {
+        std::fprintf(stderr, "usage: main_screenshots FOLDER [--dark]\n");
         return 2;
+    }
+    std::optional<l2h::test::DarkTheme> theme;
+    if (dark) {
+        theme.emplace();
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
@@ -39,13 +48,13 @@ int main(int argc, char** argv) {
         context.platform = &platform;
         context.alphabetPath = home.path() / "absent" / "lng.dat";
         l2h::loadAlphabetFile(context.table, context.record, context.alphabetPath);
-        l2h::ui::Form1 form(context);
-        ok &= l2h::test::saveWindowShot(form, folder, "main-window-built-in-table.png");
+        l2h::ui::MainWindow mainWindow(context);
+        ok &= l2h::test::saveWindowShot(mainWindow, folder, "main-window-built-in-table.png");
 
         platform.folderChoices.push_back(QString::fromStdString(music.string()));
         platform.yesNoAnswers.push_back(false);
-        form.loadFolder();
-        ok &= l2h::test::saveWindowShot(form, folder, "main-window.png");
+        mainWindow.loadFolder();
+        ok &= l2h::test::saveWindowShot(mainWindow, folder, "main-window.png");
     }
     {
         l2h::ui::AppContext context;
@@ -56,8 +65,8 @@ int main(int argc, char** argv) {
         record.entry(42) = {u"RU", {}};
         l2h::writeAlphabetFile(record, context.alphabetPath);
         l2h::loadAlphabetFile(context.table, context.record, context.alphabetPath);
-        l2h::ui::Form1 form(context);
-        ok &= l2h::test::saveWindowShot(form, folder, "main-window-user-table.png");
+        l2h::ui::MainWindow mainWindow(context);
+        ok &= l2h::test::saveWindowShot(mainWindow, folder, "main-window-user-table.png");
     }
     return ok ? 0 : 1;
 }

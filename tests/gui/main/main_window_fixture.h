@@ -4,7 +4,7 @@
 #include "core/alphabet/alphabet_table.h"
 #include "gui/common/app_context.h"
 #include "gui/common/text_lines.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,21 +24,21 @@ protected:
         context.platform = &platform;
     }
     ~MainWindowTest() override {
-        form.reset();
+        window.reset();
         QApplication::processEvents();
     }
 
     // Creates the window and shows it, as start-up does.
-    ui::Form1& show() {
-        form = std::make_unique<ui::Form1>(context);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ui::MainWindow& show() {
+        window = std::make_unique<ui::MainWindow>(context);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QApplication::processEvents();
-        return *form;
+        return *window;
     }
 
     template <typename T> T* control(const char* name) const {
-        T* widget = form->findChild<T*>(QString::fromLatin1(name));
+        T* widget = window->findChild<T*>(QString::fromLatin1(name));
         if (widget == nullptr) {
             ADD_FAILURE() << "no control " << name;
         }
@@ -68,7 +68,7 @@ protected:
     FakePlatform platform;
     ui::AppContext context;
     TempDir dir;
-    std::unique_ptr<ui::Form1> form;
+    std::unique_ptr<ui::MainWindow> window;
 };
 
 inline QString q(const char16_t* text) {

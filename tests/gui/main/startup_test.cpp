@@ -3,7 +3,7 @@
 #include "core/alphabet/alphabet_file.h"
 #include "core/alphabet/alphabet_table.h"
 #include "gui/common/app_context.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 #include "tests/support/deny_access.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
@@ -34,7 +34,7 @@ protected:
 
     QString lockPath() const { return QString::fromStdString((dir.path() / "run.lock").string()); }
 
-    std::unique_ptr<ui::Form1> start() {
+    std::unique_ptr<ui::MainWindow> start() {
         QLockFile lock(lockPath());
         auto window = ui::startApplication(context, lock);
         QApplication::processEvents();
@@ -58,7 +58,7 @@ protected:
 
     static bool anyMainWindowShown() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<ui::Form1*>(widget) != nullptr && widget->isVisible()) {
+            if (qobject_cast<ui::MainWindow*>(widget) != nullptr && widget->isVisible()) {
                 return true;
             }
         }

@@ -1,27 +1,37 @@
 // Draws the language window and the spelling dialog and saves them as PNG files in the
-// folder given on the command line. Run under a real display server (xvfb-run) to look at.
+// folder given on the command line. Run under a real display server (xvfb-run) to look at;
+// with --dark, under a dark desktop theme.
 #include "core/spell/enchant_speller.h"
 #include "core/spell/line_marker.h"
 #include "core/spell/spell_session.h"
 #include "gui/common/app_context.h"
+#include "gui/spell/spell_language_window.h"
 #include "gui/spell/spelling_dialog.h"
-#include "gui/spell/w_word.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder for the PNG files>\n", argv[0]);
+    const bool dark = argc == 3 && std::strcmp(argv[2], "--dark") == 0;
+    if (argc != 2 && !dark) {
+        std::fprintf(stderr, "usage: %s <folder for the PNG files> [--dark]\n", argv[0]);
         return 2;
+    }
+    std::optional<l2h::test::DarkTheme> theme;
+    if (dark) {
+        theme.emplace();
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     // Enchant makes its personal files on first use: keep them out of the user's home.
@@ -42,7 +52,7 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
 
-    l2h::ui::WWord window(nullptr, context, service, &list);
+    l2h::ui::SpellLanguageWindow window(nullptr, context, service, &list);
     window.show();
     settle();
     ok = window.grab().save(folder.filePath(QStringLiteral("spell-language.png"))) && ok;

@@ -5,6 +5,7 @@
 #include "core/files/rename_files.h"
 #include "core/layout/layout_rules.h"
 #include "gui/common/platform.h"
+#include "tests/gui/dark_palette.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace l2h::test {
@@ -45,28 +47,28 @@ TEST_F(MainWindowTest, EveryControlExistsUnderItsDesignName) {
                            "text3_1",   "Frame1",    "Frame2",    "Frame3",    "Label1_0",
                            "Label1_1",  "Label2",    "Image1",    "Image2"};
     for (const char* name : names) {
-        EXPECT_NE(form->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+        EXPECT_NE(window->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     }
     for (const char* name : {"Text1", "Text2", "Text4"}) {
-        EXPECT_NE(form->findChild<QPlainTextEdit*>(QString::fromLatin1(name)), nullptr) << name;
+        EXPECT_NE(window->findChild<QPlainTextEdit*>(QString::fromLatin1(name)), nullptr) << name;
     }
 }
 
 TEST_F(MainWindowTest, CreationWithTheBuiltInTable) {
     const AlphabetTable before = context.table;
     show();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral(" Quillmoor.Latin2Hellas v1.6"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" Quillmoor.Latin2Hellas v1.6"));
     EXPECT_EQ(control<QPushButton>("Option2_0")->text(), QStringLiteral("Latin2Hellas"));
     EXPECT_EQ(control<QPushButton>("Option2_1")->text(), QStringLiteral("Hellas2Latin"));
     EXPECT_TRUE(control<QPushButton>("Option2_0")->isChecked());
     EXPECT_FALSE(control<QPushButton>("Option2_1")->isChecked());
     EXPECT_TRUE(control<QRadioButton>("Option1_1")->isChecked());
     EXPECT_TRUE(control<QGroupBox>("Frame3")->isVisible());
-    EXPECT_EQ(form->direction(), Direction::Forward);
-    EXPECT_EQ(form->caseMode(), CaseMode::Upper);
-    EXPECT_TRUE(form->windowTag().isEmpty());
-    EXPECT_FALSE(form->includeSubFolders());
-    EXPECT_FALSE(form->commandLineHandled());
+    EXPECT_EQ(window->direction(), Direction::Forward);
+    EXPECT_EQ(window->caseMode(), CaseMode::Upper);
+    EXPECT_EQ(window->windowTag(), ui::WindowTag::None);
+    EXPECT_FALSE(window->includeSubFolders());
+    EXPECT_FALSE(window->commandLineHandled());
     EXPECT_EQ(context.table, before);
 
     const char* checks[] = {"Check1", "Check2", "Check3"};
@@ -109,7 +111,7 @@ TEST_F(MainWindowTest, CreationWithTheBuiltInTable) {
     EXPECT_EQ(control<QLineEdit>("text3_0")->maxLength(), 20);
     EXPECT_EQ(control<QLineEdit>("text3_1")->maxLength(), 20);
 
-    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(187, 206, 230));
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(187, 206, 230));
     EXPECT_EQ(control<QPlainTextEdit>("Text2")->palette().color(QPalette::Base),
               QColor(192, 192, 255));
     EXPECT_EQ(control<QPlainTextEdit>("Text1")->palette().color(QPalette::Base), QColor(Qt::white));
@@ -132,8 +134,8 @@ TEST_F(MainWindowTest, CreationWithAUserTableLabelsTheDirectionsAndHidesTheDigra
     EXPECT_FALSE(control<QGroupBox>("Frame3")->isVisible());
     EXPECT_TRUE(control<QPushButton>("Option2_0")->isChecked());
     EXPECT_TRUE(control<QRadioButton>("Option1_1")->isChecked());
-    EXPECT_EQ(form->direction(), Direction::Forward);
-    EXPECT_EQ(form->caseMode(), CaseMode::Upper);
+    EXPECT_EQ(window->direction(), Direction::Forward);
+    EXPECT_EQ(window->caseMode(), CaseMode::Upper);
 }
 
 TEST_F(MainWindowTest, CreationDoesNotRunTheDirectionHandling) {
@@ -143,20 +145,41 @@ TEST_F(MainWindowTest, CreationDoesNotRunTheDirectionHandling) {
     show();
     EXPECT_EQ(context.table[0], (AlphabetEntry{u"a", u"b"}));
     EXPECT_EQ(context.table[35], accentPair(35));
-    EXPECT_EQ(form->direction(), Direction::Forward);
+    EXPECT_EQ(window->direction(), Direction::Forward);
 }
 
 TEST_F(MainWindowTest, ApplyTableCaptionsFollowsTheTable) {
     show();
     context.table.setTableName(u"GR");
-    form->applyTableCaptions();
+    window->applyTableCaptions();
     EXPECT_EQ(control<QPushButton>("Option2_0")->text(), QStringLiteral("English2GR"));
     EXPECT_EQ(control<QPushButton>("Option2_1")->text(), QStringLiteral("GR2English"));
     EXPECT_FALSE(control<QGroupBox>("Frame3")->isVisible());
     loadDefaultAlphabet(context.table);
-    form->applyTableCaptions();
+    window->applyTableCaptions();
     EXPECT_EQ(control<QPushButton>("Option2_0")->text(), QStringLiteral("Latin2Hellas"));
     EXPECT_TRUE(control<QGroupBox>("Frame3")->isVisible());
+}
+
+TEST_F(MainWindowTest, TheFixedColoursStayReadableUnderALightAndADarkTheme) {
+    dir.write("01 agapi.mp3");
+    for (const bool dark : {false, true}) {
+        std::optional<DarkTheme> theme;
+        if (dark) {
+            theme.emplace();
+        }
+        show();
+        loadFromPicture(dir.path());
+        const QStringList unreadable = unreadableText(*window);
+        EXPECT_TRUE(unreadable.isEmpty())
+            << (dark ? "dark: " : "light: ") << unreadable.join(QStringLiteral(", ")).toStdString();
+        // The light look is the design's: black text on the window's light blue.
+        EXPECT_EQ(control<QGroupBox>("Frame1")->palette().color(QPalette::WindowText),
+                  QColor(Qt::black));
+        EXPECT_EQ(control<QPlainTextEdit>("Text2")->palette().color(QPalette::Text),
+                  QColor(Qt::black));
+        window.reset();
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -176,8 +199,8 @@ TEST_F(MainWindowTest, DirectionChangeResetsTheOptionsAndSwitchesAccentsAndCapti
     EXPECT_EQ(listText("Text2"), q(u"01 Θεας\r\n"));
 
     control<QPushButton>("Option2_1")->click();
-    EXPECT_EQ(form->direction(), Direction::Reverse);
-    EXPECT_EQ(form->caseMode(), CaseMode::Upper);
+    EXPECT_EQ(window->direction(), Direction::Reverse);
+    EXPECT_EQ(window->caseMode(), CaseMode::Upper);
     EXPECT_TRUE(control<QLineEdit>("text3_0")->text().isEmpty());
     EXPECT_TRUE(control<QLineEdit>("text3_1")->text().isEmpty());
     EXPECT_EQ(context.table[0], AlphabetEntry{});
@@ -197,7 +220,7 @@ TEST_F(MainWindowTest, DirectionChangeResetsTheOptionsAndSwitchesAccentsAndCapti
     EXPECT_EQ(listText("Text2"), QStringLiteral("01 THEOS\r\n"));
 
     control<QPushButton>("Option2_0")->click();
-    EXPECT_EQ(form->direction(), Direction::Forward);
+    EXPECT_EQ(window->direction(), Direction::Forward);
     EXPECT_EQ(control<QCheckBox>("Check1")->text(), q(u"th = θ"));
     EXPECT_EQ(control<QCheckBox>("Check3")->text(), q(u"ps = ψ"));
     for (int slot = 35; slot <= 41; ++slot) {
@@ -227,7 +250,7 @@ TEST_F(MainWindowTest, ADirectionChangeWithAUserTableKeepsItsStoredSlots) {
     context.table[35] = {u"q", u"w"};
     show();
     control<QPushButton>("Option2_1")->click();
-    EXPECT_EQ(form->direction(), Direction::Reverse);
+    EXPECT_EQ(window->direction(), Direction::Reverse);
     EXPECT_EQ(context.table[6], (AlphabetEntry{u"x", u"y"}));
     EXPECT_EQ(context.table[35], (AlphabetEntry{u"q", u"w"}));
     EXPECT_EQ(control<QPushButton>("Option2_0")->text(), QStringLiteral("English2RU"));
@@ -271,7 +294,7 @@ TEST_F(MainWindowTest, TheSearchBoxIsSearchedInTheReverseDirectionToo) {
     dir.write("01 Αγάπη.mp3");
     show();
     loadFromPicture(dir.path());
-    EXPECT_EQ(form->direction(), Direction::Reverse);
+    EXPECT_EQ(window->direction(), Direction::Reverse);
     typeText(control<QLineEdit>("text3_0"), q(u"αγ"));
     QTest::keyClicks(control<QLineEdit>("text3_1"), QStringLiteral("x"));
     EXPECT_EQ(listText("Text2"), QStringLiteral("01 XAPH\r\n"));
@@ -288,13 +311,13 @@ TEST_F(MainWindowTest, ResetOptionsRunsEachControlsHandling) {
     control<QRadioButton>("Option1_2")->click();
     EXPECT_NE(listText("Text2"), plain);
 
-    form->resetOptions();
+    window->resetOptions();
     EXPECT_TRUE(control<QLineEdit>("text3_0")->text().isEmpty());
     EXPECT_EQ(context.table[0], AlphabetEntry{});
     EXPECT_EQ(context.table[6], AlphabetEntry{});
     EXPECT_EQ(context.table[8], AlphabetEntry{});
     EXPECT_TRUE(control<QRadioButton>("Option1_1")->isChecked());
-    EXPECT_EQ(form->caseMode(), CaseMode::Upper);
+    EXPECT_EQ(window->caseMode(), CaseMode::Upper);
     EXPECT_EQ(listText("Text2"), plain);
 }
 
@@ -313,7 +336,7 @@ TEST_F(MainWindowTest, LoadWithNoMatchEmptiesTheListsAndLeavesTheDirectionAlone)
     EXPECT_TRUE(listText("Text2").isEmpty());
     EXPECT_TRUE(listText("Text4").isEmpty());
     EXPECT_EQ(control<QLineEdit>("Text5")->text(), pathText(dir.path()));
-    EXPECT_EQ(form->direction(), Direction::Reverse);
+    EXPECT_EQ(window->direction(), Direction::Reverse);
     EXPECT_EQ(control<QLineEdit>("text3_0")->text(), QStringLiteral("x"));
     EXPECT_TRUE(control<QPushButton>("Command3")->isEnabled());
     EXPECT_TRUE(control<QToolButton>("Command6")->isEnabled());
@@ -328,12 +351,12 @@ TEST_F(MainWindowTest, LoadWithOneMatchListsItOnOneLine) {
     EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
     EXPECT_EQ(listText("Text4"), pathText(file) + QStringLiteral("\r\n"));
     EXPECT_EQ(listText("Text2"), q(u"01 ΑΓΑΠΙ\r\n"));
-    EXPECT_EQ(form->namesText(), u"01 agapi\r\n");
-    ASSERT_EQ(form->listedPaths().size(), 1U);
-    EXPECT_EQ(form->listedPaths()[0], file);
+    EXPECT_EQ(window->namesText(), u"01 agapi\r\n");
+    ASSERT_EQ(window->listedPaths().size(), 1U);
+    EXPECT_EQ(window->listedPaths()[0], file);
     EXPECT_TRUE(control<QPushButton>("Option2_0")->isChecked());
-    EXPECT_FALSE(form->includeSubFolders());
-    EXPECT_TRUE(form->windowTag().isEmpty());
+    EXPECT_FALSE(window->includeSubFolders());
+    EXPECT_EQ(window->windowTag(), ui::WindowTag::None);
 }
 
 TEST_F(MainWindowTest, AGreekFirstNameSelectsTheReverseDirection) {
@@ -343,13 +366,13 @@ TEST_F(MainWindowTest, AGreekFirstNameSelectsTheReverseDirection) {
     loadFromPicture(dir.path());
     EXPECT_EQ(listText("Text1"), q(u"01 Αγάπη\r\n02 agapi\r\n"));
     EXPECT_TRUE(control<QPushButton>("Option2_1")->isChecked());
-    EXPECT_EQ(form->direction(), Direction::Reverse);
+    EXPECT_EQ(window->direction(), Direction::Reverse);
     EXPECT_EQ(listText("Text2"), QStringLiteral("01 AGAPH\r\n02 AGAPI\r\n"));
 
     // A Latin first name selects the forward direction again.
     fs::remove(dir.path() / u8"01 Αγάπη.mp3");
     QTest::mouseClick(control<QPushButton>("Command3"), Qt::LeftButton);
-    EXPECT_EQ(form->direction(), Direction::Forward);
+    EXPECT_EQ(window->direction(), Direction::Forward);
     EXPECT_EQ(listText("Text2"), q(u"02 ΑΓΑΠΙ\r\n"));
 }
 
@@ -360,7 +383,7 @@ TEST_F(MainWindowTest, SubFoldersFollowTheAnswerAndSortByWholePath) {
     dir.write("A/x.mp3");
     show();
     loadFromPicture(dir.path(), true);
-    EXPECT_TRUE(form->includeSubFolders());
+    EXPECT_TRUE(window->includeSubFolders());
     const QString root = pathText(dir.path());
     EXPECT_EQ(listText("Text4"),
               root + QStringLiteral("/AB.mp3\r\n") + root + QStringLiteral("/A/x.mp3\r\n") + root +
@@ -368,7 +391,7 @@ TEST_F(MainWindowTest, SubFoldersFollowTheAnswerAndSortByWholePath) {
     EXPECT_EQ(listText("Text1"), QStringLiteral("AB\r\nx\r\nZ\r\nx\r\n"));
 
     loadFromPicture(dir.path(), false);
-    EXPECT_FALSE(form->includeSubFolders());
+    EXPECT_FALSE(window->includeSubFolders());
     EXPECT_EQ(listText("Text1"), QStringLiteral("AB\r\nZ\r\n"));
 }
 
@@ -432,7 +455,7 @@ TEST_F(MainWindowTest, ANameShorterThanItsKeptTailIsListedEmptyAndTheProgramGoes
     EXPECT_FALSE(platform.endedWith.has_value());
     EXPECT_TRUE(platform.messages.empty());
     EXPECT_EQ(listText("Text1"), QStringLiteral("\r\nsong\r\n"));
-    EXPECT_EQ(form->listedPaths().size(), 2U);
+    EXPECT_EQ(window->listedPaths().size(), 2U);
 }
 
 TEST_F(MainWindowTest, ReloadScansTheSameFolderWithoutAsking) {
@@ -444,7 +467,7 @@ TEST_F(MainWindowTest, ReloadScansTheSameFolderWithoutAsking) {
     EXPECT_EQ(platform.questions.size(), 1);
     EXPECT_EQ(platform.folderChooserTitles.size(), 1);
     EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n02 nero\r\n"));
-    EXPECT_TRUE(form->windowTag().isEmpty());
+    EXPECT_EQ(window->windowTag(), ui::WindowTag::None);
 }
 
 TEST_F(MainWindowTest, ReloadOfAVanishedFolderHasNothingToDo) {
@@ -481,7 +504,7 @@ TEST_F(MainWindowTest, AFailingLoadShowsTheErrorAndEndsTheProgram) {
     EXPECT_EQ(failing.messages[0].style, MessageStyle::Exclamation);
     EXPECT_EQ(failing.endedWith, 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    form.reset();
+    window.reset();
     context.platform = &platform;
 }
 
@@ -512,13 +535,13 @@ TEST_F(MainWindowTest, TheCommandLineIsLoadedOnceOnTheFirstActivation) {
     EXPECT_TRUE(platform.folderChooserTitles.isEmpty());
     EXPECT_EQ(control<QLineEdit>("Text5")->text(), context.commandLine);
     EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
-    EXPECT_TRUE(form->includeSubFolders());
-    EXPECT_TRUE(form->commandLineHandled());
-    EXPECT_TRUE(form->windowTag().isEmpty());
+    EXPECT_TRUE(window->includeSubFolders());
+    EXPECT_TRUE(window->commandLineHandled());
+    EXPECT_EQ(window->windowTag(), ui::WindowTag::None);
 
     auto* combo = control<QComboBox>("Combo1");
     combo->setCurrentIndex(2);
-    returnFromAnotherWindow(*form);
+    returnFromAnotherWindow(*window);
     EXPECT_EQ(platform.questions.size(), 1); // not loaded again
     EXPECT_EQ(combo->currentIndex(), 0);     // but the filter is back to *.mp3
 }
@@ -529,13 +552,13 @@ TEST_F(MainWindowTest, ACommandLineThatNamesNothingIsTriedAgainLater) {
     show();
     QApplication::processEvents();
     EXPECT_TRUE(platform.questions.isEmpty());
-    EXPECT_FALSE(form->commandLineHandled());
+    EXPECT_FALSE(window->commandLineHandled());
     EXPECT_TRUE(platform.messages.empty());
 
     dir.write("later/01 agapi.mp3");
-    returnFromAnotherWindow(*form);
+    returnFromAnotherWindow(*window);
     EXPECT_EQ(platform.questions.size(), 1);
-    EXPECT_TRUE(form->commandLineHandled());
+    EXPECT_TRUE(window->commandLineHandled());
     EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
 }
 
@@ -548,8 +571,8 @@ TEST_F(MainWindowTest, ReturningFromAMessageBoxKeepsTheFilter) {
     box.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
     box.close();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QApplication::processEvents();
     EXPECT_EQ(combo->currentIndex(), 3);
 }
@@ -573,11 +596,11 @@ TEST_F(MainWindowTest, ADroppedFolderLoadsLikeTheCommandLine) {
     };
 
     platform.yesNoAnswers.push_back(false);
-    EXPECT_TRUE(drop(form.get(), folder));
+    EXPECT_TRUE(drop(window.get(), folder));
     EXPECT_EQ(platform.questions.size(), 1);
     EXPECT_EQ(control<QLineEdit>("Text5")->text(), pathText(folder));
     EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
-    EXPECT_FALSE(form->commandLineHandled());
+    EXPECT_FALSE(window->commandLineHandled());
 
     // Onto the converted list: loaded too, and no address is pasted into the list.
     platform.yesNoAnswers.push_back(false);
@@ -586,7 +609,7 @@ TEST_F(MainWindowTest, ADroppedFolderLoadsLikeTheCommandLine) {
     EXPECT_EQ(listText("Text2"), q(u"01 ΑΓΑΠΙ\r\n"));
 
     // A file is not a folder: nothing happens.
-    EXPECT_FALSE(drop(form.get(), folder / "01 agapi.mp3"));
+    EXPECT_FALSE(drop(window.get(), folder / "01 agapi.mp3"));
     EXPECT_EQ(platform.questions.size(), 2);
 }
 
@@ -654,7 +677,7 @@ TEST_F(MainWindowTest, RenameThenReloadTheNewNames) {
     EXPECT_FALSE(fs::exists(dir.path() / "01 agapi.mp3"));
     EXPECT_EQ(listText("Text1"), q(u"01 ΑΓΑΠΙ\r\n"));
     EXPECT_TRUE(control<QPushButton>("Option2_1")->isChecked()); // Greek names now
-    EXPECT_TRUE(form->windowTag().isEmpty());
+    EXPECT_EQ(window->windowTag(), ui::WindowTag::None);
     EXPECT_EQ(platform.questions.size(), 1);
     EXPECT_EQ(platform.folderChooserTitles.size(), 1);
 }
@@ -737,18 +760,18 @@ TEST_F(MainWindowTest, RenameWithEmptyListsHasNothingToDo) {
 
 TEST_F(MainWindowTest, TheWindowKeepsItsMinimumAndLaysOutOnResize) {
     show();
-    const auto dpiX = static_cast<float>(form->logicalDpiX());
-    const auto dpiY = static_cast<float>(form->logicalDpiY());
+    const auto dpiX = static_cast<float>(window->logicalDpiX());
+    const auto dpiY = static_cast<float>(window->logicalDpiY());
     const int minWidth = ui::twipsToPixelsAtLeast(ui::kMinimumOuterWidth, dpiX);
     const int minHeight = ui::twipsToPixelsAtLeast(ui::kMinimumOuterHeight, dpiY);
-    EXPECT_GE(form->frameGeometry().width(), minWidth);
-    EXPECT_GE(form->frameGeometry().height(), minHeight);
+    EXPECT_GE(window->frameGeometry().width(), minWidth);
+    EXPECT_GE(window->frameGeometry().height(), minHeight);
 
-    form->resize(minWidth + 600, minHeight + 300);
+    window->resize(minWidth + 600, minHeight + 300);
     QApplication::processEvents();
     const ui::MainLayout l = ui::layoutMainWindow(
-        ui::pixelsToTwips(form->frameGeometry().width(), dpiX),
-        ui::pixelsToTwips(form->frameGeometry().height(), dpiY), ui::designLayout());
+        ui::pixelsToTwips(window->frameGeometry().width(), dpiX),
+        ui::pixelsToTwips(window->frameGeometry().height(), dpiY), ui::designLayout());
     auto* text1 = control<QPlainTextEdit>("Text1");
     auto* text2 = control<QPlainTextEdit>("Text2");
     EXPECT_EQ(text1->width(), text2->width());
@@ -758,10 +781,10 @@ TEST_F(MainWindowTest, TheWindowKeepsItsMinimumAndLaysOutOnResize) {
     EXPECT_EQ(control<QGroupBox>("Frame3")->y(), ui::twipsToPixels(l.frame3.top, dpiY));
     EXPECT_NEAR(text2->x() - (text1->x() + text1->width()), ui::twipsToPixels(380, dpiX), 1);
 
-    form->resize(100, 100);
+    window->resize(100, 100);
     QApplication::processEvents();
-    EXPECT_GE(form->frameGeometry().width(), minWidth);
-    EXPECT_GE(form->frameGeometry().height(), minHeight);
+    EXPECT_GE(window->frameGeometry().width(), minWidth);
+    EXPECT_GE(window->frameGeometry().height(), minHeight);
 }
 
 } // namespace

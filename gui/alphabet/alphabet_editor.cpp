@@ -1,33 +1,28 @@
-#include "gui/alphabet/alphabet_window.h"
+#include "gui/alphabet/alphabet_editor.h"
+
+#include "gui/alphabet/alphabet_name_validator.h"
 
 #include "core/alphabet/alphabet_file.h"
 #include "core/system/file_error.h"
 #include "gui/common/app_context.h"
+#include "gui/common/centre_on_screen.h"
+#include "gui/common/design_font.h"
+#include "gui/common/fixed_colours.h"
 #include "gui/common/twips.h"
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace l2h::ui {
 
 namespace {
 
 QFont tahoma(qreal points) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
+    return designFont(QStringLiteral("Tahoma"), points, true);
 }
 
 // Where a box pair stands: the row label's left and width, the two boxes' lefts, the top,
@@ -76,20 +71,7 @@ QString fromU16(const std::u16string& text) {
 
 } // namespace
 
-QValidator::State AlphabetNameValidator::validate(QString& input, int& pos) const {
-    (void)pos;
-    for (QChar& c : input) {
-        if (c >= u'a' && c <= u'z') {
-            c = QChar(c.unicode() - u'a' + u'A');
-        }
-        if (c < u'A' || c > u'Z') {
-            return Invalid;
-        }
-    }
-    return Acceptable;
-}
-
-Aplhabet::Aplhabet(Form1& mainWindow, AppContext& context)
+AlphabetEditor::AlphabetEditor(MainWindow& mainWindow, AppContext& context)
     : QDialog(&mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                                Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_mainWindow(mainWindow), m_context(context) {
@@ -97,24 +79,27 @@ Aplhabet::Aplhabet(Form1& mainWindow, AppContext& context)
     setWindowTitle(QStringLiteral("[Settings] -- Multilanguage"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(twipsX(this, 11385), twipsY(this, 8850));
+    // The name, row labels, headers and lines are drawn for a light window.
+    keepWindowLight(this);
     createControls();
     loadFromTable();
 }
 
-void Aplhabet::createControls() {
+void AlphabetEditor::createControls() {
+    const QColor background = palette().color(QPalette::Window);
     auto* nameLabel = new QLabel(QStringLiteral("Language Name :"), this);
     nameLabel->setObjectName(QStringLiteral("NameLabel"));
     nameLabel->setGeometry(twipsRect(this, 120, 120, 2175, 375));
     nameLabel->setAlignment(Qt::AlignCenter);
     nameLabel->setFont(tahoma(12));
-    setTextColour(nameLabel, QColor(192, 0, 192));
+    setFixedColours(nameLabel, QColor(192, 0, 192), background);
 
-    m_name = new QLineEdit(this);
-    m_name->setObjectName(QStringLiteral("TextName"));
-    m_name->setGeometry(twipsRect(this, 2400, 130, 495, 285));
-    m_name->setMaxLength(2);
-    m_name->setAlignment(Qt::AlignCenter);
-    m_name->setValidator(new AlphabetNameValidator(m_name));
+    m_nameBox = new QLineEdit(this);
+    m_nameBox->setObjectName(QStringLiteral("TextName"));
+    m_nameBox->setGeometry(twipsRect(this, 2400, 130, 495, 285));
+    m_nameBox->setMaxLength(2);
+    m_nameBox->setAlignment(Qt::AlignCenter);
+    m_nameBox->setValidator(new AlphabetNameValidator(m_nameBox));
 
     for (int i = 0; i < kPairCount; ++i) {
         const RowPlace place = rowPlace(i);
@@ -124,7 +109,7 @@ void Aplhabet::createControls() {
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setFont(tahoma(12));
         label->setVisible(place.shown);
-        QLineEdit** boxes[2] = {&m_found[i], &m_replace[i]};
+        QLineEdit** boxes[2] = {&m_foundBoxes[i], &m_replaceBoxes[i]};
         const int lefts[2] = {place.foundLeft, place.replaceLeft};
         for (int side = 0; side < 2; ++side) {
             auto* box = new QLineEdit(this);
@@ -156,7 +141,7 @@ void Aplhabet::createControls() {
         header->setGeometry(twipsRect(this, h.left, h.top, h.found ? 735 : 975, 255));
         header->setAlignment(Qt::AlignCenter);
         header->setFont(tahoma(11.25));
-        setTextColour(header, h.found ? QColor(0, 0, 192) : QColor(192, 0, 0));
+        setFixedColours(header, h.found ? QColor(0, 0, 192) : QColor(192, 0, 0), background);
     }
 
     auto* frame = new QFrame(this);
@@ -168,12 +153,12 @@ void Aplhabet::createControls() {
         const char* name;
         const char* caption;
         int top;
-        void (Aplhabet::*handler)();
+        void (AlphabetEditor::*handler)();
     } buttons[] = {
-        {"Command1_0", "Fill A-Z", 360, &Aplhabet::fillAToZ},
-        {"Command4", "Store Latin2Hellas", 840, &Aplhabet::storeLatin2Hellas},
-        {"Command2", "Clear All", 1320, &Aplhabet::clearAll},
-        {"Command3", "Save All", 1800, &Aplhabet::saveAll},
+        {"Command1_0", "Fill A-Z", 360, &AlphabetEditor::fillAToZ},
+        {"Command4", "Store Latin2Hellas", 840, &AlphabetEditor::storeLatin2Hellas},
+        {"Command2", "Clear All", 1320, &AlphabetEditor::clearAll},
+        {"Command3", "Save All", 1800, &AlphabetEditor::saveAll},
     };
     for (const auto& b : buttons) {
         auto* button = new QPushButton(QString::fromLatin1(b.caption), frame);
@@ -186,7 +171,7 @@ void Aplhabet::createControls() {
     }
 }
 
-void Aplhabet::loadFromTable() {
+void AlphabetEditor::loadFromTable() {
     if (m_context.table.isBuiltIn()) {
         return; // the built-in table is not edited here: every box starts empty
     }
@@ -197,30 +182,30 @@ void Aplhabet::loadFromTable() {
         box->setText(value);
     };
     for (int i = 0; i < kPairCount; ++i) {
-        show(m_found[i], m_context.table[i + 1].found);
-        show(m_replace[i], m_context.table[i + 1].replace);
+        show(m_foundBoxes[i], m_context.table[i + 1].found);
+        show(m_replaceBoxes[i], m_context.table[i + 1].replace);
     }
     const QString name = fromU16(m_context.table.tableName());
-    m_name->setMaxLength(std::max(2, static_cast<int>(name.size())));
-    m_name->setText(name);
+    m_nameBox->setMaxLength(std::max(2, static_cast<int>(name.size())));
+    m_nameBox->setText(name);
 }
 
-void Aplhabet::fillAToZ() {
+void AlphabetEditor::fillAToZ() {
     // Lower-case letters: the conversion lower-cases the names before it replaces.
     for (int i = 8; i <= 33; ++i) {
-        m_found[i]->setText(QString(QChar(static_cast<char16_t>(i + 89))));
+        m_foundBoxes[i]->setText(QString(QChar(static_cast<char16_t>(i + 89))));
     }
 }
 
-void Aplhabet::clearAll() {
+void AlphabetEditor::clearAll() {
     for (int i = 0; i < kPairCount; ++i) {
-        m_found[i]->clear();
-        m_replace[i]->clear();
+        m_foundBoxes[i]->clear();
+        m_replaceBoxes[i]->clear();
     }
-    m_name->clear();
+    m_nameBox->clear();
 }
 
-void Aplhabet::fail(int code, const QString& description) {
+void AlphabetEditor::fail(int code, const QString& description) {
     if (m_context.platform != nullptr) {
         m_context.platform->showMessage(
             this, description + QStringLiteral("\r\n\r\nError Code : ") + QString::number(code),
@@ -229,8 +214,8 @@ void Aplhabet::fail(int code, const QString& description) {
     }
 }
 
-void Aplhabet::saveAll() {
-    if (m_name->text().isEmpty()) {
+void AlphabetEditor::saveAll() {
+    if (m_nameBox->text().isEmpty()) {
         if (m_context.platform != nullptr) {
             m_context.platform->showMessage(this, QStringLiteral("You must name this combination"),
                                             MessageStyle::Information);
@@ -238,13 +223,13 @@ void Aplhabet::saveAll() {
         return;
     }
     for (int i = 0; i < kPairCount; ++i) {
-        const AlphabetEntry entry{m_found[i]->text().toStdU16String(),
-                                  m_replace[i]->text().toStdU16String()};
+        const AlphabetEntry entry{m_foundBoxes[i]->text().toStdU16String(),
+                                  m_replaceBoxes[i]->text().toStdU16String()};
         AlphabetEntry& kept = m_context.record.entry(i + 1);
         kept = entry;
         m_context.table[i + 1] = entry;
     }
-    const std::u16string name = m_name->text().toStdU16String();
+    const std::u16string name = m_nameBox->text().toStdU16String();
     m_context.table.setTableName(name);
     // The reserved string of entry 42 stays as it was read.
     m_context.record.entry(kRecordEntryCount).found = name;
@@ -259,7 +244,7 @@ void Aplhabet::saveAll() {
     accept();
 }
 
-void Aplhabet::storeLatin2Hellas() {
+void AlphabetEditor::storeLatin2Hellas() {
     try {
         deleteAlphabetFile(m_context.alphabetPath);
     } catch (const FileError& error) {
@@ -272,7 +257,7 @@ void Aplhabet::storeLatin2Hellas() {
     accept();
 }
 
-void Aplhabet::paintEvent(QPaintEvent* event) {
+void AlphabetEditor::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     QPainter painter(this);
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
@@ -289,17 +274,13 @@ void Aplhabet::paintEvent(QPaintEvent* event) {
     }
 }
 
-void Aplhabet::showEvent(QShowEvent* event) {
+void AlphabetEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }
 
-void openAlphabetEditor(Form1& mainWindow, AppContext& context) {
-    Aplhabet editor(mainWindow, context);
+void openAlphabetEditor(MainWindow& mainWindow, AppContext& context) {
+    AlphabetEditor editor(mainWindow, context);
     editor.exec();
 }
 

@@ -1,7 +1,10 @@
-// ui/main: the program's start-up and its main window Form1 — the name lists, the folder box
-// and filter, the conversion options, folder loading, renaming and the layout on resize.
-// The window is thin: it reads its controls, calls the core (convert/, fs/) and writes its
-// controls; the layout rules are a Qt-free function (layout_rules.h).
+// gui/main: the program's start-up (startup.h) and its main window: the name lists, the folder
+// box and filter, the conversion options, folder loading, renaming and the layout on resize.
+// The window is thin: it reads its controls, calls the core (convert/, files/, the Qt-free
+// layout rules of layout/) and writes its controls. It opens the other windows, so it is the
+// one folder that includes gui/alphabet, gui/spell, gui/folder_menu and gui/about; only the
+// alphabet editor reaches back, through this window's public interface. Like all of gui/, it
+// never depends on cli/.
 #pragma once
 
 #include "core/convert/option_model.h"
@@ -28,17 +31,24 @@ class QToolButton;
 namespace l2h::ui {
 
 struct AppContext;
-class PictureBox;
+class ClickableLabel;
 class Platform;
+
+// The design's WindowTag: what the direction handling and the next folder load are to do.
+enum class WindowTag {
+    None,   // ""
+    OnLoad, // "ONLOAD": the window is being created; the direction handling does nothing
+    Reload, // "Reload": the next folder load rescans the folder box without asking
+};
 
 // The main window. Its creation handling (caption, direction captions, the default options
 // under "ONLOAD") runs in the constructor; the first layout runs when it is first shown.
 // Every control's objectName is its design name (Text1, Option2_1, text3_0, Command2, ...).
-class Form1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Form1(AppContext& context, QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(AppContext& context, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The option reset, through the controls so that each change runs its handler: empty
     // text3_0 and text3_1, empty slot 0, select Option1_1, untick Check1, Check2, Check3.
@@ -59,12 +69,12 @@ public:
     // State, for the other windows and for tests.
     Direction direction() const { return m_options.direction(); }
     CaseMode caseMode() const { return m_options.caseMode(); }
-    const QString& windowTag() const { return m_windowTag; }
+    WindowTag windowTag() const { return m_windowTag; }
     bool includeSubFolders() const { return m_includeSubFolders; }
     bool commandLineHandled() const { return m_commandLineHandled; }
     // The lists as the program holds them: every line ended by CR LF.
-    const std::u16string& namesText() const { return m_names; }
-    const std::u16string& pathListText() const { return m_pathList; }
+    const std::u16string& namesText() const { return m_namesText; }
+    const std::u16string& pathListText() const { return m_pathListText; }
     const std::vector<std::filesystem::path>& listedPaths() const { return m_paths; }
     // Text2 read back from the widget, as program text.
     std::u16string convertedText() const;
@@ -109,10 +119,10 @@ private:
     OptionModel m_options;
     bool m_includeSubFolders = false;
     bool m_commandLineHandled = false;
-    QString m_windowTag;
+    WindowTag m_windowTag = WindowTag::None;
 
-    std::u16string m_names;
-    std::u16string m_pathList;
+    std::u16string m_namesText;
+    std::u16string m_pathListText;
     std::vector<std::filesystem::path> m_paths;
 
     MainLayout m_layout;
@@ -123,30 +133,31 @@ private:
     // message box, the folder chooser or another application).
     bool m_leftForProgramWindow = false;
 
+    // The controls, with their design names.
     QButtonGroup* m_directionGroup = nullptr;
-    QPushButton* m_option2[2] = {};
-    QPushButton* m_command5 = nullptr;
-    QPushButton* m_command4 = nullptr;
-    PictureBox* m_image2 = nullptr;
-    PictureBox* m_image1 = nullptr;
-    QLineEdit* m_text5 = nullptr;
-    QLabel* m_label2 = nullptr;
-    QComboBox* m_combo1 = nullptr;
-    QPushButton* m_command3 = nullptr;
-    QPlainTextEdit* m_text1 = nullptr;
-    QPlainTextEdit* m_text2 = nullptr;
-    QGroupBox* m_frame1 = nullptr;
-    QLabel* m_label1[2] = {};
-    QLineEdit* m_text3[2] = {};
-    QGroupBox* m_frame2 = nullptr;
+    QPushButton* m_directionButtons[2] = {};   // Option2_0, Option2_1
+    QPushButton* m_folderMenuButton = nullptr; // Command5
+    QPushButton* m_alphabetButton = nullptr;   // Command4
+    ClickableLabel* m_aboutPicture = nullptr;  // Image2
+    ClickableLabel* m_folderPicture = nullptr; // Image1
+    QLineEdit* m_folderBox = nullptr;          // Text5
+    QLabel* m_filterLabel = nullptr;           // Label2
+    QComboBox* m_filterBox = nullptr;          // Combo1
+    QPushButton* m_reloadButton = nullptr;     // Command3
+    QPlainTextEdit* m_nameList = nullptr;      // Text1
+    QPlainTextEdit* m_convertedList = nullptr; // Text2
+    QGroupBox* m_extraFrame = nullptr;         // Frame1
+    QLabel* m_extraLabels[2] = {};             // Label1_0, Label1_1
+    QLineEdit* m_extraBoxes[2] = {};           // text3_0 (found), text3_1 (replace)
+    QGroupBox* m_caseFrame = nullptr;          // Frame2
     QButtonGroup* m_caseGroup = nullptr;
-    QRadioButton* m_option1[4] = {}; // indices 1..3
-    QGroupBox* m_frame3 = nullptr;
-    QCheckBox* m_check[3] = {}; // Check1..Check3: slots 6..8
-    QToolButton* m_command6 = nullptr;
-    QPushButton* m_command2 = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QPlainTextEdit* m_text4 = nullptr;
+    QRadioButton* m_caseButtons[4] = {};   // Option1_1..Option1_3 at indices 1..3
+    QGroupBox* m_digraphFrame = nullptr;   // Frame3
+    QCheckBox* m_digraphBoxes[3] = {};     // Check1..Check3: slots 6..8
+    QToolButton* m_spellButton = nullptr;  // Command6
+    QPushButton* m_renameButton = nullptr; // Command2
+    QPushButton* m_exitButton = nullptr;   // Command1
+    QPlainTextEdit* m_pathList = nullptr;  // Text4, never shown
 };
 
 } // namespace l2h::ui

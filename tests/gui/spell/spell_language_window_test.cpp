@@ -4,13 +4,15 @@
 #include "core/spell/enchant_speller.h"
 #include "gui/common/app_context.h"
 #include "gui/spell/spell_command.h"
+#include "gui/spell/spell_language_window.h"
 #include "gui/spell/spelling_dialog.h"
-#include "gui/spell/w_word.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/enchant_home.h"
 #include "tests/support/fake_platform.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -89,7 +91,7 @@ private:
             const Step step = m_steps.front();
             m_steps.pop_front();
             step(*dialog);
-        } else if (auto* window = qobject_cast<WWord*>(modal)) {
+        } else if (auto* window = qobject_cast<SpellLanguageWindow*>(modal)) {
             if (m_handled.contains(window)) {
                 return;
             }
@@ -153,8 +155,8 @@ protected:
         platform.localeName = QStringLiteral("el_GR.UTF-8");
     }
 
-    std::unique_ptr<WWord> window() {
-        return std::make_unique<WWord>(&mainWindow, context, service, &text2);
+    std::unique_ptr<SpellLanguageWindow> window() {
+        return std::make_unique<SpellLanguageWindow>(&mainWindow, context, service, &text2);
     }
     template <typename T> static T* child(QWidget* parent, const char* name) {
         T* found = parent->findChild<T*>(QString::fromLatin1(name));
@@ -238,6 +240,15 @@ TEST_F(SpellWindowTest, LanguageWindowLooksAsDesigned) {
     EXPECT_EQ(combo->itemData(combo->findText(QStringLiteral("NoProofing"))).toInt(), 1024);
 }
 
+TEST_F(SpellWindowTest, StaysReadableUnderADarkTheme) {
+    const test::DarkTheme dark;
+    auto w = window();
+    w->show();
+    EXPECT_EQ(test::unreadableText(*w), QStringList{});
+    QTest::mouseClick(child<QLabel>(w.get(), "Label1"), Qt::LeftButton);
+    EXPECT_EQ(test::unreadableText(*w), QStringList{});
+}
+
 TEST_F(SpellWindowTest, PreselectsTheUsersLanguage) {
     struct Case {
         const char* locale;
@@ -269,10 +280,10 @@ TEST_F(SpellWindowTest, PreselectsTheUsersLanguage) {
 TEST_F(SpellWindowTest, FindsEntriesByTheirWholeText) {
     auto w = window();
     auto* combo = child<QComboBox>(w.get(), "Combo1");
-    EXPECT_EQ(WWord::FindTextInComboAPI(combo, QStringLiteral("greek")), 85);
-    EXPECT_EQ(WWord::FindTextInComboAPI(combo, QStringLiteral("Gree")), -1);
-    EXPECT_EQ(WWord::GetLanguage(0x0807), QStringLiteral("German"));
-    EXPECT_EQ(WWord::GetLanguage(0x0401), QStringLiteral("Araabic"));
+    EXPECT_EQ(SpellLanguageWindow::FindTextInComboAPI(combo, QStringLiteral("greek")), 85);
+    EXPECT_EQ(SpellLanguageWindow::FindTextInComboAPI(combo, QStringLiteral("Gree")), -1);
+    EXPECT_EQ(SpellLanguageWindow::GetLanguage(0x0807), QStringLiteral("German"));
+    EXPECT_EQ(SpellLanguageWindow::GetLanguage(0x0401), QStringLiteral("Araabic"));
 }
 
 TEST_F(SpellWindowTest, GoShowsTheKeyboardReminder) {
@@ -523,7 +534,7 @@ TEST_F(SpellWindowTest, ABrokenClipboardOrSpellerIsAFailure) {
     context.platform = &platform;
     ThrowingService throwing;
     text2.setPlainText(QStringLiteral("teh boom\n"));
-    WWord w(&mainWindow, context, throwing, &text2);
+    SpellLanguageWindow w(&mainWindow, context, throwing, &text2);
     Answers answers({click("changeButton")});
     w.runSpellCheck(&text2);
     EXPECT_EQ(texts(platform.messages), QStringList{kCantFind});

@@ -1,13 +1,16 @@
 // The about box: the donation address byte for byte, the click that hands it to the browser,
 // the title line on activation, and which clicks close the box.
-#include "gui/about/about_window.h"
+#include "gui/about/about_box.h"
+#include "gui/about/donation_address.h"
 
 #include "build_settings.h"
 #include "gui/common/app_context.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -41,12 +44,12 @@ TEST(DonationAddress, IsBuiltExactly) {
               donationAddress(build::kPaymentHost, build::kPaymentAccount));
 }
 
-class AboutTest : public ::testing::Test {
+class AboutBoxTest : public ::testing::Test {
 protected:
-    AboutTest() { context.platform = &platform; }
+    AboutBoxTest() { context.platform = &platform; }
 
-    About& open() {
-        box = std::make_unique<About>(context, nullptr);
+    AboutBox& open() {
+        box = std::make_unique<AboutBox>(context, nullptr);
         box->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(box.get()));
         return *box;
@@ -61,11 +64,11 @@ protected:
 
     test::FakePlatform platform;
     AppContext context;
-    std::unique_ptr<About> box;
+    std::unique_ptr<AboutBox> box;
 };
 
-TEST_F(AboutTest, ShowsTitleContactLinesAndPictures) {
-    About& about = open();
+TEST_F(AboutBoxTest, ShowsTitleContactLinesAndPictures) {
+    AboutBox& about = open();
     EXPECT_EQ(about.windowTitle(), "About");
     const int dpi = about.logicalDpiX();
     auto px = [dpi](int twips) { return qRound(twips * dpi / 1440.0); };
@@ -104,7 +107,14 @@ TEST_F(AboutTest, ShowsTitleContactLinesAndPictures) {
     EXPECT_FALSE(control<QLabel>("Image4")->pixmap().isNull());
 }
 
-TEST_F(AboutTest, TitleLineIsSetOnEveryActivation) {
+TEST_F(AboutBoxTest, StaysReadableUnderADarkTheme) {
+    const test::DarkTheme dark;
+    open();
+    const QStringList unreadable = test::unreadableText(*box);
+    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(AboutBoxTest, TitleLineIsSetOnEveryActivation) {
     open();
     auto* title = control<QLabel>("Label1_0");
     EXPECT_EQ(title->text(), titleString());
@@ -114,7 +124,7 @@ TEST_F(AboutTest, TitleLineIsSetOnEveryActivation) {
     EXPECT_EQ(title->text(), QStringLiteral(" Quillmoor.Latin2Hellas v1.6"));
 }
 
-TEST_F(AboutTest, WhichClicksCloseTheBox) {
+TEST_F(AboutBoxTest, WhichClicksCloseTheBox) {
     const struct {
         const char* name; // nullptr: the background
         bool closes;
@@ -140,7 +150,7 @@ TEST_F(AboutTest, WhichClicksCloseTheBox) {
     EXPECT_EQ(platform.openedUrls.size(), 1u) << "only the donation picture opens the page";
 }
 
-TEST_F(AboutTest, EachDonationClickOpensThePageAgainAndFailuresAreSilent) {
+TEST_F(AboutBoxTest, EachDonationClickOpensThePageAgainAndFailuresAreSilent) {
     open();
     platform.openUrlSucceeds = false;
     QTest::mouseClick(control("Image4"), Qt::LeftButton);
@@ -167,7 +177,7 @@ public Q_SLOTS:
     void open(const QUrl& url) { urls << url; }
 };
 
-TEST_F(AboutTest, TheRealDesktopHandsTheAddressToTheBrowser) {
+TEST_F(AboutBoxTest, TheRealDesktopHandsTheAddressToTheBrowser) {
     DesktopPlatform desktop;
     context.platform = &desktop;
     UrlCatcher catcher;
@@ -182,7 +192,7 @@ TEST_F(AboutTest, TheRealDesktopHandsTheAddressToTheBrowser) {
     EXPECT_EQ(catcher.urls[0].scheme(), "https");
 }
 
-TEST_F(AboutTest, OpensModally) {
+TEST_F(AboutBoxTest, OpensModally) {
     bool wasModal = false;
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -197,4 +207,4 @@ TEST_F(AboutTest, OpensModally) {
 } // namespace
 } // namespace l2h::ui
 
-#include "about_test.moc"
+#include "about_box_test.moc"

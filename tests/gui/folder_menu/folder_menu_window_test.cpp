@@ -3,7 +3,9 @@
 #include "core/folder_menu/folder_menu_entries.h"
 #include "core/folder_menu/registry_script.h"
 #include "gui/common/app_context.h"
-#include "gui/folder_menu/context_preview.h"
+#include "gui/folder_menu/folder_menu_picture.h"
+#include "gui/folder_menu/folder_menu_window.h"
+#include "tests/gui/dark_palette.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/menu_home.h"
 
@@ -21,13 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ContexPreviewTest : public ::testing::Test {
+class FolderMenuWindowTest : public ::testing::Test {
 protected:
-    ContexPreviewTest() { context.platform = &platform; }
+    FolderMenuWindowTest() { context.platform = &platform; }
 
-    ContexPreview& open(fs::path program = "/opt/Latin2Hellas/latin2hellas") {
-        window = std::make_unique<ContexPreview>(context, nullptr, std::move(program),
-                                                 shellmenu::FileManagerDirs::fromEnvironment());
+    FolderMenuWindow& open(fs::path program = "/opt/Latin2Hellas/latin2hellas") {
+        window = std::make_unique<FolderMenuWindow>(context, nullptr, std::move(program),
+                                                    shellmenu::FileManagerDirs::fromEnvironment());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
@@ -59,11 +61,11 @@ protected:
     test::MenuHome home;
     test::FakePlatform platform;
     AppContext context;
-    std::unique_ptr<ContexPreview> window;
+    std::unique_ptr<FolderMenuWindow> window;
 };
 
-TEST_F(ContexPreviewTest, ShowsItsControlsAtTheirPlaces) {
-    ContexPreview& w = open();
+TEST_F(FolderMenuWindowTest, ShowsItsControlsAtTheirPlaces) {
+    FolderMenuWindow& w = open();
     EXPECT_EQ(w.windowTitle(), "[Settings] -- Explorer contex menu");
     const int dpi = w.logicalDpiX();
     auto px = [dpi](int twips) { return qRound(twips * dpi / 1440.0); };
@@ -112,7 +114,7 @@ TEST_F(ContexPreviewTest, ShowsItsControlsAtTheirPlaces) {
     EXPECT_FALSE(w.highlightMark(1));
 }
 
-TEST_F(ContexPreviewTest, InstallThenRemoveThroughTheLabels) {
+TEST_F(FolderMenuWindowTest, InstallThenRemoveThroughTheLabels) {
     open();
     QTest::mouseClick(control("Label1"), Qt::LeftButton);
     EXPECT_TRUE(platform.messages.empty());
@@ -146,7 +148,7 @@ TEST_F(ContexPreviewTest, InstallThenRemoveThroughTheLabels) {
     EXPECT_TRUE(control("Label3")->isVisible());
 }
 
-TEST_F(ContexPreviewTest, ASecondClickDoesNotRestartTheConfirmationTimer) {
+TEST_F(FolderMenuWindowTest, ASecondClickDoesNotRestartTheConfirmationTimer) {
     open();
     QTest::mouseClick(control("Label1"), Qt::LeftButton);
     auto* timer = window->findChild<QTimer*>(QStringLiteral("Timer1"));
@@ -159,7 +161,7 @@ TEST_F(ContexPreviewTest, ASecondClickDoesNotRestartTheConfirmationTimer) {
     EXPECT_LE(timer->remainingTime(), 3900);
 }
 
-TEST_F(ContexPreviewTest, AFailureIsShownInsteadOfTheConfirmation) {
+TEST_F(FolderMenuWindowTest, AFailureIsShownInsteadOfTheConfirmation) {
     // A program path the entries cannot carry.
     open("/opt/100%/latin2hellas");
     QTest::mouseClick(control("Label1"), Qt::LeftButton);
@@ -180,8 +182,8 @@ TEST_F(ContexPreviewTest, AFailureIsShownInsteadOfTheConfirmation) {
     EXPECT_FALSE(control("Label3")->isVisible());
 }
 
-TEST_F(ContexPreviewTest, HoverMarksAndColours) {
-    ContexPreview& w = open();
+TEST_F(FolderMenuWindowTest, HoverMarksAndColours) {
+    FolderMenuWindow& w = open();
     const QColor hoverBack(192, 192, 255);
     hover(control("Label1"));
     EXPECT_TRUE(w.highlightMark(0));
@@ -212,7 +214,17 @@ TEST_F(ContexPreviewTest, HoverMarksAndColours) {
     EXPECT_FALSE(w.highlightMark(0));
 }
 
-TEST_F(ContexPreviewTest, OpensModallyAndClosesWithTheCloseBox) {
+TEST_F(FolderMenuWindowTest, StaysReadableUnderADarkTheme) {
+    const test::DarkTheme dark;
+    open();
+    hover(control("Label1"));
+    QTest::mouseClick(control("Label2"), Qt::LeftButton);
+    ASSERT_TRUE(control("Label3")->isVisible());
+    const QStringList unreadable = test::unreadableText(*window);
+    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(FolderMenuWindowTest, OpensModallyAndClosesWithTheCloseBox) {
     bool wasModal = false;
     QString title;
     QTimer::singleShot(0, [&] {
@@ -222,7 +234,7 @@ TEST_F(ContexPreviewTest, OpensModallyAndClosesWithTheCloseBox) {
         title = modal->windowTitle();
         modal->close();
     });
-    openContextMenuWindow(nullptr, context);
+    openFolderMenuWindow(nullptr, context);
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(title, "[Settings] -- Explorer contex menu");
     EXPECT_TRUE(home.filesUnderHome().empty()) << "closing changes nothing";

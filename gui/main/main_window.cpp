@@ -1,16 +1,19 @@
-#include "gui/main/form1.h"
+#include "gui/main/main_window.h"
 
 #include "core/files/collect_files.h"
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
 #include "core/system/file_error.h"
-#include "gui/about/about_window.h"
-#include "gui/alphabet/alphabet_window.h"
+#include "gui/about/about_box.h"
+#include "gui/alphabet/alphabet_editor.h"
 #include "gui/common/app_context.h"
+#include "gui/common/centre_on_screen.h"
+#include "gui/common/clickable_label.h"
+#include "gui/common/design_font.h"
+#include "gui/common/fixed_colours.h"
 #include "gui/common/platform.h"
 #include "gui/common/text_lines.h"
-#include "gui/folder_menu/context_preview.h"
-#include "gui/main/picture_box.h"
+#include "gui/folder_menu/folder_menu_window.h"
 #include "gui/spell/spell_command.h"
 
 #include <QApplication>
@@ -34,7 +37,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
@@ -56,8 +58,7 @@ namespace l2h::ui {
 
 namespace {
 
-const QString kOnLoad = QStringLiteral("ONLOAD");
-const QString kReload = QStringLiteral("Reload");
+const QColor kBackground(187, 206, 230);
 
 QString fromU16(std::u16string_view text) {
     return QString::fromStdU16String(std::u16string(text));
@@ -80,26 +81,6 @@ std::filesystem::path toPath(const QString& text) {
     return std::filesystem::path(QFile::encodeName(text).toStdString());
 }
 
-// The fonts the window was designed with; where they are missing, a font of similar
-// metrics with Greek glyphs stands in.
-void installFontSubstitutes() {
-    static const bool installed = [] {
-        const QStringList substitutes{QStringLiteral("DejaVu Sans Condensed"),
-                                      QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")};
-        QFont::insertSubstitutions(QStringLiteral("Tahoma"), substitutes);
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), substitutes);
-        return true;
-    }();
-    (void)installed;
-}
-
-QFont designFont(const QString& family, bool bold) {
-    QFont font(family);
-    font.setPointSizeF(8.25);
-    font.setBold(bold);
-    return font;
-}
-
 // A folder dragged from a file manager: exactly one local folder.
 QString droppedFolder(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls()) {
@@ -113,26 +94,19 @@ QString droppedFolder(const QMimeData* mime) {
     return QFileInfo(path).isDir() ? path : QString();
 }
 
-void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
-Form1::Form1(AppContext& context, QWidget* parent)
+MainWindow::MainWindow(AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_options(context.table), m_layout(designLayout()) {
     initMainWindowResources();
-    installFontSubstitutes();
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(QIcon(QStringLiteral(":/l2h/icons/latin2hellas.svg")));
-    setAutoFillBackground(true);
-    setBackground(this, QPalette::Window, QColor(187, 206, 230));
+    // The frames, labels, option buttons and check boxes share the window's colours.
+    setFixedColours(this, Qt::black, kBackground, Fill::Own);
     setAcceptDrops(true);
     // The design's sizes were made for the classic 8-point dialog font; the toolkit's larger
     // default would cut captions such as "Capitalize".
-    setFont(designFont(QStringLiteral("MS Sans Serif"), false));
+    setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, false));
 
     createControls();
     connectHandlers();
@@ -141,24 +115,24 @@ Form1::Form1(AppContext& context, QWidget* parent)
     runCreation();
 }
 
-Form1::~Form1() {
+MainWindow::~MainWindow() {
     restoreDefaultPointer();
 }
 
-Platform& Form1::platform() const {
+Platform& MainWindow::platform() const {
     return *m_context.platform;
 }
 
-void Form1::placeControl(QWidget* widget, const TwipRect& rect) {
+void MainWindow::placeControl(QWidget* widget, const TwipRect& rect) {
     const auto dpiX = static_cast<float>(logicalDpiX());
     const auto dpiY = static_cast<float>(logicalDpiY());
     widget->setGeometry(twipsToPixels(rect.left, dpiX), twipsToPixels(rect.top, dpiY),
                         twipsToPixels(rect.width, dpiX), twipsToPixels(rect.height, dpiY));
 }
 
-void Form1::createControls() {
-    const QFont tahoma = designFont(QStringLiteral("Tahoma"), false);
-    const QFont tahomaBold = designFont(QStringLiteral("Tahoma"), true);
+void MainWindow::createControls() {
+    const QFont tahoma = designFont(QStringLiteral("Tahoma"), 8.25, false);
+    const QFont tahomaBold = designFont(QStringLiteral("Tahoma"), 8.25, true);
     // The window's own font, set in full on the controls inside the frames so that they do
     // not inherit a frame's bold.
     const QFont defaultFont = font();
@@ -175,46 +149,46 @@ void Form1::createControls() {
         named(button, d == 0 ? "Option2_0" : "Option2_1");
         button->setCheckable(true);
         m_directionGroup->addButton(button, d);
-        m_option2[d] = button;
+        m_directionButtons[d] = button;
     }
-    m_option2[0]->setText(QStringLiteral("Latin2Hellas"));
-    m_option2[1]->setText(QStringLiteral("Hellas2Latin"));
-    placeControl(m_option2[0], {840, 50, 1575, 350});
-    placeControl(m_option2[1], {2640, 50, 1575, 350});
+    m_directionButtons[0]->setText(QStringLiteral("Latin2Hellas"));
+    m_directionButtons[1]->setText(QStringLiteral("Hellas2Latin"));
+    placeControl(m_directionButtons[0], {840, 50, 1575, 350});
+    placeControl(m_directionButtons[1], {2640, 50, 1575, 350});
 
-    m_command5 = new QPushButton(QStringLiteral("Explorer contex menu"), this);
-    named(m_command5, "Command5");
-    m_command4 = new QPushButton(QStringLiteral("Multilanguage Option"), this);
-    named(m_command4, "Command4");
+    m_folderMenuButton = new QPushButton(QStringLiteral("Explorer contex menu"), this);
+    named(m_folderMenuButton, "Command5");
+    m_alphabetButton = new QPushButton(QStringLiteral("Multilanguage Option"), this);
+    named(m_alphabetButton, "Command4");
 
-    m_image2 = new PictureBox(this);
-    named(m_image2, "Image2");
-    m_image2->setToolTip(QStringLiteral("About"));
-    m_image1 = new PictureBox(this);
-    named(m_image1, "Image1");
-    m_image1->setToolTip(QStringLiteral("Select a Folder"));
-    placeControl(m_image1, {120, 360, 480, 480});
-    m_image1->setPicture(QStringLiteral(":/l2h/icons/folder.svg"));
+    m_aboutPicture = new ClickableLabel(this);
+    named(m_aboutPicture, "Image2");
+    m_aboutPicture->setToolTip(QStringLiteral("About"));
+    m_folderPicture = new ClickableLabel(this);
+    named(m_folderPicture, "Image1");
+    m_folderPicture->setToolTip(QStringLiteral("Select a Folder"));
+    placeControl(m_folderPicture, {120, 360, 480, 480});
+    m_folderPicture->setPicture(QStringLiteral(":/l2h/icons/folder.svg"));
 
-    m_text5 = new QLineEdit(this);
-    named(m_text5, "Text5");
-    m_text5->setEnabled(false);
+    m_folderBox = new QLineEdit(this);
+    named(m_folderBox, "Text5");
+    m_folderBox->setEnabled(false);
 
-    m_label2 = new QLabel(QStringLiteral("Scan for :"), this);
-    named(m_label2, "Label2");
-    m_label2->setFont(designFont(QStringLiteral("MS Sans Serif"), true));
-    setBackground(m_label2, QPalette::WindowText, QColor(0, 0, 192));
+    m_filterLabel = new QLabel(QStringLiteral("Scan for :"), this);
+    named(m_filterLabel, "Label2");
+    m_filterLabel->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    setFixedColours(m_filterLabel, QColor(0, 0, 192), kBackground);
 
-    m_combo1 = new QComboBox(this);
-    named(m_combo1, "Combo1");
-    m_combo1->setEditable(false);
-    m_combo1->addItems({QStringLiteral("*.mp3"), QStringLiteral("*.wma"), QStringLiteral("*.ogg"),
-                        QStringLiteral("*.*")});
+    m_filterBox = new QComboBox(this);
+    named(m_filterBox, "Combo1");
+    m_filterBox->setEditable(false);
+    m_filterBox->addItems({QStringLiteral("*.mp3"), QStringLiteral("*.wma"),
+                           QStringLiteral("*.ogg"), QStringLiteral("*.*")});
 
-    m_command3 = new QPushButton(QStringLiteral("R"), this);
-    named(m_command3, "Command3");
-    m_command3->setToolTip(QStringLiteral("Reload"));
-    m_command3->setEnabled(false);
+    m_reloadButton = new QPushButton(QStringLiteral("R"), this);
+    named(m_reloadButton, "Command3");
+    m_reloadButton->setToolTip(QStringLiteral("Reload"));
+    m_reloadButton->setEnabled(false);
 
     auto makeList = [this](const char* name, bool readOnly) {
         auto* list = new QPlainTextEdit(this);
@@ -226,35 +200,35 @@ void Form1::createControls() {
         list->setUndoRedoEnabled(!readOnly);
         return list;
     };
-    m_text1 = makeList("Text1", true);
-    setBackground(m_text1, QPalette::Base, Qt::white);
-    m_text1->setContextMenuPolicy(Qt::NoContextMenu);
-    m_text2 = makeList("Text2", false);
-    setBackground(m_text2, QPalette::Base, QColor(192, 192, 255));
+    m_nameList = makeList("Text1", true);
+    setFixedTextBoxColours(m_nameList, Qt::black, Qt::white);
+    m_nameList->setContextMenuPolicy(Qt::NoContextMenu);
+    m_convertedList = makeList("Text2", false);
+    setFixedTextBoxColours(m_convertedList, Qt::black, QColor(192, 192, 255));
 
-    m_frame1 = new QGroupBox(QStringLiteral("Extra Replace String : "), this);
-    named(m_frame1, "Frame1");
-    m_frame1->setFont(tahomaBold);
+    m_extraFrame = new QGroupBox(QStringLiteral("Extra Replace String : "), this);
+    named(m_extraFrame, "Frame1");
+    m_extraFrame->setFont(tahomaBold);
     const char* labelNames[2] = {"Label1_0", "Label1_1"};
     const char* labelTexts[2] = {"Found String :", "Replace String :"};
     const char* boxNames[2] = {"text3_0", "text3_1"};
     const TwipRect labelPlaces[2] = {{240, 360, 1095, 255}, {240, 720, 1215, 255}};
     const TwipRect boxPlaces[2] = {{1440, 360, 3495, 285}, {1440, 720, 3495, 285}};
     for (int i = 0; i < 2; ++i) {
-        m_label1[i] = new QLabel(QString::fromLatin1(labelTexts[i]), m_frame1);
-        named(m_label1[i], labelNames[i]);
-        m_label1[i]->setFont(tahoma);
-        placeControl(m_label1[i], labelPlaces[i]);
-        m_text3[i] = new QLineEdit(m_frame1);
-        named(m_text3[i], boxNames[i]);
-        m_text3[i]->setMaxLength(20);
-        m_text3[i]->setFont(defaultFont);
-        placeControl(m_text3[i], boxPlaces[i]);
+        m_extraLabels[i] = new QLabel(QString::fromLatin1(labelTexts[i]), m_extraFrame);
+        named(m_extraLabels[i], labelNames[i]);
+        m_extraLabels[i]->setFont(tahoma);
+        placeControl(m_extraLabels[i], labelPlaces[i]);
+        m_extraBoxes[i] = new QLineEdit(m_extraFrame);
+        named(m_extraBoxes[i], boxNames[i]);
+        m_extraBoxes[i]->setMaxLength(20);
+        m_extraBoxes[i]->setFont(defaultFont);
+        placeControl(m_extraBoxes[i], boxPlaces[i]);
     }
 
-    m_frame2 = new QGroupBox(QStringLiteral("Change Case : "), this);
-    named(m_frame2, "Frame2");
-    m_frame2->setFont(tahomaBold);
+    m_caseFrame = new QGroupBox(QStringLiteral("Change Case : "), this);
+    named(m_caseFrame, "Frame2");
+    m_caseFrame->setFont(tahomaBold);
     m_caseGroup = new QButtonGroup(this);
     m_caseGroup->setExclusive(true);
     const char* caseNames[4] = {nullptr, "Option1_1", "Option1_2", "Option1_3"};
@@ -262,101 +236,101 @@ void Form1::createControls() {
     const TwipRect casePlaces[4] = {
         {}, {240, 240, 1095, 375}, {240, 580, 735, 255}, {240, 840, 975, 315}};
     for (int k = 1; k <= 3; ++k) {
-        m_option1[k] = new QRadioButton(QString::fromLatin1(caseTexts[k]), m_frame2);
-        named(m_option1[k], caseNames[k]);
-        m_option1[k]->setFont(defaultFont);
-        placeControl(m_option1[k], casePlaces[k]);
-        m_caseGroup->addButton(m_option1[k], k);
+        m_caseButtons[k] = new QRadioButton(QString::fromLatin1(caseTexts[k]), m_caseFrame);
+        named(m_caseButtons[k], caseNames[k]);
+        m_caseButtons[k]->setFont(defaultFont);
+        placeControl(m_caseButtons[k], casePlaces[k]);
+        m_caseGroup->addButton(m_caseButtons[k], k);
     }
 
-    m_frame3 = new QGroupBox(QStringLiteral("Enable :"), this);
-    named(m_frame3, "Frame3");
-    m_frame3->setFont(tahomaBold);
+    m_digraphFrame = new QGroupBox(QStringLiteral("Enable :"), this);
+    named(m_digraphFrame, "Frame3");
+    m_digraphFrame->setFont(tahomaBold);
     const char* checkNames[3] = {"Check1", "Check2", "Check3"};
     const TwipRect checkPlaces[3] = {
         {240, 280, 855, 255}, {240, 600, 855, 255}, {240, 930, 855, 255}};
     for (int i = 0; i < 3; ++i) {
-        m_check[i] = new QCheckBox(
-            fromU16(digraphCaption(kDigraphFirstSlot + i, Direction::Forward)), m_frame3);
-        named(m_check[i], checkNames[i]);
-        m_check[i]->setFont(tahoma);
-        placeControl(m_check[i], checkPlaces[i]);
+        m_digraphBoxes[i] = new QCheckBox(
+            fromU16(digraphCaption(kDigraphFirstSlot + i, Direction::Forward)), m_digraphFrame);
+        named(m_digraphBoxes[i], checkNames[i]);
+        m_digraphBoxes[i]->setFont(tahoma);
+        placeControl(m_digraphBoxes[i], checkPlaces[i]);
     }
 
-    m_command6 = new QToolButton(this);
-    named(m_command6, "Command6");
-    m_command6->setText(QStringLiteral("Spell Check"));
-    m_command6->setIcon(QIcon(QStringLiteral(":/l2h/icons/spell_check.svg")));
-    m_command6->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_command6->setEnabled(false);
+    m_spellButton = new QToolButton(this);
+    named(m_spellButton, "Command6");
+    m_spellButton->setText(QStringLiteral("Spell Check"));
+    m_spellButton->setIcon(QIcon(QStringLiteral(":/l2h/icons/spell_check.svg")));
+    m_spellButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_spellButton->setEnabled(false);
 
-    m_command2 = new QPushButton(QStringLiteral("Rename"), this);
-    named(m_command2, "Command2");
-    m_command1 = new QPushButton(QStringLiteral("Exit"), this);
-    named(m_command1, "Command1");
+    m_renameButton = new QPushButton(QStringLiteral("Rename"), this);
+    named(m_renameButton, "Command2");
+    m_exitButton = new QPushButton(QStringLiteral("Exit"), this);
+    named(m_exitButton, "Command1");
 
-    m_text4 = makeList("Text4", true);
-    placeControl(m_text4, {9360, 6120, 5055, 3975});
-    m_text4->setVisible(false);
+    m_pathList = makeList("Text4", true);
+    placeControl(m_pathList, {9360, 6120, 5055, 3975});
+    m_pathList->setVisible(false);
 
-    m_image2->setPicture(QStringLiteral(":/l2h/icons/about.svg"));
+    m_aboutPicture->setPicture(QStringLiteral(":/l2h/icons/about.svg"));
 
     // Drops of a folder onto the lists or the text boxes load it instead of pasting its
     // address as text.
-    m_text1->viewport()->installEventFilter(this);
-    m_text2->viewport()->installEventFilter(this);
-    m_text2->installEventFilter(this);
-    m_text3[0]->installEventFilter(this);
-    m_text3[1]->installEventFilter(this);
+    m_nameList->viewport()->installEventFilter(this);
+    m_convertedList->viewport()->installEventFilter(this);
+    m_convertedList->installEventFilter(this);
+    m_extraBoxes[0]->installEventFilter(this);
+    m_extraBoxes[1]->installEventFilter(this);
 
     placeAllControls();
     fitCaptions();
 }
 
-void Form1::fitCaptions() {
+void MainWindow::fitCaptions() {
     // Where the stand-in font is wider than the design's, a caption gets the room left in its
     // frame, and the small picture button a smaller caption, rather than being cut.
     for (int k = 1; k <= 3; ++k) {
-        QRadioButton* option = m_option1[k];
-        const int room = m_frame2->width() - option->x() - 2;
+        QRadioButton* option = m_caseButtons[k];
+        const int room = m_caseFrame->width() - option->x() - 2;
         option->resize(std::clamp(option->sizeHint().width(), option->width(), room),
                        option->height());
     }
-    QFont caption = m_command6->font();
-    const int room = m_command6->width() - 6;
+    QFont caption = m_spellButton->font();
+    const int room = m_spellButton->width() - 6;
     while (caption.pointSizeF() > 6.0 &&
-           QFontMetrics(caption).horizontalAdvance(m_command6->text()) > room) {
+           QFontMetrics(caption).horizontalAdvance(m_spellButton->text()) > room) {
         caption.setPointSizeF(caption.pointSizeF() - 0.25);
     }
-    m_command6->setFont(caption);
+    m_spellButton->setFont(caption);
 }
 
-void Form1::placeAllControls() {
+void MainWindow::placeAllControls() {
     const MainLayout& l = m_layout;
-    placeControl(m_text1, l.text1);
-    placeControl(m_text2, l.text2);
-    placeControl(m_text5, l.text5);
-    placeControl(m_frame1, l.frame1);
-    placeControl(m_frame2, l.frame2);
-    placeControl(m_frame3, l.frame3);
-    placeControl(m_command1, l.command1);
-    placeControl(m_command2, l.command2);
-    placeControl(m_command3, l.command3);
-    placeControl(m_command4, l.command4);
-    placeControl(m_command5, l.command5);
-    placeControl(m_command6, l.command6);
-    placeControl(m_image2, l.image2);
-    placeControl(m_combo1, l.combo1);
+    placeControl(m_nameList, l.text1);
+    placeControl(m_convertedList, l.text2);
+    placeControl(m_folderBox, l.text5);
+    placeControl(m_extraFrame, l.frame1);
+    placeControl(m_caseFrame, l.frame2);
+    placeControl(m_digraphFrame, l.frame3);
+    placeControl(m_exitButton, l.command1);
+    placeControl(m_renameButton, l.command2);
+    placeControl(m_reloadButton, l.command3);
+    placeControl(m_alphabetButton, l.command4);
+    placeControl(m_folderMenuButton, l.command5);
+    placeControl(m_spellButton, l.command6);
+    placeControl(m_aboutPicture, l.image2);
+    placeControl(m_filterBox, l.combo1);
     // The label sizes itself to its text; only its place follows the rules.
-    m_label2->adjustSize();
-    m_label2->move(twipsToPixels(l.label2.left, static_cast<float>(logicalDpiX())),
-                   twipsToPixels(l.label2.top, static_cast<float>(logicalDpiY())));
+    m_filterLabel->adjustSize();
+    m_filterLabel->move(twipsToPixels(l.label2.left, static_cast<float>(logicalDpiX())),
+                        twipsToPixels(l.label2.top, static_cast<float>(logicalDpiY())));
     const int iconSide =
-        std::max(16, m_command6->height() - m_command6->fontMetrics().height() - 10);
-    m_command6->setIconSize(QSize(iconSide, iconSide));
+        std::max(16, m_spellButton->height() - m_spellButton->fontMetrics().height() - 10);
+    m_spellButton->setIconSize(QSize(iconSide, iconSide));
 }
 
-void Form1::connectHandlers() {
+void MainWindow::connectHandlers() {
     connect(m_directionGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) {
             directionClicked(id);
@@ -368,56 +342,57 @@ void Form1::connectHandlers() {
         }
     });
     for (int i = 0; i < 3; ++i) {
-        connect(m_check[i], &QCheckBox::toggled, this,
+        connect(m_digraphBoxes[i], &QCheckBox::toggled, this,
                 [this, i](bool ticked) { digraphClicked(kDigraphFirstSlot + i, ticked); });
     }
-    for (auto* box : m_text3) {
+    for (auto* box : m_extraBoxes) {
         connect(box, &QLineEdit::textChanged, this, [this] { extraStringChanged(); });
     }
-    connect(m_image1, &PictureBox::clicked, this, [this] { loadFolder(); });
-    connect(m_image2, &PictureBox::clicked, this, [this] { openAboutBox(this, m_context); });
-    connect(m_command3, &QPushButton::clicked, this, [this] { reloadClicked(); });
-    connect(m_command2, &QPushButton::clicked, this, [this] { renameClicked(); });
-    connect(m_command1, &QPushButton::clicked, this, [this] { close(); });
-    connect(m_command4, &QPushButton::clicked, this,
+    connect(m_folderPicture, &ClickableLabel::clicked, this, [this] { loadFolder(); });
+    connect(m_aboutPicture, &ClickableLabel::clicked, this,
+            [this] { openAboutBox(this, m_context); });
+    connect(m_reloadButton, &QPushButton::clicked, this, [this] { reloadClicked(); });
+    connect(m_renameButton, &QPushButton::clicked, this, [this] { renameClicked(); });
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { close(); });
+    connect(m_alphabetButton, &QPushButton::clicked, this,
             [this] { openAlphabetEditor(*this, m_context); });
-    connect(m_command5, &QPushButton::clicked, this,
-            [this] { openContextMenuWindow(this, m_context); });
-    connect(m_command6, &QToolButton::clicked, this,
-            [this] { spellCheckClicked(this, m_text2, m_context); });
+    connect(m_folderMenuButton, &QPushButton::clicked, this,
+            [this] { openFolderMenuWindow(this, m_context); });
+    connect(m_spellButton, &QToolButton::clicked, this,
+            [this] { spellCheckClicked(this, m_convertedList, m_context); });
 }
 
-void Form1::runCreation() {
+void MainWindow::runCreation() {
     setWindowTitle(titleString());
     if (!m_context.table.isBuiltIn()) {
         applyTableCaptions();
     }
-    m_windowTag = kOnLoad;
-    m_option2[0]->setChecked(true);
-    m_option1[1]->setChecked(true);
-    m_windowTag.clear();
+    m_windowTag = WindowTag::OnLoad;
+    m_directionButtons[0]->setChecked(true);
+    m_caseButtons[1]->setChecked(true);
+    m_windowTag = WindowTag::None;
 }
 
-void Form1::applyTableCaptions() {
-    m_option2[0]->setText(fromU16(directionCaption(m_context.table, Direction::Forward)));
-    m_option2[1]->setText(fromU16(directionCaption(m_context.table, Direction::Reverse)));
-    m_frame3->setHidden(!m_context.table.isBuiltIn());
+void MainWindow::applyTableCaptions() {
+    m_directionButtons[0]->setText(fromU16(directionCaption(m_context.table, Direction::Forward)));
+    m_directionButtons[1]->setText(fromU16(directionCaption(m_context.table, Direction::Reverse)));
+    m_digraphFrame->setHidden(!m_context.table.isBuiltIn());
 }
 
-void Form1::resetOptions() {
-    m_text3[0]->clear();
-    m_text3[1]->clear();
+void MainWindow::resetOptions() {
+    m_extraBoxes[0]->clear();
+    m_extraBoxes[1]->clear();
     m_options.clearExtraSlot();
-    m_option1[1]->setChecked(true);
-    m_check[0]->setChecked(false);
-    m_option1[2]->setChecked(false);
-    m_check[1]->setChecked(false);
-    m_option1[3]->setChecked(false);
-    m_check[2]->setChecked(false);
+    m_caseButtons[1]->setChecked(true);
+    m_digraphBoxes[0]->setChecked(false);
+    m_caseButtons[2]->setChecked(false);
+    m_digraphBoxes[1]->setChecked(false);
+    m_caseButtons[3]->setChecked(false);
+    m_digraphBoxes[2]->setChecked(false);
 }
 
-void Form1::directionClicked(int index) {
-    if (m_windowTag == kOnLoad) {
+void MainWindow::directionClicked(int index) {
+    if (m_windowTag == WindowTag::OnLoad) {
         return;
     }
     resetOptions();
@@ -425,38 +400,38 @@ void Form1::directionClicked(int index) {
     m_options.setDirection(direction);
     if (m_context.table.isBuiltIn()) {
         for (int i = 0; i < 3; ++i) {
-            m_check[i]->setText(fromU16(digraphCaption(kDigraphFirstSlot + i, direction)));
+            m_digraphBoxes[i]->setText(fromU16(digraphCaption(kDigraphFirstSlot + i, direction)));
         }
     }
     convertNames();
 }
 
-void Form1::caseClicked(int index) {
+void MainWindow::caseClicked(int index) {
     m_options.setCaseMode(static_cast<CaseMode>(index));
     convertNames();
 }
 
-void Form1::digraphClicked(int slot, bool ticked) {
+void MainWindow::digraphClicked(int slot, bool ticked) {
     m_options.setDigraph(slot, ticked);
     convertNames();
 }
 
-void Form1::extraStringChanged() {
-    m_options.setExtraStrings(m_text3[0]->text().toStdU16String(),
-                              m_text3[1]->text().toStdU16String());
+void MainWindow::extraStringChanged() {
+    m_options.setExtraStrings(m_extraBoxes[0]->text().toStdU16String(),
+                              m_extraBoxes[1]->text().toStdU16String());
     convertNames();
 }
 
-void Form1::convertNames() {
-    const std::u16string converted = m_options.convert(m_names);
-    m_text2->setPlainText(toWidgetText(QString::fromStdU16String(converted)));
+void MainWindow::convertNames() {
+    const std::u16string converted = m_options.convert(m_namesText);
+    m_convertedList->setPlainText(toWidgetText(QString::fromStdU16String(converted)));
 }
 
-std::u16string Form1::convertedText() const {
-    return toProgramText(m_text2->toPlainText()).toStdU16String();
+std::u16string MainWindow::convertedText() const {
+    return toProgramText(m_convertedList->toPlainText()).toStdU16String();
 }
 
-bool Form1::folderExists(const QString& folder) const {
+bool MainWindow::folderExists(const QString& folder) const {
     if (folder.isEmpty()) {
         return false;
     }
@@ -464,21 +439,21 @@ bool Form1::folderExists(const QString& folder) const {
     return ::lstat(QFile::encodeName(folder).constData(), &info) == 0;
 }
 
-void Form1::showHourglass() {
+void MainWindow::showHourglass() {
     if (!m_hourglass) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_hourglass = true;
     }
 }
 
-void Form1::restoreDefaultPointer() {
+void MainWindow::restoreDefaultPointer() {
     if (m_hourglass) {
         QApplication::restoreOverrideCursor();
         m_hourglass = false;
     }
 }
 
-bool Form1::askIncludeSubFolders() {
+bool MainWindow::askIncludeSubFolders() {
     // The question gets the normal pointer; the hourglass comes back for the scan.
     const bool busy = m_hourglass;
     restoreDefaultPointer();
@@ -489,29 +464,29 @@ bool Form1::askIncludeSubFolders() {
     return yes;
 }
 
-void Form1::setNameLists(std::u16string names, std::u16string pathList,
-                         std::vector<std::filesystem::path> paths) {
-    m_names = std::move(names);
-    m_pathList = std::move(pathList);
+void MainWindow::setNameLists(std::u16string names, std::u16string pathList,
+                              std::vector<std::filesystem::path> paths) {
+    m_namesText = std::move(names);
+    m_pathListText = std::move(pathList);
     m_paths = std::move(paths);
-    m_text1->setPlainText(toWidgetText(QString::fromStdU16String(m_names)));
-    m_text4->setPlainText(toWidgetText(QString::fromStdU16String(m_pathList)));
+    m_nameList->setPlainText(toWidgetText(QString::fromStdU16String(m_namesText)));
+    m_pathList->setPlainText(toWidgetText(QString::fromStdU16String(m_pathListText)));
 }
 
-void Form1::clearLists() {
+void MainWindow::clearLists() {
     setNameLists({}, {}, {});
-    m_text2->clear();
-    m_text5->clear();
-    m_command6->setEnabled(false);
-    m_command3->setEnabled(false);
+    m_convertedList->clear();
+    m_folderBox->clear();
+    m_spellButton->setEnabled(false);
+    m_reloadButton->setEnabled(false);
     restoreDefaultPointer();
 }
 
-void Form1::loadFolder() {
+void MainWindow::loadFolder() {
     showHourglass();
     try {
-        if (m_windowTag != kReload) {
-            m_windowTag.clear();
+        if (m_windowTag != WindowTag::Reload) {
+            m_windowTag = WindowTag::None;
             restoreDefaultPointer();
             const QString folder =
                 trimSpaces(platform().chooseFolder(this, QStringLiteral("Select a Folder")));
@@ -520,25 +495,26 @@ void Form1::loadFolder() {
                 clearLists();
                 return;
             }
-            m_text5->setText(folder);
+            m_folderBox->setText(folder);
             m_includeSubFolders = askIncludeSubFolders();
         }
-        m_windowTag.clear();
+        m_windowTag = WindowTag::None;
         setNameLists({}, {}, {});
-        m_text2->clear();
+        m_convertedList->clear();
 
-        Listing listing = buildListing(collectFiles(
-            toPath(m_text5->text()), m_combo1->currentText().toStdString(), m_includeSubFolders));
+        Listing listing = buildListing(collectFiles(toPath(m_folderBox->text()),
+                                                    m_filterBox->currentText().toStdString(),
+                                                    m_includeSubFolders));
         const bool listed = !listing.paths.empty();
         setNameLists(std::move(listing.names), std::move(listing.pathList),
                      std::move(listing.paths));
         if (listed) {
             // Selecting the option that is already selected changes nothing; the
             // conversion below runs in either case.
-            m_option2[static_cast<int>(guessDirection(m_names))]->setChecked(true);
+            m_directionButtons[static_cast<int>(guessDirection(m_namesText))]->setChecked(true);
         }
-        m_command3->setEnabled(true);
-        m_command6->setEnabled(true);
+        m_reloadButton->setEnabled(true);
+        m_spellButton->setEnabled(true);
         convertNames();
         restoreDefaultPointer();
     } catch (const FileError& error) {
@@ -552,23 +528,23 @@ void Form1::loadFolder() {
     }
 }
 
-void Form1::failLoad(int code, const QString& description) {
+void MainWindow::failLoad(int code, const QString& description) {
     restoreDefaultPointer();
     platform().showMessage(this, QStringLiteral("Error %1 (%2)").arg(code).arg(description),
                            MessageStyle::Exclamation);
     platform().endProgram(1);
 }
 
-void Form1::loadFolderFromOutside(const QString& folder) {
-    m_text5->setText(folder);
-    m_windowTag = kReload;
+void MainWindow::loadFolderFromOutside(const QString& folder) {
+    m_folderBox->setText(folder);
+    m_windowTag = WindowTag::Reload;
     m_includeSubFolders = askIncludeSubFolders();
     showHourglass();
     loadFolder();
 }
 
-void Form1::activated() {
-    m_combo1->setCurrentIndex(0);
+void MainWindow::activated() {
+    m_filterBox->setCurrentIndex(0);
     const QString& commandLine = m_context.commandLine;
     if (commandLine.isEmpty() || m_commandLineHandled) {
         return;
@@ -580,17 +556,17 @@ void Form1::activated() {
     m_commandLineHandled = true;
 }
 
-void Form1::reloadClicked() {
-    if (m_text5->text().isEmpty() || !folderExists(m_text5->text())) {
+void MainWindow::reloadClicked() {
+    if (m_folderBox->text().isEmpty() || !folderExists(m_folderBox->text())) {
         platform().showMessage(this, fromU16(kNothingToDo), MessageStyle::Information);
         return;
     }
-    m_windowTag = kReload;
+    m_windowTag = WindowTag::Reload;
     loadFolder();
 }
 
-void Form1::renameClicked() {
-    const RenamePlan plan = planRenames(m_paths, m_pathList, convertedText());
+void MainWindow::renameClicked() {
+    const RenamePlan plan = planRenames(m_paths, m_pathListText, convertedText());
     switch (plan.stop) {
     case RenameStop::NothingToDo:
         platform().showMessage(this, fromU16(kNothingToDo), MessageStyle::Critical);
@@ -608,11 +584,11 @@ void Form1::renameClicked() {
     if (!message.empty()) {
         platform().showMessage(this, fromU16(message), MessageStyle::Critical);
     }
-    m_windowTag = kReload;
+    m_windowTag = WindowTag::Reload;
     loadFolder();
 }
 
-void Form1::applyLayout() {
+void MainWindow::applyLayout() {
     const auto dpiX = static_cast<float>(logicalDpiX());
     const auto dpiY = static_cast<float>(logicalDpiY());
     const QRect outer = frameGeometry();
@@ -636,7 +612,7 @@ void Form1::applyLayout() {
     placeAllControls();
 }
 
-void Form1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (isMinimized()) {
         return;
@@ -644,19 +620,14 @@ void Form1::resizeEvent(QResizeEvent* event) {
     applyLayout();
 }
 
-void Form1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_shownOnce) {
         return;
     }
     m_shownOnce = true;
     applyLayout();
-    if (const QScreen* screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        const QRect outer = frameGeometry();
-        move(available.left() + (available.width() - outer.width()) / 2,
-             available.top() + (available.height() - outer.height()) / 2);
-    }
+    centreOnScreen(this);
     // Without a window manager the window may never be activated; the first activation's
     // work (the command line) then still runs once the window is on screen.
     QTimer::singleShot(0, this, [this] {
@@ -667,7 +638,7 @@ void Form1::showEvent(QShowEvent* event) {
     });
 }
 
-bool Form1::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowActivate:
         // The window counts as activated when it is first activated and when it comes back
@@ -692,7 +663,7 @@ bool Form1::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
@@ -706,7 +677,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         }
         return QWidget::eventFilter(watched, event);
     }
-    if (watched == m_text1->viewport() && type == QEvent::MouseButtonPress) {
+    if (watched == m_nameList->viewport() && type == QEvent::MouseButtonPress) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             platform().showMessage(
                 this, QStringLiteral("Right-Click disabled\r\n\r\nUse <CTRL + C> for copy"),
@@ -715,14 +686,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (watched == m_text2 && type == QEvent::KeyPress) {
+    if (watched == m_convertedList && type == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             return true; // no line break can be typed into the converted list
         }
         if (key->key() == Qt::Key_Backspace) {
             // Backspace never joins two lines.
-            const QTextCursor cursor = m_text2->textCursor();
+            const QTextCursor cursor = m_convertedList->textCursor();
             if (cursor.hasSelection() || (cursor.position() > 0 && cursor.positionInBlock() == 0)) {
                 return true;
             }
@@ -732,13 +703,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (!droppedFolder(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
-void Form1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     const QString folder = droppedFolder(event->mimeData());
     if (folder.isEmpty()) {
         return;

@@ -1,0 +1,154 @@
+#include "gui/folder_menu/folder_menu_window.h"
+
+#include "gui/common/app_context.h"
+#include "gui/common/centre_on_screen.h"
+#include "gui/common/clickable_label.h"
+#include "gui/common/design_font.h"
+#include "gui/common/fixed_colours.h"
+#include "gui/common/twips.h"
+#include "gui/folder_menu/folder_menu_picture.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace l2h::ui {
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kHoverBackground(192, 192, 255);
+const QColor kInstallText(0, 0, 192);
+const QColor kRemoveText(192, 0, 0);
+
+QFont labelFont() {
+    return designFont(QStringLiteral("Tahoma"), 9, true);
+}
+
+} // namespace
+
+FolderMenuWindow::FolderMenuWindow(AppContext& context, QWidget* parent,
+                                   std::filesystem::path executable,
+                                   shellmenu::FileManagerDirs dirs)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_context(context), m_executable(std::move(executable)), m_dirs(std::move(dirs)) {
+    setObjectName(QStringLiteral("ContexPreview"));
+    setWindowTitle(QStringLiteral("[Settings] -- Explorer contex menu"));
+    setFixedColours(this, Qt::black, kWhite, Fill::Own);
+    setFixedSize(twipsX(this, 7830), twipsY(this, 5235));
+    setMouseTracking(true);
+
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setGeometry(twipsRect(this, 240, 120, 3525, 4920));
+    image->setPixmap(folderMenuPicture(image->size(), devicePixelRatioF()));
+
+    const struct {
+        const char* name;
+        const char* text;
+        QRect place;
+    } buttons[2] = {
+        {"Label1", "Yes.. please enable this functionality",
+         twipsRect(this, 4080, 1920, 3495, 255)},
+        {"Label2", "No... plz if is installed remove it..", twipsRect(this, 4200, 2520, 3255, 255)},
+    };
+    for (int i = 0; i < 2; ++i) {
+        auto* label = new ClickableLabel(QString::fromLatin1(buttons[i].text), this);
+        label->setObjectName(QString::fromLatin1(buttons[i].name));
+        label->setGeometry(buttons[i].place);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(labelFont());
+        m_menuButtons[i] = label;
+        paintLabel(i, false);
+        connect(label, &ClickableLabel::hovered, this, [this, i] { hoverLabel(i); });
+    }
+    connect(m_menuButtons[0], &ClickableLabel::clicked, this, &FolderMenuWindow::install);
+    connect(m_menuButtons[1], &ClickableLabel::clicked, this, &FolderMenuWindow::remove);
+
+    m_confirmation = new QLabel(
+        QStringLiteral(":) Your command executed... (: Plz... Donate for my work"), this);
+    m_confirmation->setObjectName(QStringLiteral("Label3"));
+    m_confirmation->setGeometry(twipsRect(this, 4200, 4560, 3255, 470));
+    m_confirmation->setAlignment(Qt::AlignCenter);
+    m_confirmation->setWordWrap(true);
+    m_confirmation->setFont(labelFont());
+    setFixedColours(m_confirmation, QColor(255, 255, 0), QColor(192, 0, 192), Fill::Own);
+    m_confirmation->hide();
+
+    m_confirmationTimer = new QTimer(this);
+    m_confirmationTimer->setObjectName(QStringLiteral("Timer1"));
+    m_confirmationTimer->setInterval(4000);
+    m_confirmationTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_confirmationTimer, &QTimer::timeout, this, [this] {
+        m_confirmation->hide();
+        m_confirmationTimer->stop();
+    });
+}
+
+void FolderMenuWindow::paintLabel(int index, bool highlighted) {
+    setFixedColours(m_menuButtons[index], index == 0 ? kInstallText : kRemoveText,
+                    highlighted ? kHoverBackground : kWhite, Fill::Own);
+}
+
+void FolderMenuWindow::hoverLabel(int index) {
+    // The text colour stays; only the background and the mark change.
+    m_highlightMarks[index] = true;
+    paintLabel(index, true);
+}
+
+void FolderMenuWindow::hoverBackground() {
+    if (!m_highlightMarks[0] && !m_highlightMarks[1]) {
+        return;
+    }
+    m_highlightMarks[0] = false;
+    m_highlightMarks[1] = false;
+    paintLabel(0, false);
+    paintLabel(1, false);
+}
+
+void FolderMenuWindow::mouseMoveEvent(QMouseEvent* event) {
+    hoverBackground();
+    QDialog::mouseMoveEvent(event);
+}
+
+void FolderMenuWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+}
+
+void FolderMenuWindow::install() {
+    finish(shellmenu::installFolderMenu(m_executable, m_dirs));
+}
+
+void FolderMenuWindow::remove() {
+    finish(shellmenu::removeFolderMenu(m_dirs));
+}
+
+void FolderMenuWindow::finish(const shellmenu::ImportReport& report) {
+    if (!report.ok()) {
+        // A failure is never shown as "executed": say what went wrong instead.
+        QStringList lines;
+        for (const std::string& error : report.errors) {
+            lines << QString::fromStdString(error);
+        }
+        if (m_context.platform != nullptr) {
+            m_context.platform->showMessage(this, lines.join(QStringLiteral("\r\n")),
+                                            MessageStyle::Exclamation);
+        }
+        return;
+    }
+    m_confirmation->show();
+    // Enabling a running timer does not restart it: the first tick hides the confirmation.
+    if (!m_confirmationTimer->isActive()) {
+        m_confirmationTimer->start();
+    }
+}
+
+void openFolderMenuWindow(QWidget* parent, AppContext& context) {
+    FolderMenuWindow window(context, parent);
+    window.exec();
+}
+
+} // namespace l2h::ui

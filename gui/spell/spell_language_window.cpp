@@ -1,0 +1,238 @@
+#include "gui/spell/spell_language_window.h"
+
+#include "core/spell/dictionary.h"
+#include "core/spell/language_id.h"
+#include "core/spell/language_list.h"
+#include "core/spell/line_marker.h"
+#include "core/spell/spell_session.h"
+#include "core/spell/word_rules.h"
+#include "gui/common/app_context.h"
+#include "gui/common/centre_on_screen.h"
+#include "gui/common/clickable_label.h"
+#include "gui/common/design_font.h"
+#include "gui/common/fixed_colours.h"
+#include "gui/common/text_lines.h"
+#include "gui/common/twips.h"
+#include "gui/spell/spelling_dialog.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+
+#include <vector>
+
+namespace l2h::ui {
+
+namespace {
+
+const QColor kRestText(0, 0, 192);
+const QColor kRestBack(192, 192, 255);
+const QColor kHoverText(255, 255, 0);
+const QColor kHoverBack(0, 0, 255);
+
+QFont tahoma(bool bold) {
+    return designFont(QStringLiteral("Tahoma"), 9, bold);
+}
+
+QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(tahoma(true));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return label;
+}
+
+void setRestColours(QWidget* label) {
+    setFixedColours(label, kRestText, kRestBack, Fill::Own);
+}
+
+// "Go!", "Back" and "okz... let go!": rest colours, and the hover colours under the pointer.
+ClickableLabel* buttonLabel(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new ClickableLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(tahoma(true));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setRestColours(label);
+    QObject::connect(label, &ClickableLabel::hovered, label,
+                     [label] { setFixedColours(label, kHoverText, kHoverBack, Fill::Own); });
+    return label;
+}
+
+QString qt(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+SpellLanguageWindow::SpellLanguageWindow(QWidget* parent, AppContext& context,
+                                         spell::SpellService& service, QPlainTextEdit* target)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_context(context), m_service(service), m_target(target) {
+    setObjectName(QStringLiteral("wWord"));
+    setWindowTitle(QStringLiteral("[Settings] -- Spell Check"));
+    setModal(true);
+    setMouseTracking(true);
+    setFixedColours(this, Qt::black, Qt::white, Fill::Own);
+    setFixedSize(twipsX(this, 5520), twipsY(this, 2925));
+
+    m_chooseLabel =
+        plainLabel(QStringLiteral("Plz.. Choose the [MS.Word Dictionary] that will be used...."),
+                   "Label11_0", this);
+    setFixedColours(m_chooseLabel, Qt::black, Qt::white, Fill::Own);
+    m_chooseLabel->setGeometry(twipsRect(this, 0, 120, 5535, 255));
+
+    m_warningLabel = plainLabel(
+        QStringLiteral("Warning! The language that u will select, must be already installed into "
+                       "MS.Word dictionary... If not search the web for 'proofing tools'"),
+        "Label11_1", this);
+    m_warningLabel->setWordWrap(true);
+    setFixedColours(m_warningLabel, QColor(192, 0, 0), Qt::white, Fill::Own);
+    m_warningLabel->setGeometry(twipsRect(this, 0, 600, 5535, 735));
+
+    m_letGoButton = buttonLabel(QStringLiteral("okz... let go!"), "Label3", this);
+    m_letGoButton->setGeometry(twipsRect(this, 2040, 1200, 1455, 255));
+    m_letGoButton->hide();
+
+    m_languageList = new QComboBox(this);
+    m_languageList->setObjectName(QStringLiteral("Combo1"));
+    m_languageList->setEditable(false);
+    m_languageList->setFont(tahoma(false));
+    m_languageList->setGeometry(twipsRect(this, 1500, 1770, 2535, 330));
+    for (const spell::DictionaryLanguage& language : spell::dictionaryLanguages()) {
+        m_languageList->addItem(qt(language.text), QVariant::fromValue(language.value));
+    }
+    m_languageList->setMaxVisibleItems(16);
+
+    m_goButton = buttonLabel(QStringLiteral("Go!"), "Label1", this);
+    m_goButton->setGeometry(twipsRect(this, 240, 2520, 735, 255));
+
+    m_backButton = buttonLabel(QStringLiteral("Back"), "Label2", this);
+    m_backButton->setGeometry(twipsRect(this, 4560, 2520, 735, 255));
+
+    connect(m_goButton, &ClickableLabel::clicked, this, &SpellLanguageWindow::go);
+    connect(m_backButton, &ClickableLabel::clicked, this, &SpellLanguageWindow::reject);
+    connect(m_letGoButton, &ClickableLabel::clicked, this, &SpellLanguageWindow::letGo);
+
+    // The preselection: the entry named after the user's language, if one is.
+    const std::int16_t languageId =
+        spell::languageIdForLocaleName(m_context.platform->userLocaleName().toStdString());
+    m_languageList->setCurrentIndex(FindTextInComboAPI(m_languageList, GetLanguage(languageId)));
+}
+
+QString SpellLanguageWindow::GetLanguage(std::int16_t languageId) {
+    return qt(spell::getLanguage(languageId));
+}
+
+int SpellLanguageWindow::FindTextInComboAPI(const QComboBox* list, const QString& text) {
+    std::vector<std::u16string> texts;
+    texts.reserve(static_cast<std::size_t>(list->count()));
+    for (int i = 0; i < list->count(); ++i) {
+        texts.push_back(list->itemText(i).toStdU16String());
+    }
+    return spell::findTextInList(texts, text.toStdU16String());
+}
+
+void SpellLanguageWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+}
+
+void SpellLanguageWindow::mouseMoveEvent(QMouseEvent* event) {
+    // Only over the bare background: the other labels and the list keep the colours as they are.
+    if (childAt(event->position().toPoint()) == nullptr) {
+        for (QWidget* label : {m_goButton, m_backButton, m_letGoButton}) {
+            setRestColours(label);
+        }
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void SpellLanguageWindow::go() {
+    setRestColours(m_goButton);
+    m_chooseLabel->hide();
+    m_languageList->hide();
+    m_letGoButton->show();
+    QRect reminder = m_warningLabel->geometry();
+    reminder.setHeight(twipsY(this, 495));
+    m_warningLabel->setGeometry(reminder);
+    m_warningLabel->setText(
+        QStringLiteral("Please... Make sure that ur keyboard language switched to <%1>")
+            .arg(m_languageList->currentText()));
+    setFixedHeight(twipsY(this, 2100));
+}
+
+void SpellLanguageWindow::letGo() {
+    runSpellCheck(m_target);
+    accept();
+}
+
+void SpellLanguageWindow::fail() {
+    m_context.platform->showMessage(this, QStringLiteral("I cant find MS.Word, sorry :("),
+                                    MessageStyle::Exclamation);
+}
+
+void SpellLanguageWindow::runSpellCheck(QPlainTextEdit* target) {
+    Platform& platform = *m_context.platform;
+    try {
+        // With no entry selected, the user's own language.
+        const int selected = m_languageList->currentIndex();
+        const std::int32_t language = selected >= 0
+                                          ? m_languageList->itemData(selected).toInt()
+                                          : static_cast<std::int32_t>(spell::localeIdForLocaleName(
+                                                platform.userLocaleName().toStdString()));
+        const std::unique_ptr<spell::Dictionary> dictionary =
+            m_service.open(spell::dictionaryTagForLocaleId(language));
+        if (!dictionary) {
+            fail();
+            return;
+        }
+
+        target->selectAll();
+        const spell::LineTransport transport(toProgramText(target->toPlainText()).toStdU16String());
+        const QString sent = qt(transport.marked());
+        platform.setClipboardText(sent);
+        // The check works on what the clipboard gives back; a clipboard that did not take our
+        // text would have us check, and return, someone else's.
+        const QString received = platform.clipboardText();
+        if (received != sent) {
+            fail();
+            return;
+        }
+
+        spell::WordChecker checker(*dictionary);
+        spell::SpellSession session(checker, received.toStdU16String());
+        session.start();
+        if (!session.finished()) {
+            SpellingDialog dialog(this, session, transport,
+                                  selected >= 0 ? m_languageList->itemText(selected) : QString());
+            const int answer = dialog.exec();
+            if (dialog.failed()) {
+                fail();
+                return;
+            }
+            if (answer != QDialog::Accepted) {
+                return; // Cancel: the list stays as it was.
+            }
+        }
+        if (session.finished()) {
+            platform.showMessage(this, tr("The spelling check is complete."),
+                                 MessageStyle::Information);
+        }
+
+        const QString corrected = qt(session.text());
+        platform.setClipboardText(corrected);
+        const QString back = platform.clipboardText();
+        if (back != corrected) {
+            fail();
+            return;
+        }
+        target->setPlainText(toWidgetText(qt(transport.restore(back.toStdU16String()))));
+    } catch (const spell::SpellError&) {
+        fail();
+    }
+}
+
+} // namespace l2h::ui

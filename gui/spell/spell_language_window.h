@@ -1,0 +1,58 @@
+// The dictionary language window: the user picks the language of the check, is reminded to
+// switch the keyboard to it, and starts the run over the main window's converted list.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+
+namespace l2h::spell {
+class SpellService;
+}
+
+namespace l2h::ui {
+
+class ClickableLabel;
+struct AppContext;
+
+class SpellLanguageWindow : public QDialog {
+    Q_OBJECT
+public:
+    // `target` is the list the run checks and replaces: the main window's converted list.
+    SpellLanguageWindow(QWidget* parent, AppContext& context, spell::SpellService& service,
+                        QPlainTextEdit* target);
+
+    // The language name for a Windows language identifier; "" for one not in the table.
+    static QString GetLanguage(std::int16_t languageId);
+    // The index of the entry of `list` whose whole text equals `text`, letter case ignored; -1
+    // when there is none.
+    static int FindTextInComboAPI(const QComboBox* list, const QString& text);
+
+    // The spell check of `target` in the selected language.
+    void runSpellCheck(QPlainTextEdit* target);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void go();
+    void letGo();
+    void fail();
+
+    AppContext& m_context;
+    spell::SpellService& m_service;
+    QPlainTextEdit* m_target;
+    QLabel* m_chooseLabel;         // Label11_0
+    QLabel* m_warningLabel;        // Label11_1, then the keyboard reminder
+    ClickableLabel* m_letGoButton; // Label3, "okz... let go!"
+    QComboBox* m_languageList;     // Combo1
+    ClickableLabel* m_goButton;    // Label1, "Go!"
+    ClickableLabel* m_backButton;  // Label2, "Back"
+};
+
+} // namespace l2h::ui

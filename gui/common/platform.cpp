@@ -1,5 +1,6 @@
 #include "gui/common/platform.h"
 
+#include "gui/common/text_lines.h"
 #include "gui/common/title.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ namespace {
 // The program's messages break lines with CR LF; a label breaks them at LF alone.
 QString displayText(const QString& text) {
     QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(lineEnd(), QStringLiteral("\n"));
     return shown;
 }
 

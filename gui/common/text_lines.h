@@ -1,5 +1,6 @@
 // The program's multi-line texts end every line with CR LF; QPlainTextEdit keeps LF only.
-// These two functions are the only crossing between the two forms.
+// toProgramText and toWidgetText are the only crossing between the two forms. The core's text
+// rules, for QString, live here too.
 #pragma once
 
 #include <QString>
@@ -10,5 +11,10 @@ namespace l2h::ui {
 QString toProgramText(const QString& widgetText);
 // Program text (CR LF) to widget text (LF).
 QString toWidgetText(const QString& programText);
+
+// The core's line end (CR LF) as a QString.
+QString lineEnd();
+// The core's trimSpaces: leading and trailing U+0020 removed, nothing else.
+QString trimSpaces(const QString& text);
 
 } // namespace l2h::ui

@@ -64,19 +64,6 @@ QString fromU16(std::u16string_view text) {
     return QString::fromStdU16String(std::u16string(text));
 }
 
-// Removes leading and trailing spaces only (tabs and other blanks stay).
-QString trimSpaces(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' ')) {
-        ++begin;
-    }
-    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
-}
-
 std::filesystem::path toPath(const QString& text) {
     return std::filesystem::path(QFile::encodeName(text).toStdString());
 }

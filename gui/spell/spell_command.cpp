@@ -18,15 +18,7 @@ void spellCheckClicked(QWidget* mainWindow, QPlainTextEdit* convertedList, AppCo
                        spell::SpellService& service) {
     // Spaces only are trimmed: a list of line breaks is still something to check.
     const QString text = toProgramText(convertedList->toPlainText());
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == QLatin1Char(' ')) {
-        ++first;
-    }
-    while (last > first && text[last - 1] == QLatin1Char(' ')) {
-        --last;
-    }
-    if (last == first) {
+    if (trimSpaces(text).isEmpty()) {
         context.platform->showMessage(mainWindow, QStringLiteral("Nothing to do!"),
                                       MessageStyle::Exclamation);
         return;

@@ -1,7 +1,6 @@
 #include "core/folder_menu/folder_menu_entries.h"
 
 #include "core/alphabet/codepage.h"
-#include "core/folder_menu/script_parser.h"
 #include "core/system/file_error.h"
 
 #include <cerrno>
@@ -102,6 +101,17 @@ std::optional<std::string> readWholeFile(const fs::path& path, int& errorNumber)
         return std::nullopt;
     }
     return text;
+}
+
+// A C0 control character or DEL, which no entry may carry.
+bool hasControlCharacter(std::string_view s) {
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -349,12 +359,6 @@ std::string removeRanges(std::string_view xml,
 }
 
 } // namespace
-
-void ImportReport::append(const ImportReport& other) {
-    written.insert(written.end(), other.written.begin(), other.written.end());
-    removed.insert(removed.end(), other.removed.begin(), other.removed.end());
-    errors.insert(errors.end(), other.errors.begin(), other.errors.end());
-}
 
 FileManagerDirs FileManagerDirs::fromEnvironment() {
     FileManagerDirs dirs;

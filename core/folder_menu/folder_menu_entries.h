@@ -35,7 +35,6 @@ struct ImportReport {
     std::vector<std::filesystem::path> removed;
     std::vector<std::string> errors;
     bool ok() const { return errors.empty(); }
-    void append(const ImportReport& other);
 };
 
 // Why `program` cannot be carried by the entries (relative, not UTF-8, or holding "%", a

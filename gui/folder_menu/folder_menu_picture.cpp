@@ -1,6 +1,6 @@
 // The picture beside the install and remove buttons: a folder with its context menu open
 // and "Open in Latin2Hellas" highlighted under the pointer, drawn rather than shipped.
-#include "core/folder_menu/registry_script.h"
+#include "core/folder_menu/folder_menu.h"
 #include "gui/folder_menu/context_preview.h"
 
 #include <QPainter>

@@ -8,7 +8,6 @@
 #include "core/files/rename_files.h"
 #include "core/folder_menu/folder_menu.h"
 #include "core/folder_menu/folder_menu_entries.h"
-#include "core/folder_menu/registry_script.h"
 #include "tests/cli/run_l2h.h"
 #include "tests/reliability/folder_snapshot.h"
 #include "tests/support/temp_dir.h"

@@ -1,8 +1,12 @@
-// Installing and removing the program's folder menu verb: the entries of every file manager,
-// labelled with the verb and starting the running program on the chosen folder. Qt-free.
+// core/folder_menu owns the program's verb on the file managers' folder context menu,
+// "Open in Latin2Hellas": the entry each common Linux file manager reads (entry_texts), the
+// edit of Thunar's shared uca.xml (thunar_actions), writing and removing them in the user's
+// folders (install), and, here, installing and removing the verb for the running program.
+// It depends on the C++ library, POSIX and the rest of the core only: no Qt, nothing from
+// gui/ or cli/. A window or a command line calls these functions and shows their report.
 #pragma once
 
-#include "core/folder_menu/folder_menu_entries.h"
+#include "core/folder_menu/install.h"
 
 #include <filesystem>
 #include <string_view>

@@ -2,6 +2,7 @@
 // out of bounds; adding our action twice must equal adding it once, and removing it again
 // must leave only what was never ours.
 #include "core/folder_menu/folder_menu.h"
+#include "core/folder_menu/thunar_actions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
 #include "core/folder_menu/folder_menu.h"
-#include "core/folder_menu/folder_menu_entries.h"
+#include "core/folder_menu/install.h"
 #include "tests/cli/run_l2h.h"
 #include "tests/reliability/folder_snapshot.h"
 #include "tests/support/temp_dir.h"

@@ -1,7 +1,7 @@
 // The context-menu window: its controls, install and remove through the label-buttons, the
 // confirmation and its timer, failures shown instead of the confirmation, and the hover marks.
 #include "core/folder_menu/folder_menu.h"
-#include "core/folder_menu/folder_menu_entries.h"
+#include "core/folder_menu/install.h"
 #include "gui/common/app_context.h"
 #include "gui/folder_menu/context_preview.h"
 #include "tests/support/fake_platform.h"

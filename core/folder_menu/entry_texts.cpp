@@ -2,7 +2,7 @@
 
 #include "core/alphabet/codepage.h"
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 
 namespace fs = std::filesystem;
 
@@ -237,4 +237,4 @@ std::string thunarActionXml(const FolderMenuEntry& entry) {
     return text;
 }
 
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

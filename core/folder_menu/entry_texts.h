@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 
 // One menu entry: its label and the program it starts with the folder as its one argument.
 struct FolderMenuEntry {
@@ -47,4 +47,4 @@ std::string fileManagerActionText(const FolderMenuEntry& entry);
 // One <action> element for uca.xml, unique-id entryId(label).
 std::string thunarActionXml(const FolderMenuEntry& entry);
 
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

@@ -5,7 +5,7 @@
 
 #include <system_error>
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 
 namespace fs = std::filesystem;
 
@@ -30,4 +30,4 @@ ImportReport removeFolderMenu(const FileManagerDirs& dirs) {
     return removeFolderMenuEntry(kVerb, dirs);
 }
 
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

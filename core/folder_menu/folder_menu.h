@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 
 // The verb's text, which is also the menu entry's label.
 inline constexpr std::string_view kVerb = "Open in Latin2Hellas";
@@ -26,4 +26,4 @@ ImportReport installFolderMenu(const std::filesystem::path& executable,
 // Removes the verb's entries. Nothing installed is no error.
 ImportReport removeFolderMenu(const FileManagerDirs& dirs);
 
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

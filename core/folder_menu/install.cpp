@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 
 namespace fs = std::filesystem;
 
@@ -290,4 +290,4 @@ ImportReport removeFolderMenuEntry(std::string_view label, const FileManagerDirs
     return report;
 }
 
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 
 // Where the entries go: the XDG base folders of the user (and the system's configuration
 // folders, where Thunar keeps its default actions).
@@ -46,4 +46,4 @@ ImportReport installFolderMenuEntry(const FolderMenuEntry& entry, const FileMana
 // Removes what the install writes for `label`; nothing there is no error.
 ImportReport removeFolderMenuEntry(std::string_view label, const FileManagerDirs& dirs);
 
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

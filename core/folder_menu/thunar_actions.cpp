@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 
 namespace {
 
@@ -308,4 +308,4 @@ std::optional<std::string> withThunarAction(std::string_view ucaXml, const Folde
     return out;
 }
 
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

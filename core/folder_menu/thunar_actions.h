@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 
 // uca.xml with `entry`'s action in it, once, at the end of the list. nullopt when the text
 // has no <actions> root element that can be found.
@@ -20,4 +20,4 @@ std::optional<std::string> withoutThunarAction(std::string_view ucaXml, std::str
 // A new uca.xml holding only the root element.
 std::string emptyThunarActions();
 
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

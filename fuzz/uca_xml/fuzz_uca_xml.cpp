@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace l2h::shellmenu;
+using namespace l2h::folder_menu;
 
 std::size_t mentions(std::string_view text, std::string_view what) {
     std::size_t n = 0;

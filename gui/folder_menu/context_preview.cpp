@@ -62,7 +62,7 @@ void MenuButtonLabel::mouseMoveEvent(QMouseEvent* event) {
 }
 
 ContexPreview::ContexPreview(AppContext& context, QWidget* parent, std::filesystem::path executable,
-                             shellmenu::FileManagerDirs dirs)
+                             folder_menu::FileManagerDirs dirs)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_context(context), m_executable(std::move(executable)), m_dirs(std::move(dirs)) {
@@ -157,14 +157,14 @@ void ContexPreview::showEvent(QShowEvent* event) {
 }
 
 void ContexPreview::install() {
-    finish(shellmenu::installFolderMenu(m_executable, m_dirs));
+    finish(folder_menu::installFolderMenu(m_executable, m_dirs));
 }
 
 void ContexPreview::remove() {
-    finish(shellmenu::removeFolderMenu(m_dirs));
+    finish(folder_menu::removeFolderMenu(m_dirs));
 }
 
-void ContexPreview::finish(const shellmenu::ImportReport& report) {
+void ContexPreview::finish(const folder_menu::ImportReport& report) {
     if (!report.ok()) {
         // A failure is never shown as "executed": say what went wrong instead.
         QStringList lines;

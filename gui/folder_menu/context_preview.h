@@ -1,7 +1,6 @@
-// shellmenu: the folder context-menu entry "Open in Latin2Hellas". The core half (Qt-free)
-// builds the registry scripts, imports them into the file managers' per-user entries and
-// removes them again; the window ContexPreview offers install and removal. Nothing here
-// depends on the main window.
+// folder_menu: the folder context-menu entry "Open in Latin2Hellas". The core half (Qt-free)
+// writes the file managers' per-user entries and removes them again; the window ContexPreview
+// offers install and removal. Nothing here depends on the main window.
 #pragma once
 
 #include "core/folder_menu/folder_menu.h"
@@ -39,9 +38,10 @@ private:
 class ContexPreview : public QDialog {
     Q_OBJECT
 public:
-    ContexPreview(AppContext& context, QWidget* parent,
-                  std::filesystem::path executable = shellmenu::runningExecutable(),
-                  shellmenu::FileManagerDirs dirs = shellmenu::FileManagerDirs::fromEnvironment());
+    ContexPreview(
+        AppContext& context, QWidget* parent,
+        std::filesystem::path executable = folder_menu::runningExecutable(),
+        folder_menu::FileManagerDirs dirs = folder_menu::FileManagerDirs::fromEnvironment());
 
     // The highlight mark of Label1 (index 0) or Label2 (index 1).
     bool highlightMark(int index) const { return m_marks[index]; }
@@ -56,12 +56,12 @@ protected:
 private:
     void hoverLabel(int index);
     void hoverBackground();
-    void finish(const shellmenu::ImportReport& report);
+    void finish(const folder_menu::ImportReport& report);
     void paintLabel(int index, bool highlighted);
 
     AppContext& m_context;
     std::filesystem::path m_executable;
-    shellmenu::FileManagerDirs m_dirs;
+    folder_menu::FileManagerDirs m_dirs;
     MenuButtonLabel* m_labels[2] = {nullptr, nullptr};
     QLabel* m_confirmation = nullptr;
     QTimer* m_timer = nullptr;

@@ -105,8 +105,8 @@ QPixmap folderMenuPicture(QSize size, qreal devicePixelRatio) {
         {nullptr, nullptr},
         {"Properties", "Alt+Enter"},
     };
-    const QString verb = QString::fromLatin1(shellmenu::kVerb.data(),
-                                             static_cast<qsizetype>(shellmenu::kVerb.size()));
+    const QString verb = QString::fromLatin1(folder_menu::kVerb.data(),
+                                             static_cast<qsizetype>(folder_menu::kVerb.size()));
     qreal y = menu.top() + 6;
     QPointF pointerTip;
     font.setPixelSize(11);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 namespace {
 
 TEST(FolderMenuQuoting, EachFormatsRules) {
@@ -19,4 +19,4 @@ TEST(FolderMenuQuoting, EachFormatsRules) {
 }
 
 } // namespace
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

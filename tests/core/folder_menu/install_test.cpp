@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 namespace {
 
 namespace fs = std::filesystem;
@@ -573,4 +573,4 @@ TEST(RunningExecutable, IsThisTestProgram) {
 }
 
 } // namespace
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

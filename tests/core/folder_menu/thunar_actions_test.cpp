@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 namespace {
 
 const std::string kLabel(kVerb);
@@ -54,4 +54,4 @@ TEST(ThunarActions, InsertsAndRemovesAroundTheUsersText) {
 }
 
 } // namespace
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

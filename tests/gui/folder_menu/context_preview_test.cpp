@@ -27,7 +27,7 @@ protected:
 
     ContexPreview& open(fs::path program = "/opt/Latin2Hellas/latin2hellas") {
         window = std::make_unique<ContexPreview>(context, nullptr, std::move(program),
-                                                 shellmenu::FileManagerDirs::fromEnvironment());
+                                                 folder_menu::FileManagerDirs::fromEnvironment());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
@@ -51,9 +51,9 @@ protected:
     QColor text(const char* name) const {
         return control(name)->palette().color(QPalette::WindowText);
     }
-    shellmenu::EntryFiles files() const {
-        return shellmenu::entryFiles(shellmenu::kVerb,
-                                     shellmenu::FileManagerDirs::fromEnvironment());
+    folder_menu::EntryFiles files() const {
+        return folder_menu::entryFiles(folder_menu::kVerb,
+                                       folder_menu::FileManagerDirs::fromEnvironment());
     }
 
     test::MenuHome home;

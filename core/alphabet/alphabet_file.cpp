@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "core/alphabet/codepage.h"
+#include "core/system/executable.h"
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 #include "core/system/user_folders.h"
@@ -190,19 +191,7 @@ void deleteAlphabetFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path executableFolder() {
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
-        if (length < 0) {
-            throw FileError::fromErrno("/proc/self/exe");
-        }
-        if (static_cast<std::size_t>(length) < target.size()) {
-            target.resize(static_cast<std::size_t>(length));
-            break;
-        }
-        target.resize(target.size() * 2); // may have been cut: try with more room
-    }
-    return std::filesystem::path(target).parent_path();
+    return executablePath().parent_path();
 }
 
 std::filesystem::path defaultAlphabetFilePath() {

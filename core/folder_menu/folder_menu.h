@@ -1,26 +1,29 @@
-// Installing and removing the folder menu verb the way the program always has: write the
-// registry script, import it silently, delete the script. The script goes to a private
-// temporary file (mode 0600, a fresh name each time), never to a fixed shared path. Qt-free.
+// core/folder_menu owns the program's verb on the file managers' folder context menu,
+// "Open in Latin2Hellas": the entry each common Linux file manager reads (entry_texts), the
+// edit of Thunar's shared uca.xml (thunar_actions), writing and removing them in the user's
+// folders (install), and, here, installing and removing the verb for the running program.
+// It depends on the C++ library, POSIX and the rest of the core only: no Qt, nothing from
+// gui/ or cli/. A window or a command line calls these functions and shows their report.
 #pragma once
 
-#include "core/folder_menu/folder_menu_entries.h"
+#include "core/folder_menu/install.h"
 
 #include <filesystem>
 #include <string_view>
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
+
+// The verb's text, which is also the menu entry's label.
+inline constexpr std::string_view kVerb = "Open in Latin2Hellas";
 
 // The running program: the executable's folder and its file name, from /proc/self/exe.
 std::filesystem::path runningExecutable();
 
-// Writes `scriptText` to a private temporary file, imports it and deletes it.
-ImportReport runRegistryScript(std::string_view scriptText, const FileManagerDirs& dirs);
-
-// The install script for `executable`, run. A path the menu entries cannot carry is refused
+// Writes the verb's entries for `executable`. A path the entries cannot carry is refused
 // before anything is written.
 ImportReport installFolderMenu(const std::filesystem::path& executable,
                                const FileManagerDirs& dirs);
-// The removal script, run. Nothing installed is no error.
+// Removes the verb's entries. Nothing installed is no error.
 ImportReport removeFolderMenu(const FileManagerDirs& dirs);
 
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

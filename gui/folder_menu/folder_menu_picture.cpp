@@ -2,7 +2,7 @@
 // and "Open in Latin2Hellas" highlighted under the pointer, drawn rather than shipped.
 #include "gui/folder_menu/folder_menu_picture.h"
 
-#include "core/folder_menu/registry_script.h"
+#include "core/folder_menu/folder_menu.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -106,8 +106,8 @@ QPixmap folderMenuPicture(QSize size, qreal devicePixelRatio) {
         {nullptr, nullptr},
         {"Properties", "Alt+Enter"},
     };
-    const QString verb = QString::fromLatin1(shellmenu::kVerb.data(),
-                                             static_cast<qsizetype>(shellmenu::kVerb.size()));
+    const QString verb = QString::fromLatin1(folder_menu::kVerb.data(),
+                                             static_cast<qsizetype>(folder_menu::kVerb.size()));
     qreal y = menu.top() + 6;
     QPointF pointerTip;
     font.setPixelSize(11);

@@ -30,7 +30,7 @@ QFont labelFont() {
 
 FolderMenuWindow::FolderMenuWindow(AppContext& context, QWidget* parent,
                                    std::filesystem::path executable,
-                                   shellmenu::FileManagerDirs dirs)
+                                   folder_menu::FileManagerDirs dirs)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_context(context), m_executable(std::move(executable)), m_dirs(std::move(dirs)) {
@@ -119,14 +119,14 @@ void FolderMenuWindow::showEvent(QShowEvent* event) {
 }
 
 void FolderMenuWindow::install() {
-    finish(shellmenu::installFolderMenu(m_executable, m_dirs));
+    finish(folder_menu::installFolderMenu(m_executable, m_dirs));
 }
 
 void FolderMenuWindow::remove() {
-    finish(shellmenu::removeFolderMenu(m_dirs));
+    finish(folder_menu::removeFolderMenu(m_dirs));
 }
 
-void FolderMenuWindow::finish(const shellmenu::ImportReport& report) {
+void FolderMenuWindow::finish(const folder_menu::ImportReport& report) {
     if (!report.ok()) {
         // A failure is never shown as "executed": say what went wrong instead.
         QStringList lines;

@@ -25,8 +25,8 @@ class FolderMenuWindow : public QDialog {
 public:
     FolderMenuWindow(
         AppContext& context, QWidget* parent,
-        std::filesystem::path executable = shellmenu::runningExecutable(),
-        shellmenu::FileManagerDirs dirs = shellmenu::FileManagerDirs::fromEnvironment());
+        std::filesystem::path executable = folder_menu::runningExecutable(),
+        folder_menu::FileManagerDirs dirs = folder_menu::FileManagerDirs::fromEnvironment());
 
     // The highlight mark of Label1 (index 0) or Label2 (index 1).
     bool highlightMark(int index) const { return m_highlightMarks[index]; }
@@ -41,12 +41,12 @@ protected:
 private:
     void hoverLabel(int index);
     void hoverBackground();
-    void finish(const shellmenu::ImportReport& report);
+    void finish(const folder_menu::ImportReport& report);
     void paintLabel(int index, bool highlighted);
 
     AppContext& m_context;
     std::filesystem::path m_executable;
-    shellmenu::FileManagerDirs m_dirs;
+    folder_menu::FileManagerDirs m_dirs;
     ClickableLabel* m_menuButtons[2] = {nullptr, nullptr}; // Label1 (install), Label2 (remove)
     QLabel* m_confirmation = nullptr;                      // Label3
     QTimer* m_confirmationTimer = nullptr;                 // Timer1

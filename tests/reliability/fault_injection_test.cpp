@@ -7,8 +7,7 @@
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
 #include "core/folder_menu/folder_menu.h"
-#include "core/folder_menu/folder_menu_entries.h"
-#include "core/folder_menu/registry_script.h"
+#include "core/folder_menu/install.h"
 #include "tests/cli/run_l2h.h"
 #include "tests/reliability/folder_snapshot.h"
 #include "tests/support/temp_dir.h"
@@ -176,7 +175,7 @@ TEST_F(Faults, ANameTooLongForTheFileSystemIsReportedAndTheRestRenamed) {
 
 TEST(ContextMenuFaults, FoldersThatCannotBeWrittenAreReportedAndKeepTheUsersFiles) {
     TempDir home;
-    shellmenu::FileManagerDirs dirs;
+    folder_menu::FileManagerDirs dirs;
     dirs.dataHome = home.path() / "share";
     dirs.configHome = home.path() / "config";
     dirs.systemConfigs = {home.path() / "etc-xdg"};
@@ -192,7 +191,7 @@ TEST(ContextMenuFaults, FoldersThatCannotBeWrittenAreReportedAndKeepTheUsersFile
         if (!lockedData.active() || !lockedThunar.active() || !lockedConfig.active()) {
             GTEST_SKIP() << test::Unwritable::skipReason();
         }
-        const auto report = shellmenu::installFolderMenu("/opt/l2h/latin2hellas", dirs);
+        const auto report = folder_menu::installFolderMenu("/opt/l2h/latin2hellas", dirs);
         EXPECT_FALSE(report.ok());
         EXPECT_TRUE(report.written.empty());
         EXPECT_EQ(report.errors.size(), 6U) << testing::PrintToString(report.errors);
@@ -204,15 +203,15 @@ TEST(ContextMenuFaults, FoldersThatCannotBeWrittenAreReportedAndKeepTheUsersFile
     }
 
     // Installed, then the folders are locked: the removal fails, says so and keeps them.
-    ASSERT_TRUE(shellmenu::installFolderMenu("/opt/l2h/latin2hellas", dirs).ok());
+    ASSERT_TRUE(folder_menu::installFolderMenu("/opt/l2h/latin2hellas", dirs).ok());
     const Snapshot installed = test::snapshotOf(home.path());
-    const auto files = shellmenu::entryFiles(shellmenu::kVerb, dirs);
+    const auto files = folder_menu::entryFiles(folder_menu::kVerb, dirs);
     std::vector<std::unique_ptr<test::Unwritable>> locks;
     for (const fs::path& file :
          {files.dolphin, files.nautilus, files.caja, files.nemo, files.fileManager, files.thunar}) {
         locks.push_back(std::make_unique<test::Unwritable>(file.parent_path()));
     }
-    const auto report = shellmenu::removeFolderMenu(dirs);
+    const auto report = folder_menu::removeFolderMenu(dirs);
     EXPECT_FALSE(report.ok());
     EXPECT_TRUE(report.removed.empty());
     for (const fs::path& file :

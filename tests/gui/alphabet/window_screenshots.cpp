@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     }
     {
         l2h::ui::FolderMenuWindow menu(context, &mainWindow, "/usr/bin/latin2hellas",
-                                       l2h::shellmenu::FileManagerDirs::fromEnvironment());
+                                       l2h::folder_menu::FileManagerDirs::fromEnvironment());
         menu.show();
         (void)QTest::qWaitForWindowExposed(&menu);
         menu.install();

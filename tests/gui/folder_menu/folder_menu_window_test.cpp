@@ -1,7 +1,7 @@
 // The context-menu window: its controls, install and remove through the label-buttons, the
 // confirmation and its timer, failures shown instead of the confirmation, and the hover marks.
-#include "core/folder_menu/folder_menu_entries.h"
-#include "core/folder_menu/registry_script.h"
+#include "core/folder_menu/folder_menu.h"
+#include "core/folder_menu/install.h"
 #include "gui/common/app_context.h"
 #include "gui/folder_menu/folder_menu_picture.h"
 #include "gui/folder_menu/folder_menu_window.h"
@@ -28,8 +28,8 @@ protected:
     FolderMenuWindowTest() { context.platform = &platform; }
 
     FolderMenuWindow& open(fs::path program = "/opt/Latin2Hellas/latin2hellas") {
-        window = std::make_unique<FolderMenuWindow>(context, nullptr, std::move(program),
-                                                    shellmenu::FileManagerDirs::fromEnvironment());
+        window = std::make_unique<FolderMenuWindow>(
+            context, nullptr, std::move(program), folder_menu::FileManagerDirs::fromEnvironment());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
@@ -53,9 +53,9 @@ protected:
     QColor text(const char* name) const {
         return control(name)->palette().color(QPalette::WindowText);
     }
-    shellmenu::EntryFiles files() const {
-        return shellmenu::entryFiles(shellmenu::kVerb,
-                                     shellmenu::FileManagerDirs::fromEnvironment());
+    folder_menu::EntryFiles files() const {
+        return folder_menu::entryFiles(folder_menu::kVerb,
+                                       folder_menu::FileManagerDirs::fromEnvironment());
     }
 
     test::MenuHome home;

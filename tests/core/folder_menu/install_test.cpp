@@ -2,8 +2,6 @@
 // each file manager reads, a hostile program path, install twice, remove, and Thunar's
 // uca.xml kept intact around our action.
 #include "core/folder_menu/folder_menu.h"
-#include "core/folder_menu/registry_script.h"
-#include "core/folder_menu/script_importer.h"
 #include "tests/support/menu_home.h"
 
 #include <algorithm>
@@ -17,7 +15,7 @@
 
 extern char** environ;
 
-namespace l2h::shellmenu {
+namespace l2h::folder_menu {
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,7 +187,7 @@ TEST_F(FolderMenuTest, InstallWritesEveryEntryReadBackExactly) {
     const ImportReport report = installFolderMenu(program, dirs);
     ASSERT_TRUE(report.ok()) << report.errors.front();
     EXPECT_EQ(report.written, allFiles());
-    EXPECT_TRUE(tmpIsEmpty()) << "the registry script must be deleted after the import";
+    EXPECT_TRUE(tmpIsEmpty()) << "nothing is left in the temporary folder";
 
     EXPECT_EQ(files.dolphin, home.dataHome() / "kio/servicemenus/l2h-open-in-latin2hellas.desktop");
     EXPECT_EQ(MenuHome::read(files.dolphin), "[Desktop Entry]\n"
@@ -488,100 +486,59 @@ TEST_F(FolderMenuTest, ThunarFileThroughALinkIsWrittenThroughIt) {
     EXPECT_EQ(MenuHome::read(real), "<actions>\n</actions>\n");
 }
 
-TEST(ThunarActions, InsertsAndRemovesAroundTheUsersText) {
-    const FolderMenuEntry entry{kLabel, "/opt/l2h"};
-    const std::string action = thunarActionXml(entry);
+TEST_F(FolderMenuTest, AnotherLabelNamesItsOwnEntriesBesideOurs) {
+    ASSERT_TRUE(installFolderMenu("/opt/l2h/latin2hellas", dirs).ok());
+    const FolderMenuEntry other{"Rename here", "/opt/x y/l2h"};
+    const EntryFiles otherFiles = entryFiles(other.label, dirs);
+    const ImportReport installed = installFolderMenuEntry(other, dirs);
+    ASSERT_TRUE(installed.ok()) << installed.errors.front();
+    EXPECT_EQ(otherFiles.nautilus, home.dataHome() / "nautilus/scripts/Rename here");
+    EXPECT_NE(MenuHome::read(otherFiles.dolphin).find("Name=Rename here\n"), std::string::npos);
+    EXPECT_NE(MenuHome::read(otherFiles.dolphin).find("Exec=\"/opt/x y/l2h\" %f\n"),
+              std::string::npos);
+    EXPECT_EQ(count(MenuHome::read(files.thunar), "<action>"), 2u);
+
+    // Removing the other label leaves ours, in uca.xml too.
+    const ImportReport removed = removeFolderMenuEntry(other.label, dirs);
+    ASSERT_TRUE(removed.ok()) << removed.errors.front();
+    EXPECT_EQ(removed.removed.size(), 6u);
+    EXPECT_FALSE(fs::exists(otherFiles.dolphin));
+    EXPECT_TRUE(fs::exists(files.dolphin));
+    const std::string uca = MenuHome::read(files.thunar);
+    EXPECT_EQ(count(uca, "<action>"), 1u);
+    EXPECT_EQ(count(uca, "<unique-id>l2h-open-in-latin2hellas</unique-id>"), 1u);
+}
+
+TEST_F(FolderMenuTest, LabelsThatCannotNameAFileAreRefusedBeforeAnythingIsWritten) {
     const struct {
-        const char* before;
-        std::string withOurs;
-        const char* afterRemoval;
+        std::string label;
+        const char* reasonPart;
     } cases[] = {
-        {"<actions/>", "<actions>\n" + action + "</actions>", "<actions>\n</actions>"},
-        {"<actions  />\n", "<actions>\n" + action + "</actions>\n", "<actions>\n</actions>\n"},
-        {"<actions></actions>", "<actions>\n" + action + "</actions>", "<actions>\n</actions>"},
-        {"<?xml version=\"1.0\"?>\r\n<actions>\r\n  </actions>\r\n",
-         "<?xml version=\"1.0\"?>\r\n<actions>\r\n" + action + "  </actions>\r\n",
-         "<?xml version=\"1.0\"?>\r\n<actions>\r\n  </actions>\r\n"},
-        // An action of the user with an attribute holding ">" and a CDATA "</action>".
-        {"<actions><action a=\"x>y\"><![CDATA[</action>]]><unique-id>u</unique-id></action>"
-         "</actions>",
-         "<actions><action a=\"x>y\"><![CDATA[</action>]]><unique-id>u</unique-id></action>\n" +
-             action + "</actions>",
-         "<actions><action a=\"x>y\"><![CDATA[</action>]]><unique-id>u</unique-id></action>\n"
-         "</actions>"},
+        {"", "has no label"},
+        {".", "cannot name a file"},
+        {"..", "cannot name a file"},
+        {"../up", "cannot name a file"},
+        {"a/b", "cannot name a file"},
+        {"50%", "cannot name a file"},
+        {std::string(201, 'a'), "cannot name a file"},
+        {"a\nb", "not plain UTF-8 text"},
+        {"a\x7f", "not plain UTF-8 text"},
+        {"\xff\xfe", "not plain UTF-8 text"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.before);
-        const auto added = withThunarAction(c.before, entry);
-        ASSERT_TRUE(added);
-        EXPECT_EQ(*added, c.withOurs);
-        const auto removed = withoutThunarAction(*added, entryId(kLabel));
-        ASSERT_TRUE(removed);
-        EXPECT_EQ(*removed, c.afterRemoval);
+        SCOPED_TRACE(c.label);
+        const ImportReport installed = installFolderMenuEntry({c.label, "/opt/l2h"}, dirs);
+        ASSERT_EQ(installed.errors.size(), 1u);
+        EXPECT_EQ(installed.errors[0].rfind("The folder menu entry was not installed: ", 0), 0u);
+        EXPECT_NE(installed.errors[0].find(c.reasonPart), std::string::npos) << installed.errors[0];
+        const ImportReport removed = removeFolderMenuEntry(c.label, dirs);
+        ASSERT_EQ(removed.errors.size(), 1u);
+        EXPECT_EQ(removed.errors[0].rfind("The folder menu entry was not removed: ", 0), 0u);
+        EXPECT_TRUE(home.filesUnderHome().empty());
+        EXPECT_TRUE(fs::is_empty(home.home())); // no folder made either
     }
-    // Our id nested deeper, or in another element, is not our action.
-    const std::string nested =
-        "<actions><group><action><unique-id>l2h-open-in-latin2hellas</unique-id></action>"
-        "</group><action><name>l2h-open-in-latin2hellas</name></action></actions>";
-    EXPECT_EQ(withoutThunarAction(nested, entryId(kLabel)), nested);
-    // Every copy of ours goes, whitespace around the id or not.
-    const std::string twice =
-        "<actions>\n<action><unique-id> l2h-open-in-latin2hellas\n</unique-id></action>\n"
-        "<action><unique-id>l2h-open-in-latin2hellas</unique-id></action>\n</actions>\n";
-    EXPECT_EQ(withoutThunarAction(twice, entryId(kLabel)), "<actions>\n</actions>\n");
-}
-
-TEST(FolderMenuQuoting, EachFormatsRules) {
-    EXPECT_EQ(quoteExecArgument("/a b/c"), "\"/a b/c\"");
-    EXPECT_EQ(quoteExecArgument("\"`$\\'"), "\"\\\"\\`\\$\\\\'\"");
-    EXPECT_EQ(escapeDesktopValue("\"a\\\\b\""), "\"a\\\\\\\\b\"");
-    EXPECT_EQ(escapeDesktopValue(" lead"), "\\slead");
-    EXPECT_EQ(quoteShellWord("it's"), "'it'\\''s'");
-    EXPECT_EQ(escapeXml("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&apos;");
-    EXPECT_EQ(entryId("Open in Latin2Hellas"), "l2h-open-in-latin2hellas");
-    EXPECT_EQ(entryId("  Hello,  World! "), "l2h-hello-world");
-    EXPECT_EQ(entryId("\xce\xb1"), "l2h-ceb1");
-}
-
-TEST_F(FolderMenuTest, ImportedScriptsApplyAllOrNothing) {
-    // One good verb and one key that is not a folder verb: nothing is written.
-    const std::string script =
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Directory\\shell\\Open in Latin2Hellas\\command]"
-        "\r\n@=\"/opt/l2h %1\"\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Run]\r\n";
-    const ImportReport report = importRegistryScript(script, dirs);
-    ASSERT_EQ(report.errors.size(), 1u);
-    EXPECT_EQ(report.errors[0].rfind("line 5: the key HKEY_LOCAL_MACHINE\\SOFTWARE\\Run", 0), 0u);
-    EXPECT_TRUE(home.filesUnderHome().empty());
-
-    // The verb's text labels the entries; a command that is no program plus %1 is refused.
-    ASSERT_TRUE(importRegistryScript("Windows Registry Editor Version 5.00\r\n"
-                                     "[HKCR\\Directory\\shell\\Rename here]\r\n"
-                                     "[HKCR\\Directory\\shell\\Rename here\\command]\r\n"
-                                     "@=\"\\\"/opt/x y/l2h\\\" \\\"%1\\\"\"\r\n",
-                                     dirs)
-                    .ok());
-    const EntryFiles other = entryFiles("Rename here", dirs);
-    EXPECT_NE(MenuHome::read(other.dolphin).find("Name=Rename here\n"), std::string::npos);
-    EXPECT_NE(MenuHome::read(other.dolphin).find("Exec=\"/opt/x y/l2h\" %f\n"), std::string::npos);
-    EXPECT_TRUE(fs::exists(home.dataHome() / "nautilus/scripts/Rename here"));
-    for (const char* bad : {"@=\"/opt/l2h\"", "@=\"/opt/l2h %1 %1 x\"", "@=\"/opt/5%/l2h %1\""}) {
-        SCOPED_TRACE(bad);
-        const ImportReport refused =
-            importRegistryScript(std::string("Windows Registry Editor Version 5.00\r\n"
-                                             "[HKCR\\Directory\\shell\\Another\\command]\r\n") +
-                                     bad + "\r\n",
-                                 dirs);
-        EXPECT_FALSE(refused.ok());
-        EXPECT_FALSE(fs::exists(entryFiles("Another", dirs).dolphin));
-    }
-    // Verbs that cannot name a file are refused too.
-    EXPECT_FALSE(importRegistryScript("Windows Registry Editor Version 5.00\r\n"
-                                      "[-HKCR\\Directory\\shell\\..]\r\n",
-                                      dirs)
-                     .ok());
-    EXPECT_FALSE(importRegistryScript("not a script", dirs).ok());
+    // The longest label that still names a file.
+    EXPECT_TRUE(installFolderMenuEntry({std::string(200, 'a'), "/opt/l2h"}, dirs).ok());
 }
 
 TEST_F(FolderMenuTest, FailuresAreReportedNotSwallowed) {
@@ -616,4 +573,4 @@ TEST(RunningExecutable, IsThisTestProgram) {
 }
 
 } // namespace
-} // namespace l2h::shellmenu
+} // namespace l2h::folder_menu

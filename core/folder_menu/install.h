@@ -1,0 +1,49 @@
+// Writing and removing the entries in the user's own folders (the XDG base folders): which
+// file holds which entry, each file replaced in one step, Thunar's shared uca.xml edited in
+// place, and every failure reported with the file it concerns.
+#pragma once
+
+#include "core/folder_menu/entry_texts.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace l2h::folder_menu {
+
+// Where the entries go: the XDG base folders of the user (and the system's configuration
+// folders, where Thunar keeps its default actions).
+struct FileManagerDirs {
+    std::filesystem::path dataHome;                   // $XDG_DATA_HOME or ~/.local/share
+    std::filesystem::path configHome;                 // $XDG_CONFIG_HOME or ~/.config
+    std::vector<std::filesystem::path> systemConfigs; // $XDG_CONFIG_DIRS or /etc/xdg
+    static FileManagerDirs fromEnvironment();
+};
+
+// What an install or a removal did; `errors` is empty when everything worked.
+struct ImportReport {
+    std::vector<std::filesystem::path> written;
+    std::vector<std::filesystem::path> removed;
+    std::vector<std::string> errors;
+    bool ok() const { return errors.empty(); }
+};
+
+// The files that hold the entries for `label`.
+struct EntryFiles {
+    std::filesystem::path dolphin;
+    std::filesystem::path nautilus;
+    std::filesystem::path caja;
+    std::filesystem::path nemo;
+    std::filesystem::path fileManager;
+    std::filesystem::path thunar; // shared with the user's other actions
+};
+EntryFiles entryFiles(std::string_view label, const FileManagerDirs& dirs);
+
+// Writes every entry (again, when it is there already). Each file is replaced in one step.
+// A label or program the entries cannot carry is refused before anything is written.
+ImportReport installFolderMenuEntry(const FolderMenuEntry& entry, const FileManagerDirs& dirs);
+// Removes what the install writes for `label`; nothing there is no error.
+ImportReport removeFolderMenuEntry(std::string_view label, const FileManagerDirs& dirs);
+
+} // namespace l2h::folder_menu

@@ -15,11 +15,11 @@ fs::path runningExecutable() {
     }
 }
 
-ImportReport installFolderMenu(const fs::path& executable, const FileManagerDirs& dirs) {
+InstallReport installFolderMenu(const fs::path& executable, const FileManagerDirs& dirs) {
     return installFolderMenuEntry({std::string(kVerb), executable}, dirs);
 }
 
-ImportReport removeFolderMenu(const FileManagerDirs& dirs) {
+InstallReport removeFolderMenu(const FileManagerDirs& dirs) {
     return removeFolderMenuEntry(kVerb, dirs);
 }
 

@@ -21,9 +21,9 @@ std::filesystem::path runningExecutable();
 
 // Writes the verb's entries for `executable`. A path the entries cannot carry is refused
 // before anything is written.
-ImportReport installFolderMenu(const std::filesystem::path& executable,
-                               const FileManagerDirs& dirs);
+InstallReport installFolderMenu(const std::filesystem::path& executable,
+                                const FileManagerDirs& dirs);
 // Removes the verb's entries. Nothing installed is no error.
-ImportReport removeFolderMenu(const FileManagerDirs& dirs);
+InstallReport removeFolderMenu(const FileManagerDirs& dirs);
 
 } // namespace l2h::folder_menu

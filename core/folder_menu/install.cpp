@@ -79,7 +79,7 @@ mode_t existingMode(const fs::path& file, mode_t fallback) {
     return fallback;
 }
 
-void writeEntry(ImportReport& report, const fs::path& file, std::string_view text, mode_t mode) {
+void writeEntry(InstallReport& report, const fs::path& file, std::string_view text, mode_t mode) {
     std::string error = replaceFile(file, text, mode);
     if (error.empty()) {
         report.written.push_back(file);
@@ -88,7 +88,7 @@ void writeEntry(ImportReport& report, const fs::path& file, std::string_view tex
     }
 }
 
-void installThunar(ImportReport& report, const FolderMenuEntry& entry, const FileManagerDirs& dirs,
+void installThunar(InstallReport& report, const FolderMenuEntry& entry, const FileManagerDirs& dirs,
                    const fs::path& file) {
     const fs::path target = resolvedThunarFile(file);
     // With no file of the user's yet, start from the system's default actions, as Thunar
@@ -127,7 +127,7 @@ void installThunar(ImportReport& report, const FolderMenuEntry& entry, const Fil
     writeEntry(report, target, *updated, existingMode(target, 0666 & ~currentUmask()));
 }
 
-void removeFile(ImportReport& report, const fs::path& file) {
+void removeFile(InstallReport& report, const fs::path& file) {
     if (!pathExists(file)) {
         return;
     }
@@ -138,7 +138,7 @@ void removeFile(ImportReport& report, const fs::path& file) {
     report.removed.push_back(file);
 }
 
-void removeThunar(ImportReport& report, std::string_view label, const fs::path& file) {
+void removeThunar(InstallReport& report, std::string_view label, const fs::path& file) {
     const fs::path target = resolvedThunarFile(file);
     if (!pathExists(target)) {
         return;
@@ -196,8 +196,8 @@ EntryFiles entryFiles(std::string_view label, const FileManagerDirs& dirs) {
     return files;
 }
 
-ImportReport installFolderMenuEntry(const FolderMenuEntry& entry, const FileManagerDirs& dirs) {
-    ImportReport report;
+InstallReport installFolderMenuEntry(const FolderMenuEntry& entry, const FileManagerDirs& dirs) {
+    InstallReport report;
     if (auto reason = unsupportedLabelReason(entry.label)) {
         report.errors.push_back("The folder menu entry was not installed: " + *reason + ".");
         return report;
@@ -222,8 +222,8 @@ ImportReport installFolderMenuEntry(const FolderMenuEntry& entry, const FileMana
     return report;
 }
 
-ImportReport removeFolderMenuEntry(std::string_view label, const FileManagerDirs& dirs) {
-    ImportReport report;
+InstallReport removeFolderMenuEntry(std::string_view label, const FileManagerDirs& dirs) {
+    InstallReport report;
     if (auto reason = unsupportedLabelReason(label)) {
         report.errors.push_back("The folder menu entry was not removed: " + *reason + ".");
         return report;

@@ -22,7 +22,7 @@ struct FileManagerDirs {
 };
 
 // What an install or a removal did; `errors` is empty when everything worked.
-struct ImportReport {
+struct InstallReport {
     std::vector<std::filesystem::path> written;
     std::vector<std::filesystem::path> removed;
     std::vector<std::string> errors;
@@ -42,8 +42,8 @@ EntryFiles entryFiles(std::string_view label, const FileManagerDirs& dirs);
 
 // Writes every entry (again, when it is there already). Each file is replaced in one step.
 // A label or program the entries cannot carry is refused before anything is written.
-ImportReport installFolderMenuEntry(const FolderMenuEntry& entry, const FileManagerDirs& dirs);
+InstallReport installFolderMenuEntry(const FolderMenuEntry& entry, const FileManagerDirs& dirs);
 // Removes what the install writes for `label`; nothing there is no error.
-ImportReport removeFolderMenuEntry(std::string_view label, const FileManagerDirs& dirs);
+InstallReport removeFolderMenuEntry(std::string_view label, const FileManagerDirs& dirs);
 
 } // namespace l2h::folder_menu

@@ -1,6 +1,7 @@
 // core/system: the program's few contacts with the operating system that more than one part
-// needs: the owner of a file descriptor, errno as text (file_error.h), writing a file in one
-// step (atomic_file.h) and the user's XDG folders (user_folders.h). Plain POSIX and the C++
+// needs: the owner of a file descriptor (this header), errno as text (file_error.h), writing
+// a file in one step (atomic_file.h), the user's XDG folders (user_folders.h) and the
+// running executable's path (executable.h). Plain POSIX and the C++
 // library only; nothing here depends on another core folder, on Qt, gui/ or cli/.
 #pragma once
 

@@ -126,7 +126,7 @@ void FolderMenuWindow::remove() {
     finish(folder_menu::removeFolderMenu(m_dirs));
 }
 
-void FolderMenuWindow::finish(const folder_menu::ImportReport& report) {
+void FolderMenuWindow::finish(const folder_menu::InstallReport& report) {
     if (!report.ok()) {
         // A failure is never shown as "executed": say what went wrong instead.
         QStringList lines;

@@ -41,7 +41,7 @@ protected:
 private:
     void hoverLabel(int index);
     void hoverBackground();
-    void finish(const folder_menu::ImportReport& report);
+    void finish(const folder_menu::InstallReport& report);
     void paintLabel(int index, bool highlighted);
 
     AppContext& m_context;

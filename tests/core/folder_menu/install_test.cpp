@@ -184,7 +184,7 @@ TEST_F(FolderMenuTest, DirectoriesFollowTheXdgVariables) {
 
 TEST_F(FolderMenuTest, InstallWritesEveryEntryReadBackExactly) {
     const fs::path program = "/opt/Latin2Hellas/latin2hellas";
-    const ImportReport report = installFolderMenu(program, dirs);
+    const InstallReport report = installFolderMenu(program, dirs);
     ASSERT_TRUE(report.ok()) << report.errors.front();
     EXPECT_EQ(report.written, allFiles());
     EXPECT_TRUE(tmpIsEmpty()) << "nothing is left in the temporary folder";
@@ -302,7 +302,7 @@ TEST_F(FolderMenuTest, HostileProgramPathStaysOneWordInEveryFormat) {
     const std::string expected = "1\n[" + folder.string() + "]\n";
     const std::string outEnv = "L2H_ARGS_OUT=" + argsOut.string();
 
-    const ImportReport report = installFolderMenu(program, dirs);
+    const InstallReport report = installFolderMenu(program, dirs);
     ASSERT_TRUE(report.ok()) << report.errors.front();
 
     // Nautilus and Caja: the folder comes from the selection variable, the relative
@@ -362,7 +362,7 @@ TEST_F(FolderMenuTest, PathsTheEntriesCannotCarryAreRefusedBeforeAnythingIsWritt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
-        const ImportReport report = installFolderMenu(c.program, dirs);
+        const InstallReport report = installFolderMenu(c.program, dirs);
         ASSERT_EQ(report.errors.size(), 1u);
         EXPECT_NE(report.errors[0].find(c.reasonPart), std::string::npos) << report.errors[0];
         EXPECT_TRUE(report.written.empty());
@@ -373,7 +373,7 @@ TEST_F(FolderMenuTest, PathsTheEntriesCannotCarryAreRefusedBeforeAnythingIsWritt
 
 TEST_F(FolderMenuTest, InstallTwiceLeavesOneOfEach) {
     ASSERT_TRUE(installFolderMenu("/opt/old/latin2hellas", dirs).ok());
-    const ImportReport again = installFolderMenu("/opt/new/latin2hellas", dirs);
+    const InstallReport again = installFolderMenu("/opt/new/latin2hellas", dirs);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again.written, allFiles());
     const std::string uca = MenuHome::read(files.thunar);
@@ -414,7 +414,7 @@ TEST_F(FolderMenuTest, RemoveDeletesExactlyWhatInstallWrote) {
         << "the user's actions stay in front, byte for byte";
     EXPECT_EQ(count(installed, "<action>"), 2u);
 
-    const ImportReport removed = removeFolderMenu(dirs);
+    const InstallReport removed = removeFolderMenu(dirs);
     ASSERT_TRUE(removed.ok()) << removed.errors.front();
     EXPECT_EQ(removed.removed, allFiles());
     EXPECT_TRUE(tmpIsEmpty());
@@ -428,7 +428,7 @@ TEST_F(FolderMenuTest, RemoveDeletesExactlyWhatInstallWrote) {
 }
 
 TEST_F(FolderMenuTest, RemoveWhenNothingIsInstalledChangesNothing) {
-    const ImportReport report = removeFolderMenu(dirs);
+    const InstallReport report = removeFolderMenu(dirs);
     EXPECT_TRUE(report.ok());
     EXPECT_TRUE(report.removed.empty());
     EXPECT_TRUE(home.filesUnderHome().empty());
@@ -463,7 +463,7 @@ TEST_F(FolderMenuTest, ThunarFileThatCannotBeReadIsLeftAloneAndReported) {
           "<actions><action></actions>", "<actions><action></s></action></actions>"}) {
         SCOPED_TRACE(text);
         MenuHome::write(files.thunar, text);
-        const ImportReport report = installFolderMenu("/opt/l2h/latin2hellas", dirs);
+        const InstallReport report = installFolderMenu("/opt/l2h/latin2hellas", dirs);
         ASSERT_EQ(report.errors.size(), 1u);
         EXPECT_NE(report.errors[0].find("left unchanged"), std::string::npos);
         EXPECT_EQ(MenuHome::read(files.thunar), text);
@@ -490,7 +490,7 @@ TEST_F(FolderMenuTest, AnotherLabelNamesItsOwnEntriesBesideOurs) {
     ASSERT_TRUE(installFolderMenu("/opt/l2h/latin2hellas", dirs).ok());
     const FolderMenuEntry other{"Rename here", "/opt/x y/l2h"};
     const EntryFiles otherFiles = entryFiles(other.label, dirs);
-    const ImportReport installed = installFolderMenuEntry(other, dirs);
+    const InstallReport installed = installFolderMenuEntry(other, dirs);
     ASSERT_TRUE(installed.ok()) << installed.errors.front();
     EXPECT_EQ(otherFiles.nautilus, home.dataHome() / "nautilus/scripts/Rename here");
     EXPECT_NE(MenuHome::read(otherFiles.dolphin).find("Name=Rename here\n"), std::string::npos);
@@ -499,7 +499,7 @@ TEST_F(FolderMenuTest, AnotherLabelNamesItsOwnEntriesBesideOurs) {
     EXPECT_EQ(count(MenuHome::read(files.thunar), "<action>"), 2u);
 
     // Removing the other label leaves ours, in uca.xml too.
-    const ImportReport removed = removeFolderMenuEntry(other.label, dirs);
+    const InstallReport removed = removeFolderMenuEntry(other.label, dirs);
     ASSERT_TRUE(removed.ok()) << removed.errors.front();
     EXPECT_EQ(removed.removed.size(), 6u);
     EXPECT_FALSE(fs::exists(otherFiles.dolphin));
@@ -527,11 +527,11 @@ TEST_F(FolderMenuTest, LabelsThatCannotNameAFileAreRefusedBeforeAnythingIsWritte
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const ImportReport installed = installFolderMenuEntry({c.label, "/opt/l2h"}, dirs);
+        const InstallReport installed = installFolderMenuEntry({c.label, "/opt/l2h"}, dirs);
         ASSERT_EQ(installed.errors.size(), 1u);
         EXPECT_EQ(installed.errors[0].rfind("The folder menu entry was not installed: ", 0), 0u);
         EXPECT_NE(installed.errors[0].find(c.reasonPart), std::string::npos) << installed.errors[0];
-        const ImportReport removed = removeFolderMenuEntry(c.label, dirs);
+        const InstallReport removed = removeFolderMenuEntry(c.label, dirs);
         ASSERT_EQ(removed.errors.size(), 1u);
         EXPECT_EQ(removed.errors[0].rfind("The folder menu entry was not removed: ", 0), 0u);
         EXPECT_TRUE(home.filesUnderHome().empty());
@@ -546,7 +546,7 @@ TEST_F(FolderMenuTest, FailuresAreReportedNotSwallowed) {
     MenuHome::write(home.root() / "blocker", "");
     FileManagerDirs broken = dirs;
     broken.dataHome = home.root() / "blocker" / "share";
-    const ImportReport report = installFolderMenu("/opt/l2h/latin2hellas", broken);
+    const InstallReport report = installFolderMenu("/opt/l2h/latin2hellas", broken);
     EXPECT_FALSE(report.ok());
     EXPECT_EQ(report.errors.size(), 4u); // Dolphin, Nautilus, Nemo, file-manager actions
     EXPECT_NE(report.errors[0].find("Not a directory"), std::string::npos) << report.errors[0];
@@ -557,7 +557,7 @@ TEST_F(FolderMenuTest, ARemovalFailureIsReportedOnce) {
     // An entry that cannot be removed: a folder (with something in it) stands in its place.
     const fs::path entry = dirs.dataHome / "kio/servicemenus/l2h-open-in-latin2hellas.desktop";
     MenuHome::write(entry / "keep", "");
-    const ImportReport report = removeFolderMenu(dirs);
+    const InstallReport report = removeFolderMenu(dirs);
     ASSERT_FALSE(report.ok());
     std::vector<std::string> errors = report.errors;
     std::sort(errors.begin(), errors.end());

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Makes the guide's screenshots of every window under Xvfb into docs/screenshots/.
+# With --dark [FOLDER], draws them under a dark desktop theme into FOLDER instead (default
+# build/screenshots-dark), to check that every fixed colour stays readable.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+out=$root/docs/screenshots
+theme=()
+if [ "${1:-}" = --dark ]; then
+    out=$(realpath -m "${2:-build/screenshots-dark}")
+    theme=(--dark)
+fi
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target main_screenshots window_screenshots spell_screenshots
-out=$root/docs/screenshots
 mkdir -p "$out"
 export QT_QPA_PLATFORM=xcb
 for tool in tests/gui/main/main_screenshots tests/gui/alphabet/window_screenshots \
     tests/gui/spell/spell_screenshots; do
-    xvfb-run -a -s "-screen 0 1280x800x24" "build/dev/$tool" "$out"
+    xvfb-run -a -s "-screen 0 1280x800x24" "build/dev/$tool" "$out" "${theme[@]}"
 done

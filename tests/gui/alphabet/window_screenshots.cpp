@@ -8,10 +8,9 @@
 #include "gui/common/app_context.h"
 #include "gui/folder_menu/folder_menu_window.h"
 #include "gui/main/main_window.h"
-#include "tests/gui/dark_palette.h"
+#include "tests/gui/window_shot.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/window_shot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,22 +21,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const bool dark = argc == 3 && std::strcmp(argv[2], "--dark") == 0;
-    if (argc != 2 && !dark) {
-        std::fprintf(stderr, "usage: window_screenshots FOLDER [--dark]\n");
+    const l2h::test::ShotSession shots(argc, argv);
+    if (!shots.ok()) {
         return 2;
     }
-    std::optional<l2h::test::DarkTheme> theme;
-    if (dark) {
-        theme.emplace();
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
+    const QString& folder = shots.folder();
     // The context-menu window installs into this home, never the real one.
     l2h::test::TempDir home;
     setenv("HOME", home.path().c_str(), 1);

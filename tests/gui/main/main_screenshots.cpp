@@ -5,10 +5,9 @@
 #include "core/alphabet/alphabet_file.h"
 #include "gui/common/app_context.h"
 #include "gui/main/main_window.h"
-#include "tests/gui/dark_palette.h"
+#include "tests/gui/window_shot.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/window_shot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,21 +15,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const bool dark = argc == 3 && std::strcmp(argv[2], "--dark") == 0;
-    if (argc != 2 && !dark) {
-        std::fprintf(stderr, "usage: main_screenshots FOLDER [--dark]\n");
+    const l2h::test::ShotSession shots(argc, argv);
+    if (!shots.ok()) {
         return 2;
     }
-    std::optional<l2h::test::DarkTheme> theme;
-    if (dark) {
-        theme.emplace();
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
+    const QString& folder = shots.folder();
 
     l2h::test::TempDir home;
     const auto music = home.path() / "Music";

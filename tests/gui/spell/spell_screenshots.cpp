@@ -7,7 +7,7 @@
 #include "gui/common/app_context.h"
 #include "gui/spell/spell_language_window.h"
 #include "gui/spell/spelling_dialog.h"
-#include "tests/gui/dark_palette.h"
+#include "tests/gui/window_shot.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,21 +19,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const bool dark = argc == 3 && std::strcmp(argv[2], "--dark") == 0;
-    if (argc != 2 && !dark) {
-        std::fprintf(stderr, "usage: %s <folder for the PNG files> [--dark]\n", argv[0]);
+    const l2h::test::ShotSession shots(argc, argv);
+    if (!shots.ok()) {
         return 2;
     }
-    std::optional<l2h::test::DarkTheme> theme;
-    if (dark) {
-        theme.emplace();
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QDir folder(shots.folder());
     // Enchant makes its personal files on first use: keep them out of the user's home.
     const l2h::test::TempDir enchantHome;
     ::setenv("ENCHANT_CONFIG_DIR", enchantHome.path().c_str(), 1);

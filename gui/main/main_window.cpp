@@ -185,6 +185,9 @@ void MainWindow::createControls() {
         // One file per line, so that line n on the left faces line n on the right.
         list->setLineWrapMode(QPlainTextEdit::NoWrap);
         list->setUndoRedoEnabled(!readOnly);
+        // Tab moves on to the next control, as in a list box: a TAB typed into a name would
+        // end up in a file name.
+        list->setTabChangesFocus(true);
         return list;
     };
     m_nameList = makeList("Text1", true);

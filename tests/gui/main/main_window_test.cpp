@@ -787,5 +787,19 @@ TEST_F(MainWindowTest, TheWindowKeepsItsMinimumAndLaysOutOnResize) {
     EXPECT_GE(window->frameGeometry().height(), minHeight);
 }
 
+TEST_F(MainWindowTest, TabInTheListsMovesTheFocusInsteadOfTypingIntoAName) {
+    show();
+    for (const char* name : {"Text1", "Text2"}) {
+        auto* list = control<QPlainTextEdit>(name);
+        list->setPlainText(QStringLiteral("kalimera\n"));
+        list->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(list->hasFocus()) << name;
+        QTest::keyClick(list, Qt::Key_Tab);
+        EXPECT_FALSE(list->hasFocus()) << name;
+        EXPECT_EQ(list->toPlainText(), QStringLiteral("kalimera\n")) << name;
+    }
+}
+
 } // namespace
 } // namespace l2h::test

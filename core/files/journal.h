@@ -1,0 +1,164 @@
+// The run journal: what each rename run did, kept so that its renames can be undone even
+// after a crash. One append-only file per run in the journal folder
+// ($XDG_STATE_HOME/latin2hellas/journal/, folders made 0700, files 0600), named
+// "YYYYMMDDTHHMMSS.uuuuuuZ-PID-N.l2hj" (UTC time to the microsecond, process id, a counter
+// that makes it unique), so that name order is time order. The run's id is that name without
+// ".l2hj". The bytes inside are described in journal_format.h.
+//
+// A run writes its header when the journal is made, an intent before each rename and a done
+// or failed record after it, and an end record when it closes. Each record goes to the file
+// in one write(2) before the call returns, so a record is on the file once its append
+// returned, even if the program is killed right after; the file's data is flushed to the disk
+// (fdatasync) at least every 100 ms while records come, and on close. The journal folder
+// keeps the last kJournalRunsKept runs.
+#pragma once
+
+#include "core/files/journal_format.h"
+#include "core/system/file_descriptor.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace l2h {
+
+inline constexpr std::size_t kJournalRunsKept = 50;
+inline constexpr std::string_view kJournalExtension = ".l2hj";
+
+// $XDG_STATE_HOME/latin2hellas/journal (empty when the user has no home folder).
+std::filesystem::path defaultJournalFolder();
+
+// What a run's header says about it.
+struct RunStart {
+    RunKind kind = RunKind::Rename;
+    std::string_view folder;  // the run's folder, absolute, its exact bytes
+    std::string_view options; // how the names were made, as a short text
+    std::string_view undoes;  // an undo run: the id of the run it undoes
+};
+
+// What an append gives back: 0 or the errno value of the failure, and the record's sequence
+// number (an intent's is what its done or failed record names).
+struct JournalAppend {
+    int error = 0;
+    std::uint64_t sequence = 0;
+    explicit operator bool() const { return error == 0; }
+};
+
+// Writes one run's journal. Not for use from several threads at once.
+class JournalWriter {
+public:
+    // Makes the missing folders, a new journal file and its header, and flushes both file and
+    // folder to the disk; then drops the oldest runs beyond kJournalRunsKept. Throws
+    // FileError (errno and its text; the path is the folder or file concerned) when any of
+    // that fails; EINVAL when `start` breaks the header's rules. Nothing is left behind then.
+    explicit JournalWriter(const RunStart& start); // in defaultJournalFolder()
+    JournalWriter(const std::filesystem::path& journalFolder, const RunStart& start);
+    // Flushes what was written and closes the file, without an end record: a run that ends
+    // without close() did not end cleanly.
+    ~JournalWriter();
+    JournalWriter(JournalWriter&&) noexcept = default;
+    JournalWriter& operator=(JournalWriter&&) noexcept = default;
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    // Records that `oldName` in `folder` (relative to the run's folder, empty for the run's
+    // folder itself) is about to become `newName`; `device` and `inode` are the file's. Call
+    // it before the rename, and rename only when it succeeded. EINVAL for a name or folder
+    // the format cannot hold (see isJournalName, isJournalRelativeFolder).
+    JournalAppend intent(std::string_view folder, std::string_view oldName,
+                         std::string_view newName, std::uint64_t device, std::uint64_t inode);
+    // The rename of intent `intentSequence` happened, or failed with `errnoValue`.
+    JournalAppend done(std::uint64_t intentSequence);
+    JournalAppend failed(std::uint64_t intentSequence, int errnoValue);
+
+    // Writes the end record, flushes and closes the file, then drops the oldest runs beyond
+    // kJournalRunsKept. Returns 0 or the errno value of the first failure.
+    int close();
+
+    // Once a write or flush failed, the file holds only the records before the failed one
+    // (a partly written record is cut off again where possible) and every later call returns
+    // this error without writing. 0 while all is well.
+    int error() const { return m_error; }
+    const std::string& runId() const { return m_runId; }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    JournalAppend settle(std::uint64_t intentSequence, const JournalRecord& record);
+    JournalAppend write();
+    void flushIfDue();
+
+    std::filesystem::path m_folder;
+    std::filesystem::path m_path;
+    std::string m_runId;
+    UniqueFd m_folderFd;
+    UniqueFd m_file;
+    std::string m_record; // reused for every record, so an append allocates nothing
+    std::uint64_t m_nextSequence = 0;
+    std::uint64_t m_size = 0; // bytes of whole records on the file
+    // The intents written, ascending, and whether each has its outcome yet: an outcome the
+    // reader would refuse is never written.
+    std::vector<std::uint64_t> m_intents;
+    std::vector<bool> m_settled;
+    std::chrono::steady_clock::time_point m_lastFlush;
+    int m_error = 0;
+};
+
+// One run as the journal folder lists it.
+struct RunSummary {
+    std::string id;
+    std::filesystem::path path;
+    std::int64_t timeMicros = 0;
+    RunKind kind = RunKind::Rename;
+    std::string folder;
+    std::string options;
+    std::string undoes;
+    std::size_t intents = 0;
+    std::size_t done = 0;
+    std::size_t failed = 0;
+    bool endedCleanly = false;
+    JournalStop stop = JournalStop::EndOfFile; // Torn or Corrupt: the records after were lost
+};
+
+// The runs in the folder, newest first. A missing folder has none; a file without a readable
+// header (unreadable, or cut before its header was whole) is left out. Throws FileError when
+// the folder exists but cannot be read.
+std::vector<RunSummary> listRuns(const std::filesystem::path& journalFolder);
+std::vector<RunSummary> listRuns(); // in defaultJournalFolder()
+
+// One run's records in order, up to the first torn or corrupt one. Throws FileError when
+// the file cannot be read (ENOENT for an unknown run, EINVAL for something that is no id).
+JournalContents readRun(const std::filesystem::path& journalFolder, std::string_view runId);
+JournalContents readJournalFile(const std::filesystem::path& file);
+
+// What became of one intent.
+enum class RenameOutcome {
+    Done,    // renamed: undo moves it back
+    Failed,  // not renamed: nothing to undo
+    Unknown, // the run stopped between intent and outcome: look on the disk
+};
+
+struct UndoStep {
+    IntentRecord intent;
+    RenameOutcome outcome = RenameOutcome::Unknown;
+    int errorCode = 0; // when Failed
+};
+
+// Every intent of the run with its outcome, in the order they were written; an undo walks
+// them from the back, so that chains of renames unwind in reverse.
+std::vector<UndoStep> renamesToUndo(const JournalContents& contents);
+
+// Deletes the oldest journal files (by name) in the folder beyond the newest `keep`, never
+// `currentRunId`'s and never a file whose name is not a journal's. Errors are ignored: a file
+// left over is only space.
+void pruneJournalFolder(const std::filesystem::path& journalFolder, std::size_t keep,
+                        std::string_view currentRunId);
+
+// Whether `name` has the shape of a journal file's name (or, without the extension, of an id).
+bool isJournalFileName(std::string_view name);
+bool isRunId(std::string_view id);
+
+} // namespace l2h

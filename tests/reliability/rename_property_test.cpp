@@ -290,7 +290,7 @@ TEST(RenameProperty, GeneratedCollisionsLoseNothingAndReportEveryFailure) {
             std::ofstream(path, std::ios::binary) << "content of " << file;
         }
 
-        const Listing listing = buildListing(collectFiles(folder, g.filter, g.subFolders));
+        const Listing listing = listFiles(folder, g.filter, g.subFolders);
         if (listing.paths.empty()) {
             continue;
         }
@@ -304,11 +304,11 @@ TEST(RenameProperty, GeneratedCollisionsLoseNothingAndReportEveryFailure) {
         for (const auto& [relative, content] : before) {
             entries.insert((folder / relative).native());
         }
-        const RenamePlan plan = planRenames(listing.paths, listing.pathList, joinLines(newNames));
+        const RenamePlan plan = planRenames(listing, joinLines(newNames));
         ASSERT_EQ(plan.stop, RenameStop::None);
         ASSERT_EQ(plan.pairs.size(), listing.paths.size());
         for (const auto& pair : plan.pairs) {
-            if (!pair.refusal) {
+            if (pair.outcome != PairOutcome::Refused) {
                 ASSERT_EQ(folderOf(pair.to.native()), folderOf(pair.from.native()))
                     << "a new name that reaches outside its folder is not refused";
             }
@@ -317,7 +317,7 @@ TEST(RenameProperty, GeneratedCollisionsLoseNothingAndReportEveryFailure) {
 
         const RenameReport report = executeRenames(plan);
         for (const auto& pair : plan.pairs) {
-            const bool caseOnly = !pair.unchanged() && !pair.refusal &&
+            const bool caseOnly = !pair.unchanged() && pair.outcome != PairOutcome::Refused &&
                                   foldCase(pathToText(pair.from.filename())) ==
                                       foldCase(pathToText(pair.to.filename()));
             met[caseOnly ? "case-only change" : pair.unchanged() ? "unchanged" : "changed"]++;

@@ -31,7 +31,9 @@ std::size_t folderBudget() {
     return soft > 1024 ? soft - 512 : soft / 2;
 }
 
-int openByComponents(int base, std::string_view relative) {
+} // namespace
+
+int openFolderByComponents(int base, std::string_view relative) {
     UniqueFd current(::openat(base, ".", kFolderFlags));
     while (current.valid() && !relative.empty()) {
         const std::size_t slash = relative.find('/');
@@ -49,6 +51,8 @@ int openByComponents(int base, std::string_view relative) {
     }
     return current.valid() ? current.release() : -1;
 }
+
+namespace {
 
 bool sameFolder(int fd, dev_t device, ino_t inode) {
     struct stat st {};
@@ -70,7 +74,7 @@ int openFolderBeneath(int base, std::string_view relative) {
         }
         haveOpenat2.store(false, std::memory_order_relaxed);
     }
-    return openByComponents(base, relative);
+    return openFolderByComponents(base, relative);
 }
 
 FolderTable::~FolderTable() {

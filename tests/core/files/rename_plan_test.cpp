@@ -1,6 +1,7 @@
 // The plan's prediction of each pair, and renames that must stay inside the folders the
 // listing saw when the tree changes between listing, plan and run.
 #include "core/alphabet/codepage.h"
+#include "core/files/folder_table.h"
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
 #include "tests/support/temp_dir.h"
@@ -16,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace l2h {
 namespace {
@@ -238,6 +241,28 @@ TEST(FolderBudget, FoldersPastTheOpenFileLimitAreOpenedAgainBeneathTheRoot) {
     EXPECT_TRUE(report.failures.empty()) << toUtf8(reportMessage(report));
     for (int i = 0; i < kFolders; ++i) {
         EXPECT_EQ(entriesOf(dir.path() / ("f" + std::to_string(1000 + i))), Names{"b.mp3"});
+    }
+}
+
+// Both ways of opening a folder again stay beneath the base and follow no link.
+TEST(OpenFolderBeneath, NoLinkAndNoWayOut) {
+    TempDir dir;
+    dir.write("a/b/x.mp3");
+    fs::create_directory_symlink(dir.path() / "a", dir.path() / "link");
+    fs::create_directory_symlink(dir.path() / "a/b", dir.path() / "a/inner");
+    const UniqueFd base(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(base.valid());
+    const struct {
+        const char* relative;
+        bool opens;
+    } cases[] = {{"", true},           {"a", true},       {"a/b", true}, {"link", false},
+                 {"a/inner", false},   {"link/b", false}, {"..", false}, {"a/../..", false},
+                 {"a/b/x.mp3", false}, {"missing", false}};
+    for (const auto open : {detail::openFolderBeneath, detail::openFolderByComponents}) {
+        for (const auto& c : cases) {
+            const UniqueFd fd(open(base.get(), c.relative));
+            EXPECT_EQ(fd.valid(), c.opens) << c.relative;
+        }
     }
 }
 

@@ -113,9 +113,10 @@ peak_kb=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' 
 
 # rename: every run on a fresh copy; the bare loop gets the pairs l2h would make.
 cp -a "$work/rename-template" "$work/pairs-source"
-"$l2h" rename --builtin --forward --recursive --dry-run "$work/pairs-source" >"$work/pairs.txt"
-if grep -q '  (' "$work/pairs.txt"; then
-    echo "compare.sh: the generated names hold unchanged or refused pairs" >&2
+# A dry run exits 1 when some pair would fail or be refused.
+if ! "$l2h" rename --builtin --forward --recursive --dry-run "$work/pairs-source" >"$work/pairs.txt" ||
+    grep -q '  (' "$work/pairs.txt"; then
+    echo "compare.sh: the generated names hold unchanged, refused or failing pairs" >&2
     exit 1
 fi
 sed "s|$work/pairs-source|$work/run|g; s| -> |\n|" "$work/pairs.txt" | tr '\n' '\0' >"$work/pairs.bin"

@@ -10,6 +10,7 @@
 #include "core/system/file_error.h"
 
 #include <cerrno>
+#include <deque>
 #include <dirent.h>
 #include <system_error>
 #include <unistd.h>
@@ -98,7 +99,7 @@ void requireFolder(const std::filesystem::path& folder) {
 
 Listing listFolder(const Invocation& invocation) {
     requireFolder(invocation.folder);
-    return buildListing(collectFiles(invocation.folder, invocation.filter, invocation.recursive));
+    return listFiles(invocation.folder, invocation.filter, invocation.recursive);
 }
 
 std::string readAll(int fd) {
@@ -128,6 +129,80 @@ std::u16string convertList(const ConversionOptions& options, std::u16string_view
     applyOptions(options, model, options.direction.value_or(guessDirection(names)));
     return model.convert(names);
 }
+
+namespace {
+
+std::vector<std::u16string_view> linesOf(std::u16string_view text) {
+    std::vector<std::u16string_view> lines;
+    for (std::size_t end; (end = text.find(kLineEnd)) != std::u16string_view::npos;) {
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end + kLineEnd.size());
+    }
+    return lines;
+}
+
+// The new name of each listed file, converted as the window converts its list. A name with
+// a line break in it would be two lines of the list: it is converted on its own, so that it
+// is renamed or refused by itself and every other pair stays its own file's.
+struct ConvertedNames {
+    std::u16string text;              // the list, converted in one pass
+    std::deque<std::u16string> apart; // the names converted one by one
+    std::vector<std::u16string_view> names;
+};
+
+void convertEntries(const ConversionOptions& options, const Listing& listing, ConvertedNames& out) {
+    AlphabetTable table;
+    loadAlphabet(options, table);
+    OptionModel model(table);
+    applyOptions(options, model, options.direction.value_or(guessDirection(listing.names)));
+
+    out.text = model.convert(listing.names);
+    out.names = linesOf(out.text);
+    if (out.names.size() == listing.paths.size()) {
+        return; // one line per file, as the lists have when no name holds a line break
+    }
+    out.names.assign(listing.paths.size(), {});
+    std::u16string together;
+    std::vector<std::size_t> inTogether;
+    for (std::size_t i = 0; i < listing.paths.size(); ++i) {
+        std::u16string name = splitFileName(listing.paths[i]).listed;
+        if (name.find(kLineEnd) == std::u16string::npos) {
+            together.append(name).append(kLineEnd);
+            inTogether.push_back(i);
+            continue;
+        }
+        name += kLineEnd;
+        std::u16string converted = model.convert(name);
+        if (converted.ends_with(kLineEnd)) {
+            converted.resize(converted.size() - kLineEnd.size());
+        }
+        out.names[i] = out.apart.emplace_back(std::move(converted));
+    }
+    out.text = model.convert(together);
+    const auto lines = linesOf(out.text);
+    if (lines.size() != inTogether.size()) {
+        throw UsageError("the converted list lost or gained a line");
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        out.names[inTogether[k]] = lines[k];
+    }
+}
+
+// The word and reason a dry run prints after a pair that would not simply be renamed.
+std::string statusOf(const RenamePair& pair) {
+    switch (pair.outcome) {
+    case PairOutcome::Rename:
+        return {};
+    case PairOutcome::Unchanged:
+        return "  (unchanged)";
+    case PairOutcome::Refused:
+        return "  (refused: " + pair.reason + ")";
+    default:
+        return "  (fails: " + pair.reason + ")";
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -190,8 +265,9 @@ Outcome runList(const Invocation& invocation, Output& out) {
 
 Outcome runRename(const Invocation& invocation, Output& out) {
     Listing listing = listFolder(invocation);
-    const std::u16string converted = convertList(invocation.conversion, listing.names);
-    const RenamePlan plan = planRenames(std::move(listing.paths), listing.pathList, converted);
+    ConvertedNames converted;
+    convertEntries(invocation.conversion, listing, converted);
+    const RenamePlan plan = planRenames(std::move(listing), converted.names);
     switch (plan.stop) {
     case RenameStop::NothingToDo:
         out.writeLines(std::u16string(kNothingToDo).append(kLineEnd));
@@ -207,20 +283,20 @@ Outcome runRename(const Invocation& invocation, Output& out) {
     }
 
     if (invocation.dryRun) {
+        std::size_t failing = 0;
         for (const RenamePair& pair : plan.pairs) {
             out.write(shown(pair.from));
             out.write(" -> ");
             out.write(shown(pair.to));
-            if (pair.refusal) {
-                out.write("  (refused: ");
-                out.write(*pair.refusal);
-                out.write(')');
-            } else if (pair.unchanged()) {
-                out.write("  (unchanged)");
-            }
+            out.write(statusOf(pair));
             out.write('\n');
+            failing += pair.willFail() ? 1 : 0;
         }
-        return {};
+        if (failing == 0) {
+            return {};
+        }
+        return {kExitRenameFailed, std::to_string(failing) + " of " +
+                                       std::to_string(plan.pairs.size()) + " renames would fail"};
     }
 
     const RenameReport report = executeRenames(plan);

@@ -3,6 +3,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 
+#include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 
 #include <exception>
@@ -55,6 +56,8 @@ int run(int argc, const char* const* argv, l2h::cli::Output& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A listing holds one descriptor per folder until the rename.
+    l2h::raiseOpenFileLimit();
     l2h::cli::Output out(STDOUT_FILENO);
     try {
         return run(argc, argv, out);

@@ -51,6 +51,8 @@ constexpr std::array kFlags{
 const FlagInfo* findFlag(std::string_view name) {
     if (name == "-h") {
         name = "--help";
+    } else if (name == "-n") {
+        name = "--dry-run";
     }
     const auto it = std::find_if(kFlags.begin(), kFlags.end(),
                                  [name](const FlagInfo& info) { return info.name == name; });
@@ -299,7 +301,7 @@ std::string usageText() {
     return R"(Usage:
   l2h convert [options] [NAME...]
   l2h list [--filter PATTERN] [--recursive] [--paths] FOLDER
-  l2h rename [options] [--filter PATTERN] [--recursive] [--dry-run] FOLDER
+  l2h rename [options] [--filter PATTERN] [--recursive] [-n|--dry-run] FOLDER
   l2h --help | --version
 
 Commands:
@@ -329,10 +331,12 @@ Folder options (list, rename):
                                 (default "*.mp3"; "*.*" takes every file).
   --recursive                   Include every sub-folder.
   --paths                       (list) Print the full paths instead.
-  --dry-run                     (rename) Print each "old path -> new path" and
-                                touch nothing.
+  -n, --dry-run                 (rename) Print each "old path -> new path", with
+                                what would stop it in parentheses, and touch
+                                nothing; exit 1 when some rename would fail.
 
-Exit status: 0 on success, 1 when some renames failed, 2 on bad usage or input.
+Exit status: 0 on success, 1 when some renames failed (or, with --dry-run, would
+fail), 2 on bad usage or input.
 )";
 }
 

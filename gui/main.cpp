@@ -4,11 +4,15 @@
 #include "gui/main/main_window.h"
 #include "gui/main/startup.h"
 
+#include "core/system/file_descriptor.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QLockFile>
 
 int main(int argc, char** argv) {
+    // A listing holds one descriptor per folder until the rename.
+    l2h::raiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("latin2hellas"));
     // Lets docks match the window to the installed launcher and its icon.

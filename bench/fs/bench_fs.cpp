@@ -134,7 +134,7 @@ void collectAndList(benchmark::State& state) {
     std::size_t count = 0;
     resetPeakMemory();
     for (auto _ : state) {
-        auto listing = l2h::buildListing(l2h::collectFiles(root, "*.mp3", true));
+        auto listing = l2h::listFiles(root, "*.mp3", true);
         count = listing.paths.size();
         benchmark::DoNotOptimize(listing.names.data());
         benchmark::DoNotOptimize(listing.pathList.data());
@@ -164,14 +164,14 @@ BENCHMARK(collectListingText)->Unit(benchmark::kMillisecond);
 
 // The plan that replaces `from` by `to` in every listed name of `folder`.
 l2h::RenamePlan planOver(const fs::path& folder, std::u16string_view from, std::u16string_view to) {
-    const auto listing = l2h::buildListing(l2h::collectFiles(folder, "*.mp3", false));
+    const auto listing = l2h::listFiles(folder, "*.mp3", false);
     std::u16string converted;
     for (const auto& path : listing.paths) {
         auto name = l2h::splitFileName(path).listed;
         name.replace(name.find(from), from.size(), to);
         converted += name + u"\r\n";
     }
-    return l2h::planRenames(listing.paths, listing.pathList, converted);
+    return l2h::planRenames(listing, converted);
 }
 
 // Renames 10,000 files one way, then back the next iteration; only the loop is timed, and

@@ -1,5 +1,6 @@
 #include "core/files/collect_files.h"
 
+#include "core/files/folder_table.h"
 #include "core/files/path_buffer.h"
 #include "core/system/file_descriptor.h"
 
@@ -94,9 +95,10 @@ EntryKind entryKind(int dirFd, const char* name, unsigned char type) {
 
 class Walker {
 public:
-    Walker(std::string_view filter, bool includeSubFolders, detail::PathBuffer& out)
+    Walker(std::string_view filter, bool includeSubFolders, detail::PathBuffer& out,
+           detail::FolderHandles* handles)
         : m_filter(filter), m_matchAll(isMatchAll(filter)), m_recurse(includeSubFolders),
-          m_out(out) {}
+          m_out(out), m_handles(handles) {}
 
     void run(const std::string& folder) {
         UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -106,6 +108,11 @@ public:
         m_prefix = folder;
         if (m_prefix.back() != '/') {
             m_prefix.push_back('/');
+        }
+        if (m_handles != nullptr) {
+            // The root is the way to every folder beneath it: always in the table.
+            m_root = m_handles->folders.add(m_prefix, root.get(), detail::FolderTable::kNone);
+            m_folder = m_root;
         }
         scan(root.get());
         if (!m_recurse || m_pending.empty()) {
@@ -137,6 +144,7 @@ public:
             m_prefix.push_back('/');
             // `frame` and `name` may dangle from here on: scan() grows m_pending.
             const std::size_t begin = m_pending.size();
+            m_folder = detail::FolderTable::kNone;
             scan(fd.get());
             if (m_pending.size() == begin) {
                 continue;
@@ -175,6 +183,7 @@ private:
                     const std::string_view view(name);
                     if (m_matchAll || matchesFilter(view, m_filter)) {
                         m_out.add(m_prefix, view);
+                        noteFolder(fd);
                     }
                 } else if (kind == EntryKind::Folder && m_recurse) {
                     m_pending.append(name).push_back('\0');
@@ -183,10 +192,24 @@ private:
         }
     }
 
+    // Records the folder of the file just added, holding it from its first listed file on.
+    void noteFolder(int fd) {
+        if (m_handles == nullptr) {
+            return;
+        }
+        if (m_folder == detail::FolderTable::kNone) {
+            m_folder = m_handles->folders.add(m_prefix, fd, m_root);
+        }
+        m_handles->folderOf.push_back(m_folder);
+    }
+
     std::string_view m_filter;
     bool m_matchAll;
     bool m_recurse;
     detail::PathBuffer& m_out;
+    detail::FolderHandles* m_handles;
+    std::uint32_t m_root = detail::FolderTable::kNone;
+    std::uint32_t m_folder = detail::FolderTable::kNone;
     std::string m_prefix;
     std::string m_pending;
     std::vector<Frame> m_stack;
@@ -247,12 +270,12 @@ bool matchesFilter(std::string_view fileName, std::string_view filter) {
 }
 
 void detail::collectInto(PathBuffer& out, const std::string& folder, std::string_view filter,
-                         bool includeSubFolders) {
+                         bool includeSubFolders, FolderHandles* handles) {
     if (folder.empty()) {
         return;
     }
     // The walker's read buffer is large; keep it off the caller's stack.
-    auto walker = std::make_unique<Walker>(filter, includeSubFolders, out);
+    auto walker = std::make_unique<Walker>(filter, includeSubFolders, out, handles);
     walker->run(folder);
 }
 

@@ -3,12 +3,17 @@
 #include "core/alphabet/codepage.h"
 #include "core/convert/text.h"
 #include "core/files/collect_files.h"
+#include "core/files/folder_table.h"
 #include "core/files/packed_strings.h"
 #include "core/files/path_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace l2h {
 
@@ -167,6 +172,57 @@ Listing buildListing(std::vector<std::filesystem::path> paths) {
     Listing listing;
     writeTexts(texts, order, bytesOf, listing.names, listing.pathList);
     listing.paths = permuted(paths, order);
+    openFoldersOf(listing);
+    return listing;
+}
+
+void openFoldersOf(Listing& listing) {
+    auto folders = std::make_shared<detail::FolderTable>();
+    listing.folderOf.clear();
+    listing.folderOf.reserve(listing.paths.size());
+    std::unordered_map<std::string, std::uint32_t> seen; // folder path, index
+    for (const auto& path : listing.paths) {
+        const std::string& bytes = path.native();
+        const std::size_t slash = bytes.rfind('/');
+        const std::string folder = slash == std::string::npos ? "./" : bytes.substr(0, slash + 1);
+        auto known = seen.find(folder);
+        if (known == seen.end()) {
+            const UniqueFd fd(
+                ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            // A folder that cannot be opened is held as nothing: its renames then fail.
+            const std::uint32_t index =
+                fd.valid() ? folders->add(folder, fd.get(), detail::FolderTable::kNone)
+                           : folders->add(folder, -1, detail::FolderTable::kNone);
+            known = seen.emplace(folder, index).first;
+        }
+        listing.folderOf.push_back(known->second);
+    }
+    listing.folders = std::move(folders);
+}
+
+Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
+                  bool includeSubFolders) {
+    detail::PathBuffer found;
+    auto folders = std::make_shared<detail::FolderTable>();
+    std::vector<std::uint32_t> folderOf;
+    detail::FolderHandles handles{*folders, folderOf};
+    detail::collectInto(found, folder.native(), filter, includeSubFolders, &handles);
+    TextBuffer texts;
+    texts.reserve(found.size(), found.totalUnits());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        texts.add(fileNameToText(found[i]));
+    }
+    const auto bytesOf = [&](std::size_t i) { return found[i]; };
+    const auto order = sortedOrder(texts, bytesOf);
+    Listing listing;
+    writeTexts(texts, order, bytesOf, listing.names, listing.pathList);
+    listing.paths.reserve(found.size());
+    listing.folderOf.reserve(found.size());
+    for (const std::size_t index : order) {
+        listing.paths.emplace_back(std::string(found[index]));
+        listing.folderOf.push_back(folderOf[index]);
+    }
+    listing.folders = std::move(folders);
     return listing;
 }
 

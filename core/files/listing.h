@@ -5,12 +5,18 @@
 #include "core/convert/convert_names.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace l2h {
+
+namespace detail {
+class FolderTable;
+} // namespace detail
 
 // Sorts whole paths in UTF-16 code-unit order of their text, the separator weighing as a
 // backslash, so "M/AB.mp3" comes before "M/A/x.mp3" and "M/Z.mp3" before "M/a/x.mp3".
@@ -29,10 +35,23 @@ struct Listing {
     std::vector<std::filesystem::path> paths; // sorted; line n of each text is file n
     std::u16string names;                     // name list, every line ended by CR LF
     std::u16string pathList;                  // path list, every line ended by CR LF
+    // The folder of file n (an index into `folders`), held open since it was listed: the
+    // renames go through these handles, never through the paths.
+    std::vector<std::uint32_t> folderOf;
+    std::shared_ptr<detail::FolderTable> folders;
 };
 
-// Sorts the paths and builds both texts.
+// The listing of a folder load: collectFiles' walk, each folder held as it was walked
+// (links never followed), sorted, with both texts.
+Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
+                  bool includeSubFolders);
+
+// Sorts the paths and builds both texts; each folder is opened by its path now, its last
+// component not followed when it is a link.
 Listing buildListing(std::vector<std::filesystem::path> paths);
+
+// The folders of `paths` opened by their paths (for a listing made from paths alone).
+void openFoldersOf(Listing& listing);
 
 // The two texts of buildListing(collectFiles(...)) without keeping a path object per file:
 // for showing a large folder when nothing is renamed (a fraction of the memory and time).

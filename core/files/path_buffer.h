@@ -4,16 +4,27 @@
 
 #include "core/files/packed_strings.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace l2h::detail {
+
+class FolderTable;
 
 // Paths as the file system gave their bytes.
 using PathBuffer = PackedStrings<char>;
 
-// The walk behind collectFiles, into a packed buffer.
+// The folders a walk held on to, and the folder of each path it found (by index).
+struct FolderHandles {
+    FolderTable& folders;
+    std::vector<std::uint32_t>& folderOf;
+};
+
+// The walk behind collectFiles, into a packed buffer; with `handles`, also the folders.
 void collectInto(PathBuffer& out, const std::string& folder, std::string_view filter,
-                 bool includeSubFolders);
+                 bool includeSubFolders, FolderHandles* handles = nullptr);
 
 } // namespace l2h::detail

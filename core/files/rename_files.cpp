@@ -2,15 +2,25 @@
 
 #include "core/alphabet/codepage.h"
 #include "core/convert/text.h"
-#include "core/files/listing.h"
+#include "core/files/folder_table.h"
+#include "core/files/packed_strings.h"
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -20,26 +30,31 @@ namespace l2h {
 
 namespace {
 
+using detail::FolderTable;
 using detail::RenameMethod;
 
 constexpr const char* kInvalidName = "Invalid file name";
+constexpr const char* kFolderChanged = "The folder was moved or replaced since it was listed";
+constexpr const char* kNotAFile = "No longer a regular file";
+constexpr std::size_t kNameMax = 255;
 
 int errnoOr(int result) {
     return result == 0 ? 0 : errno;
 }
 
-int renameOnce(RenameMethod method, const char* from, const char* to) {
+// One attempt at a rename of `from` to `to` inside `dir` (AT_FDCWD for whole paths).
+int renameOnce(RenameMethod method, int dir, const char* from, const char* to) {
     switch (method) {
     case RenameMethod::NoReplaceFlag:
-        return errnoOr(::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+        return errnoOr(::renameat2(dir, from, dir, to, RENAME_NOREPLACE));
     case RenameMethod::LinkThenUnlink: {
         // link() never replaces: it fails with EEXIST.
-        if (::link(from, to) != 0) {
+        if (::linkat(dir, from, dir, to, 0) != 0) {
             return errno;
         }
-        if (::unlink(from) != 0) {
+        if (::unlinkat(dir, from, 0) != 0) {
             const int error = errno;
-            ::unlink(to);
+            ::unlinkat(dir, to, 0);
             return error;
         }
         return 0;
@@ -48,13 +63,13 @@ int renameOnce(RenameMethod method, const char* from, const char* to) {
         // Last resort, for file systems with neither the flag nor links: a small window
         // remains between the check and the rename.
         struct stat st {};
-        if (::lstat(to, &st) == 0) {
+        if (::fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             return EEXIST;
         }
         if (errno != ENOENT) {
             return errno;
         }
-        return errnoOr(::rename(from, to));
+        return errnoOr(::renameat(dir, from, dir, to));
     }
     }
     return EINVAL;
@@ -72,13 +87,182 @@ bool refusesMethod(RenameMethod method, int error) {
     return false;
 }
 
-int moveNoReplace(RenameMethod first, const char* from, const char* to) {
+int moveNoReplace(RenameMethod first, int dir, const char* from, const char* to) {
     for (auto method = first;; method = static_cast<RenameMethod>(static_cast<int>(method) + 1)) {
-        const int error = renameOnce(method, from, to);
+        const int error = renameOnce(method, dir, from, to);
         if (method == RenameMethod::CheckThenRename || !refusesMethod(method, error)) {
             return error;
         }
     }
+}
+
+// `to` names the very file at `from` (a case-insensitive folder, or a second hard link): go
+// through a temporary name in the same folder so that a case-only change works, while a
+// distinct second name still makes the last step fail and the file returns to its name.
+// `folder` is what goes before a name inside `dir` ("" for a folder handle).
+int renameThroughTemporary(RenameMethod first, int dir, const std::string& folder, const char* from,
+                           const char* to) {
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        temporary = folder + "l2h-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter.fetch_add(1)) + ".tmp";
+        error = moveNoReplace(first, dir, from, temporary.c_str());
+    }
+    if (error != 0) {
+        return error;
+    }
+    error = moveNoReplace(first, dir, temporary.c_str(), to);
+    if (error != 0) {
+        moveNoReplace(first, dir, temporary.c_str(), from);
+    }
+    return error;
+}
+
+// --- Letter case, as far as the plan needs it ---------------------------------------------
+
+template <typename Map> std::string mapCodePoints(std::string_view bytes, Map map) {
+    std::string result;
+    result.reserve(bytes.size());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto size = static_cast<std::int32_t>(bytes.size());
+    for (std::int32_t offset = 0; offset < size;) {
+        if (data[offset] < 0x80) {
+            result.push_back(static_cast<char>(map(static_cast<UChar32>(data[offset]))));
+            ++offset;
+            continue;
+        }
+        const std::int32_t start = offset;
+        UChar32 c = 0;
+        U8_NEXT(data, offset, size, c);
+        if (c < 0) {
+            result.append(bytes.substr(static_cast<std::size_t>(start),
+                                       static_cast<std::size_t>(offset - start)));
+            continue;
+        }
+        const UChar32 mapped = map(c);
+        std::array<std::uint8_t, 4> out{};
+        std::int32_t length = 0;
+        U8_APPEND_UNSAFE(out.data(), length, mapped);
+        result.append(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(length));
+    }
+    return result;
+}
+
+// The name as a case-insensitive folder compares it (simple case folding per code point;
+// bytes that are not UTF-8 only equal themselves).
+std::string foldedName(std::string_view bytes) {
+    return mapCodePoints(bytes, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+}
+
+// Every letter in the other case: the probe of a folder's letter case rule.
+std::string swappedCase(std::string_view bytes) {
+    return mapCodePoints(bytes, [](UChar32 c) {
+        return u_isULowercase(c) ? u_toupper(c) : u_isUUppercase(c) ? u_tolower(c) : c;
+    });
+}
+
+// --- A folder's entries ------------------------------------------------------------------
+
+struct Entries {
+    detail::PackedStrings<char> names;
+    std::vector<unsigned char> types; // d_type of each, DT_UNKNOWN when the system gave none
+};
+
+// Every entry of the folder behind `handle` ("." and ".." left out); false on a read error.
+bool readEntries(int handle, Entries& entries) {
+    UniqueFd fd(::openat(handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return false;
+    }
+    alignas(struct dirent64) std::array<char, 32 * 1024> buffer{};
+    for (;;) {
+        const ssize_t got = ::getdents64(fd.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
+            offset += entry->d_reclen;
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..") {
+                continue;
+            }
+            entries.names.add(name);
+            entries.types.push_back(entry->d_type);
+        }
+    }
+}
+
+// Whether the folder matches names regardless of letter case, asked of the file system: an
+// entry's name in the other case resolves, though the folder holds no entry of that name.
+bool isCaseInsensitive(int handle, const Entries& entries) {
+    constexpr std::size_t kProbes = 4;
+    std::size_t probes = 0;
+    for (std::size_t i = 0; i < entries.names.size() && probes < kProbes; ++i) {
+        const std::string_view name = entries.names[i];
+        const std::string other = swappedCase(name);
+        if (other == name) {
+            continue;
+        }
+        ++probes;
+        struct stat st {};
+        if (::fstatat(handle, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return false;
+        }
+        bool listed = false;
+        for (std::size_t j = 0; j < entries.names.size() && !listed; ++j) {
+            listed = entries.names[j] == other;
+        }
+        if (!listed) {
+            return true;
+        }
+        // Both spellings are entries of their own: this folder tells case apart.
+        return false;
+    }
+    return false;
+}
+
+std::string_view nameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string_view(path)
+                                      : std::string_view(path).substr(slash + 1);
+}
+
+std::string folderPart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The path-based rule's proof that `to` is the file at `from` in another letter case: the
+// folder holds `from` and no entry spelled `to`, yet `to` resolves.
+bool isCaseAliasOf(const std::string& from, const std::string& to) {
+    const std::string folder = folderPart(from);
+    if (folder != folderPart(to) || foldedName(nameOf(from)) != foldedName(nameOf(to))) {
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) != 0) {
+        return false;
+    }
+    const UniqueFd fd(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Entries entries;
+    if (!fd.valid() || !readEntries(fd.get(), entries)) {
+        return false;
+    }
+    bool hasFrom = false;
+    for (std::size_t i = 0; i < entries.names.size(); ++i) {
+        if (entries.names[i] == nameOf(to)) {
+            return false;
+        }
+        hasFrom = hasFrom || entries.names[i] == nameOf(from);
+    }
+    return hasFrom;
 }
 
 bool sameInode(const char* a, const char* b) {
@@ -88,33 +272,7 @@ bool sameInode(const char* a, const char* b) {
            sa.st_ino == sb.st_ino;
 }
 
-std::string folderPart(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// `to` names the very file at `from` (a case-insensitive file system, or a second hard link):
-// go through a temporary name in the same folder so that a case-only change works, while a
-// distinct second link still makes the last step fail and the file returns to its name.
-int renameThroughTemporary(RenameMethod first, const std::string& from, const std::string& to) {
-    static std::atomic<unsigned> counter{0};
-    const std::string folder = folderPart(from);
-    std::string temporary;
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        temporary = folder + "l2h-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter.fetch_add(1)) + ".tmp";
-        error = moveNoReplace(first, from.c_str(), temporary.c_str());
-    }
-    if (error != 0) {
-        return error;
-    }
-    error = moveNoReplace(first, temporary.c_str(), to.c_str());
-    if (error != 0) {
-        moveNoReplace(first, temporary.c_str(), from.c_str());
-    }
-    return error;
-}
+// --- Pairing -----------------------------------------------------------------------------
 
 // Every piece between CR LF separators, the one after the last separator included.
 std::vector<std::u16string_view> splitLines(std::u16string_view text) {
@@ -144,22 +302,19 @@ bool isDotName(std::u16string_view name) {
     return name == u"." || name == u"..";
 }
 
-// Why a new name may not be used, or nothing. The name is only ever a name inside the
-// file's own folder: a separator or NUL would make it reach elsewhere.
-std::optional<std::string> refusalOf(std::u16string_view newName, const SplitName& old) {
+// Whether a new name may not be used. The name is only ever a name inside the file's own
+// folder: a separator or NUL would make it reach elsewhere.
+bool isRefused(std::u16string_view newName, const SplitName& old) {
     if (newName.find_first_of(std::u16string_view(u"/\0", 2)) != std::u16string_view::npos) {
-        return kInvalidName;
+        return true;
     }
     // An empty line would leave only the kept tail (".mp3"), a hidden file here.
     if (newName.empty() && !old.listed.empty()) {
-        return kInvalidName;
+        return true;
     }
     std::u16string full(newName);
     full += old.tail;
-    if (isDotName(newName) || isDotName(full)) {
-        return kInvalidName;
-    }
-    return std::nullopt;
+    return isDotName(newName) || isDotName(full);
 }
 
 std::u16string decimal(int value) {
@@ -167,40 +322,229 @@ std::u16string decimal(int value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-// Renames inside one folder through a handle on it, so the kernel does not walk the whole
-// path again for every file of a large folder. The handle follows the run of pairs: the
-// listing is sorted, so the files of a folder come together.
-class FolderHandle {
-public:
-    FolderHandle() = default;
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
+std::string shown(const std::filesystem::path& path) {
+    return toUtf8(pathToText(path));
+}
 
-    // renameat2(RENAME_NOREPLACE) of two names in the same folder; 0 or errno. A pair whose
-    // folders differ or whose folder cannot be opened returns EXDEV, for the caller's full rule.
-    int renameNoReplace(const std::string& from, const std::string& to) {
-        const std::size_t slash = from.rfind('/');
-        if (slash == std::string::npos || to.size() <= slash ||
-            to.compare(0, slash + 1, from, 0, slash + 1) != 0 ||
-            to.find('/', slash + 1) != std::string::npos) {
-            return EXDEV;
+// Who holds a name of a folder while the plan plays the run through in list order.
+struct Holder {
+    enum class Kind : std::uint8_t { Unlisted, Listed, RenamedInto };
+    Kind kind = Kind::Unlisted;
+    unsigned char type = DT_UNKNOWN;
+    std::uint32_t pair = 0;
+};
+
+// Predicts the pairs of one folder (`pending`, in list order) that may be renamed.
+class FolderPrediction {
+public:
+    FolderPrediction(std::vector<RenamePair>& pairs, FolderTable& folders)
+        : m_pairs(pairs), m_folders(folders) {}
+
+    void run(std::uint32_t folder, const std::vector<std::uint32_t>& listed,
+             const std::vector<std::uint32_t>& pending) {
+        if (m_folders.verify(folder) != 0) {
+            failAll(pending, PairOutcome::FolderChanged, kFolderChanged);
+            return;
         }
-        const std::string_view folder(from.data(), slash + 1);
-        if (folder != m_folder) {
-            m_folder.assign(folder);
-            m_fd.reset(::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const int fd = m_folders.handle(folder);
+        Entries entries;
+        if (fd < 0 || !readEntries(fd, entries)) {
+            const int error = fd < 0 ? errno : EIO;
+            failAll(pending, PairOutcome::FolderChanged,
+                    error == ESTALE ? kFolderChanged : errnoDescription(error));
+            return;
         }
-        if (!m_fd.valid()) {
-            return EXDEV;
+        m_fd = fd;
+        m_caseInsensitive = isCaseInsensitive(fd, entries);
+        m_holders.clear();
+        m_keys.clear();
+        m_holders.reserve(entries.names.size() + pending.size());
+        for (std::size_t i = 0; i < entries.names.size(); ++i) {
+            m_holders[keyOf(entries.names[i])] =
+                Holder{Holder::Kind::Unlisted, entries.types[i], 0};
         }
-        return errnoOr(::renameat2(m_fd.get(), from.c_str() + slash + 1, m_fd.get(),
-                                   to.c_str() + slash + 1, RENAME_NOREPLACE));
+        for (const std::uint32_t index : listed) {
+            const auto found = m_holders.find(keyOf(nameOf(m_pairs[index].from.native())));
+            if (found != m_holders.end()) {
+                found->second.kind = Holder::Kind::Listed;
+                found->second.pair = index;
+            }
+        }
+        for (const std::uint32_t index : pending) {
+            predict(index);
+        }
     }
 
 private:
-    std::string m_folder;
-    UniqueFd m_fd;
+    std::string_view keyOf(std::string_view name) {
+        if (!m_caseInsensitive) {
+            return name;
+        }
+        m_keys.push_back(foldedName(name));
+        return m_keys.back();
+    }
+
+    void failAll(const std::vector<std::uint32_t>& pending, PairOutcome outcome,
+                 const std::string& why) {
+        for (const std::uint32_t index : pending) {
+            m_pairs[index].outcome = outcome;
+            m_pairs[index].reason = why;
+        }
+    }
+
+    // Whether the folder itself answers for `name` now (a case-insensitive folder may fold
+    // fewer letters than the plan's rule).
+    bool resolves(std::string_view name) const {
+        const std::string bytes(name);
+        struct stat st {};
+        return ::fstatat(m_fd, bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    void predict(std::uint32_t index) {
+        RenamePair& pair = m_pairs[index];
+        const std::string_view fromName = nameOf(pair.from.native());
+        const std::string_view toName = nameOf(pair.to.native());
+        const auto source = m_holders.find(keyOf(fromName));
+        if (source == m_holders.end() || source->second.kind != Holder::Kind::Listed ||
+            source->second.pair != index) {
+            pair.outcome = PairOutcome::FileGone;
+            pair.reason = errnoDescription(ENOENT);
+            return;
+        }
+        unsigned char type = source->second.type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            const std::string bytes(fromName);
+            type =
+                ::fstatat(m_fd, bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+                    ? DT_REG
+                    : DT_UNKNOWN;
+        }
+        if (type != DT_REG) {
+            pair.outcome = PairOutcome::NotAFile;
+            pair.reason = kNotAFile;
+            return;
+        }
+
+        const std::string_view target = keyOf(toName);
+        auto holder = m_holders.find(target);
+        const bool exact = !m_caseInsensitive;
+        if (holder != m_holders.end() && !exact &&
+            holder->second.kind != Holder::Kind::RenamedInto && !resolves(toName)) {
+            // The rule folds these names together; the folder does not.
+            if (holder->second.kind == Holder::Kind::Listed && holder->second.pair == index) {
+                // Still this file: nothing in the folder spells the new name.
+                pair.outcome = PairOutcome::Rename;
+                return;
+            }
+            holder = m_holders.end();
+        }
+        if (holder == m_holders.end()) {
+            if (m_caseInsensitive && resolves(toName)) {
+                pair.outcome = PairOutcome::TargetExists;
+                pair.reason = std::string(toName) + " exists already";
+                return;
+            }
+            pair.outcome = PairOutcome::Rename;
+            Holder moved = source->second;
+            moved.kind = Holder::Kind::RenamedInto;
+            m_holders.erase(source);
+            m_holders[target] = moved;
+            return;
+        }
+        const Holder& h = holder->second;
+        switch (h.kind) {
+        case Holder::Kind::Listed:
+            if (h.pair == index) {
+                // Another spelling of its own name in a case-insensitive folder.
+                pair.outcome = PairOutcome::Rename;
+                pair.sameFileOtherCase = true;
+            } else if (h.pair > index) {
+                pair.outcome = PairOutcome::TargetOfLaterFile;
+                pair.reason =
+                    "still the name of " + shown(m_pairs[h.pair].from) + ", later in the list";
+            } else {
+                pair.outcome = PairOutcome::TargetExists;
+                pair.reason = std::string(toName) + " exists already";
+            }
+            return;
+        case Holder::Kind::RenamedInto:
+            pair.outcome = PairOutcome::SameTargetAsEarlier;
+            pair.reason =
+                "the new name of " + shown(m_pairs[h.pair].from) + " too, earlier in the list";
+            return;
+        case Holder::Kind::Unlisted:
+            pair.outcome = PairOutcome::TargetExists;
+            pair.reason = std::string(toName) + " exists already";
+            return;
+        }
+    }
+
+    std::vector<RenamePair>& m_pairs;
+    FolderTable& m_folders;
+    int m_fd = -1;
+    bool m_caseInsensitive = false;
+    std::unordered_map<std::string_view, Holder> m_holders;
+    std::deque<std::string> m_keys; // folded names the map's keys point into
 };
+
+// The common part of both pairings: `newNameOf(n)` is the new name of listed file n. With
+// `movable` (the listing's own paths), the paths are taken over instead of copied.
+template <typename NewName>
+RenamePlan planPairs(const Listing& given, NewName newNameOf,
+                     std::vector<std::filesystem::path>* movable = nullptr) {
+    RenamePlan plan;
+    const Listing* listing = &given;
+    Listing opened;
+    if (!given.folders || given.folderOf.size() != given.paths.size()) {
+        // Made from paths alone: its folders are opened now.
+        opened.paths = given.paths;
+        openFoldersOf(opened);
+        listing = &opened;
+        movable = nullptr;
+    }
+    plan.folders = listing->folders;
+    FolderTable& folders = *plan.folders;
+
+    std::vector<std::vector<std::uint32_t>> listedIn(folders.size());
+    std::vector<std::vector<std::uint32_t>> pendingIn(folders.size());
+    plan.pairs.reserve(listing->paths.size());
+    for (std::size_t i = 0; i < listing->paths.size(); ++i) {
+        const std::filesystem::path& from = listing->paths[i];
+        const SplitName old = splitFileName(from);
+        const std::u16string_view newName = newNameOf(i);
+        std::string target = folderPart(from.native());
+        target += toUtf8(newName);
+        target += toUtf8(old.tail);
+
+        RenamePair pair;
+        pair.to = std::move(target);
+        pair.from = movable != nullptr ? std::move((*movable)[i]) : from;
+        pair.folder = listing->folderOf[i];
+        const auto index = static_cast<std::uint32_t>(i);
+        listedIn[pair.folder].push_back(index);
+        if (pair.unchanged()) {
+            pair.outcome = PairOutcome::Unchanged;
+        } else if (isRefused(newName, old)) {
+            pair.outcome = PairOutcome::Refused;
+            pair.reason = kInvalidName;
+        } else if (nameOf(pair.to.native()).size() > kNameMax ||
+                   pair.to.native().size() >= PATH_MAX) {
+            pair.outcome = PairOutcome::NameTooLong;
+            pair.reason = errnoDescription(ENAMETOOLONG);
+        } else {
+            pendingIn[pair.folder].push_back(index);
+        }
+        plan.pairs.push_back(std::move(pair));
+    }
+    FolderPrediction prediction(plan.pairs, folders);
+    for (std::uint32_t folder = 0; folder < folders.size(); ++folder) {
+        if (!pendingIn[folder].empty()) {
+            prediction.run(folder, listedIn[folder], pendingIn[folder]);
+        }
+    }
+    return plan;
+}
 
 } // namespace
 
@@ -212,9 +556,11 @@ int detail::renameNoReplaceFrom(RenameMethod first, const std::filesystem::path&
         struct stat st {};
         return errnoOr(::lstat(source.c_str(), &st));
     }
-    const int error = moveNoReplace(first, source.c_str(), target.c_str());
-    if (error == EEXIST && sameInode(source.c_str(), target.c_str())) {
-        return renameThroughTemporary(first, source, target);
+    const int error = moveNoReplace(first, AT_FDCWD, source.c_str(), target.c_str());
+    if (error == EEXIST &&
+        (sameInode(source.c_str(), target.c_str()) || isCaseAliasOf(source, target))) {
+        return renameThroughTemporary(first, AT_FDCWD, folderPart(source), source.c_str(),
+                                      target.c_str());
     }
     return error;
 }
@@ -223,69 +569,127 @@ int renameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
     return detail::renameNoReplaceFrom(RenameMethod::NoReplaceFlag, from, to);
 }
 
-RenamePlan planRenames(const std::vector<std::filesystem::path>& paths,
-                       std::u16string_view pathListText, std::u16string_view convertedText) {
-    return planRenames(std::vector<std::filesystem::path>(paths), pathListText, convertedText);
-}
-
-RenamePlan planRenames(std::vector<std::filesystem::path>&& paths, std::u16string_view pathListText,
-                       std::u16string_view convertedText) {
+RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText) {
     RenamePlan plan;
-    if (trimSpaces(convertedText).empty() || trimSpaces(pathListText).empty()) {
+    if (trimSpaces(convertedText).empty() || trimSpaces(listing.pathList).empty()) {
         plan.stop = RenameStop::NothingToDo;
         return plan;
     }
     const auto newNames = splitLines(convertedText);
-    const std::size_t pieces = countPieces(pathListText);
+    const std::size_t pieces = countPieces(listing.pathList);
     // The last piece follows the final CR LF; the paths must be the lines before it.
-    if (newNames.size() != pieces || paths.size() != pieces - 1) {
+    if (newNames.size() != pieces || listing.paths.size() != pieces - 1) {
         plan.stop = RenameStop::LineCountMismatch;
         return plan;
     }
-    plan.pairs.reserve(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        auto& from = paths[i];
-        const SplitName old = splitFileName(from);
-        std::string target = folderPart(from.native());
-        target += toUtf8(newNames[i]);
-        target += toUtf8(old.tail);
+    return planPairs(listing, [&](std::size_t i) { return newNames[i]; });
+}
 
-        RenamePair pair;
-        pair.from = std::move(from);
-        pair.to = std::move(target);
-        if (!pair.unchanged()) {
-            pair.refusal = refusalOf(newNames[i], old);
-        }
-        plan.pairs.push_back(std::move(pair));
+namespace {
+
+RenamePlan planByEntries(const Listing& listing, const std::vector<std::u16string_view>& newNames,
+                         std::vector<std::filesystem::path>* movable) {
+    if (listing.paths.empty() || newNames.size() != listing.paths.size()) {
+        RenamePlan plan;
+        plan.stop = listing.paths.empty() ? RenameStop::NothingToDo : RenameStop::LineCountMismatch;
+        return plan;
     }
-    return plan;
+    return planPairs(
+        listing, [&](std::size_t i) { return newNames[i]; }, movable);
+}
+
+} // namespace
+
+RenamePlan planRenames(const Listing& listing, const std::vector<std::u16string_view>& newNames) {
+    return planByEntries(listing, newNames, nullptr);
+}
+
+RenamePlan planRenames(Listing&& listing, const std::vector<std::u16string_view>& newNames) {
+    return planByEntries(listing, newNames, &listing.paths);
+}
+
+int predictedError(const RenamePair& pair) {
+    switch (pair.outcome) {
+    case PairOutcome::Rename:
+    case PairOutcome::Unchanged:
+        return 0;
+    case PairOutcome::Refused:
+        return EINVAL;
+    case PairOutcome::TargetExists:
+    case PairOutcome::SameTargetAsEarlier:
+    case PairOutcome::TargetOfLaterFile:
+        return EEXIST;
+    case PairOutcome::NameTooLong:
+        return ENAMETOOLONG;
+    case PairOutcome::FileGone:
+        return ENOENT;
+    case PairOutcome::NotAFile:
+    case PairOutcome::FolderChanged:
+        return ESTALE;
+    }
+    return EINVAL;
 }
 
 RenameReport executeRenames(const RenamePlan& plan) {
     RenameReport report;
-    if (plan.stop != RenameStop::None) {
+    if (plan.stop != RenameStop::None || !plan.folders) {
         return report;
     }
-    FolderHandle folder;
-    for (const auto& pair : plan.pairs) {
+    FolderTable& folders = *plan.folders;
+    // Each folder is checked once, on its first rename: 0 unchecked, 1 in place, 2 changed.
+    std::vector<std::uint8_t> checked(folders.size(), 0);
+    for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
+        const RenamePair& pair = plan.pairs[i];
+        const auto fail = [&](int code, std::string description) {
+            report.failures.push_back({pair.from, code, std::move(description), i});
+        };
         if (pair.unchanged()) {
             ++report.renamed;
             continue;
         }
-        if (pair.refusal) {
-            report.failures.push_back({pair.from, EINVAL, *pair.refusal});
+        if (pair.outcome == PairOutcome::Refused) {
+            fail(EINVAL, kInvalidName);
             continue;
         }
-        int error = folder.renameNoReplace(pair.from.native(), pair.to.native());
-        if (error != 0 && error != ENOENT && error != ENAMETOOLONG) {
-            // Refused flag, a target that may be the same file, or anything else: the full
-            // rule, with its fallbacks, decides.
-            error = renameNoReplace(pair.from, pair.to);
+        if (pair.to.native().size() >= PATH_MAX) {
+            // Reachable through the handle, but by no path afterwards: not made.
+            fail(ENAMETOOLONG, errnoDescription(ENAMETOOLONG));
+            continue;
+        }
+        if (checked[pair.folder] == 0) {
+            checked[pair.folder] = folders.verify(pair.folder) == 0 ? 1 : 2;
+        }
+        if (checked[pair.folder] == 2) {
+            fail(ESTALE, kFolderChanged);
+            continue;
+        }
+        const int fd = folders.handle(pair.folder);
+        if (fd < 0) {
+            const int error = errno;
+            fail(error, error == ESTALE ? kFolderChanged : errnoDescription(error));
+            continue;
+        }
+        const std::string fromName(nameOf(pair.from.native()));
+        const std::string toName(nameOf(pair.to.native()));
+        struct stat st {};
+        if (::fstatat(fd, fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            fail(errno, errnoDescription(errno));
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            fail(ESTALE, kNotAFile);
+            continue;
+        }
+        int error =
+            moveNoReplace(RenameMethod::NoReplaceFlag, fd, fromName.c_str(), toName.c_str());
+        if (error == EEXIST && pair.sameFileOtherCase) {
+            error = renameThroughTemporary(RenameMethod::NoReplaceFlag, fd, "", fromName.c_str(),
+                                           toName.c_str());
         }
         if (error == 0) {
             ++report.renamed;
         } else {
-            report.failures.push_back({pair.from, error, errnoDescription(error)});
+            fail(error, errnoDescription(error));
         }
     }
     return report;

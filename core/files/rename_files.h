@@ -1,10 +1,14 @@
-// The rename loop: pairs line n of the path list with line n of the converted list, renames
-// each file within its folder keeping its kept tail, never replacing another file, and
-// collects every failure into one report.
+// The rename pipeline after the listing: plan (pair each listed file with its new name and
+// predict what renaming it will do), execute (rename each file inside the folder handle the
+// listing holds, in list order, never replacing another file) and report (every failure in
+// one message).
 #pragma once
 
+#include "core/files/listing.h"
+
+#include <cstdint>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,33 +35,64 @@ int renameNoReplaceFrom(RenameMethod first, const std::filesystem::path& from,
 
 enum class RenameStop { None, NothingToDo, LineCountMismatch };
 
+// What renaming one pair will do, as the plan predicts it from the folder as it is now.
+enum class PairOutcome {
+    Rename,              // it will be renamed
+    Unchanged,           // the new name is the present one: counted, not touched
+    Refused,             // "/" or NUL in it, ".", "..", or empty: never tried
+    TargetExists,        // another entry holds the name (listed or not, hidden, a folder)
+    SameTargetAsEarlier, // an earlier pair of the list takes the name first
+    TargetOfLaterFile,   // a later file of the list still holds the name when this one runs
+    NameTooLong,         // more than 255 bytes, or a path past PATH_MAX
+    FileGone,            // the listed file is no longer there
+    NotAFile,            // the listed file was replaced by a folder, a link or another kind
+    FolderChanged,       // its folder was moved or replaced (by a link, say) since the listing
+};
+
 struct RenamePair {
     std::filesystem::path from;
     std::filesystem::path to;
-    // Set when the new name is refused (empty, "/" or NUL in it, "." or ".."): not touched.
-    std::optional<std::string> refusal;
+    std::uint32_t folder = 0; // in RenamePlan::folders
+    PairOutcome outcome = PairOutcome::Rename;
+    // Why it will not be renamed, for every outcome but Rename and Unchanged.
+    std::string reason;
+    // A change of letter case only, of a file the folder knows under one spelling while the
+    // other resolves to it too (a case-insensitive folder): both names are this file.
+    bool sameFileOtherCase = false;
+
     bool unchanged() const { return from.native() == to.native(); }
+    bool willFail() const {
+        return outcome != PairOutcome::Rename && outcome != PairOutcome::Unchanged;
+    }
 };
 
 struct RenamePlan {
     RenameStop stop = RenameStop::None;
     std::vector<RenamePair> pairs;
+    std::shared_ptr<detail::FolderTable> folders;
 };
 
-// `paths` are the listed files (line n of `pathListText`); `convertedText` is the converted
-// list. Stops as the Rename button does: NothingToDo when either text is blank after
-// trimming spaces, LineCountMismatch when the two texts hold different numbers of CR LF
-// separated pieces.
-RenamePlan planRenames(const std::vector<std::filesystem::path>& paths,
-                       std::u16string_view pathListText, std::u16string_view convertedText);
-// The same, taking the paths over instead of copying them (a run that renames right away).
-RenamePlan planRenames(std::vector<std::filesystem::path>&& paths, std::u16string_view pathListText,
-                       std::u16string_view convertedText);
+// The window's pairing: line n of `convertedText` is the new name of listed file n. Stops as
+// the Rename button does: NothingToDo when the converted text or the path list is blank
+// after trimming spaces, LineCountMismatch when the two texts hold different numbers of
+// CR LF separated pieces.
+RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText);
+
+// The pairing by entries: `newNames[n]` is the new name of listed file n, whatever it holds
+// (a name with a line break in it stays one name). NothingToDo when nothing is listed,
+// LineCountMismatch when the counts differ.
+RenamePlan planRenames(const Listing& listing, const std::vector<std::u16string_view>& newNames);
+// The same, taking the listing's paths over instead of copying them.
+RenamePlan planRenames(Listing&& listing, const std::vector<std::u16string_view>& newNames);
+
+// The errno the run will meet for a pair as predicted: 0 for Rename and Unchanged.
+int predictedError(const RenamePair& pair);
 
 struct RenameFailure {
     std::filesystem::path from;
     int code = 0;
     std::string description;
+    std::size_t pair = 0; // index in the plan
 };
 
 struct RenameReport {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace l2h {
@@ -33,6 +34,14 @@ int writeAll(int fd, std::string_view bytes) noexcept {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return 0;
+}
+
+void raiseOpenFileLimit() noexcept {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 } // namespace l2h

@@ -44,4 +44,8 @@ private:
 // Returns 0, or the errno value of the failure (ENOSPC when nothing more can be written).
 int writeAll(int fd, std::string_view bytes) noexcept;
 
+// Raises the soft limit on open files to the hard limit, for a listing that holds one
+// descriptor per folder. Called once at start; a failure leaves the limit as it was.
+void raiseOpenFileLimit() noexcept;
+
 } // namespace l2h

@@ -1,6 +1,5 @@
 #include "gui/main/main_window.h"
 
-#include "core/files/collect_files.h"
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
 #include "core/system/file_error.h"
@@ -413,7 +412,7 @@ void MainWindow::extraStringChanged() {
 }
 
 void MainWindow::convertNames() {
-    const std::u16string converted = m_options.convert(m_namesText);
+    const std::u16string converted = m_options.convert(m_listing.names);
     m_convertedList->setPlainText(toWidgetText(QString::fromStdU16String(converted)));
 }
 
@@ -454,17 +453,14 @@ bool MainWindow::askIncludeSubFolders() {
     return yes;
 }
 
-void MainWindow::setNameLists(std::u16string names, std::u16string pathList,
-                              std::vector<std::filesystem::path> paths) {
-    m_namesText = std::move(names);
-    m_pathListText = std::move(pathList);
-    m_paths = std::move(paths);
-    m_nameList->setPlainText(toWidgetText(QString::fromStdU16String(m_namesText)));
-    m_pathList->setPlainText(toWidgetText(QString::fromStdU16String(m_pathListText)));
+void MainWindow::setNameLists(Listing listing) {
+    m_listing = std::move(listing);
+    m_nameList->setPlainText(toWidgetText(QString::fromStdU16String(m_listing.names)));
+    m_pathList->setPlainText(toWidgetText(QString::fromStdU16String(m_listing.pathList)));
 }
 
 void MainWindow::clearLists() {
-    setNameLists({}, {}, {});
+    setNameLists({});
     m_convertedList->clear();
     m_folderBox->clear();
     m_spellButton->setEnabled(false);
@@ -489,19 +485,17 @@ void MainWindow::loadFolder() {
             m_includeSubFolders = askIncludeSubFolders();
         }
         m_windowTag = WindowTag::None;
-        setNameLists({}, {}, {});
+        setNameLists({});
         m_convertedList->clear();
 
-        Listing listing = buildListing(collectFiles(toPath(m_folderBox->text()),
-                                                    m_filterBox->currentText().toStdString(),
-                                                    m_includeSubFolders));
+        Listing listing = listFiles(toPath(m_folderBox->text()),
+                                    m_filterBox->currentText().toStdString(), m_includeSubFolders);
         const bool listed = !listing.paths.empty();
-        setNameLists(std::move(listing.names), std::move(listing.pathList),
-                     std::move(listing.paths));
+        setNameLists(std::move(listing));
         if (listed) {
             // Selecting the option that is already selected changes nothing; the
             // conversion below runs in either case.
-            m_directionButtons[static_cast<int>(guessDirection(m_namesText))]->setChecked(true);
+            m_directionButtons[static_cast<int>(guessDirection(m_listing.names))]->setChecked(true);
         }
         m_reloadButton->setEnabled(true);
         m_spellButton->setEnabled(true);
@@ -556,7 +550,7 @@ void MainWindow::reloadClicked() {
 }
 
 void MainWindow::renameClicked() {
-    const RenamePlan plan = planRenames(m_paths, m_pathListText, convertedText());
+    const RenamePlan plan = planRenames(m_listing, convertedText());
     switch (plan.stop) {
     case RenameStop::NothingToDo:
         platform().showMessage(this, fromU16(kNothingToDo), MessageStyle::Critical);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/convert/option_model.h"
+#include "core/files/listing.h"
 #include "core/layout/layout_rules.h"
 
 #include <QString>
@@ -73,9 +74,9 @@ public:
     bool includeSubFolders() const { return m_includeSubFolders; }
     bool commandLineHandled() const { return m_commandLineHandled; }
     // The lists as the program holds them: every line ended by CR LF.
-    const std::u16string& namesText() const { return m_namesText; }
-    const std::u16string& pathListText() const { return m_pathListText; }
-    const std::vector<std::filesystem::path>& listedPaths() const { return m_paths; }
+    const std::u16string& namesText() const { return m_listing.names; }
+    const std::u16string& pathListText() const { return m_listing.pathList; }
+    const std::vector<std::filesystem::path>& listedPaths() const { return m_listing.paths; }
     // Text2 read back from the widget, as program text.
     std::u16string convertedText() const;
     OptionModel& options() { return m_options; }
@@ -112,8 +113,8 @@ private:
     bool askIncludeSubFolders();
     void showHourglass();
     void restoreDefaultPointer();
-    void setNameLists(std::u16string names, std::u16string pathList,
-                      std::vector<std::filesystem::path> paths);
+    // Shows the listing's texts in the lists and keeps it, with its folder handles.
+    void setNameLists(Listing listing);
 
     AppContext& m_context;
     OptionModel m_options;
@@ -121,9 +122,7 @@ private:
     bool m_commandLineHandled = false;
     WindowTag m_windowTag = WindowTag::None;
 
-    std::u16string m_namesText;
-    std::u16string m_pathListText;
-    std::vector<std::filesystem::path> m_paths;
+    Listing m_listing; // the lists as the program holds them, every line ended by CR LF
 
     MainLayout m_layout;
     bool m_hourglass = false;

@@ -167,11 +167,18 @@ TEST_F(FolderTest, DryRunShowsEveryPairAndTouchesNothing) {
 
     // "x" becomes "/": that name would leave the folder, so it is refused.
     auto result = runOn({"rename", "--find", "x", "--replace", "/", "--dry-run"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, at("123.mp3") + " -> " + at("123.mp3") + "  (unchanged)\n" +
                               at("kalimera.mp3") + " -> " + at("ΚΑΛΙΜΕΡΑ.mp3") + "\n" +
                               at("x1.mp3") + " -> " + m_dir.path().string() + "//1.mp3" +
                               "  (refused: Invalid file name)\n");
+    EXPECT_EQ(result.err, "l2h: 1 of 3 renames would fail\n");
+    EXPECT_EQ(files(), before);
+
+    // -n is the short form; with nothing refused a dry run succeeds.
+    result = runOn({"rename", "-n"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(files(), before);
 
     result = runOn({"rename", "--find", "x", "--replace", "/"});
@@ -179,6 +186,107 @@ TEST_F(FolderTest, DryRunShowsEveryPairAndTouchesNothing) {
     EXPECT_EQ(result.out, "2 Files Renamed\n\nThe following error(s) occur :\n\n" + at("x1.mp3") +
                               " -- Invalid file name\n");
     EXPECT_EQ(files(), (Files{"123.mp3", "ΚΑΛΙΜΕΡΑ.mp3", "x1.mp3"}));
+}
+
+// What a dry run predicts is what the run then does, pair by pair, for the ways a new name
+// can already be taken.
+TEST_F(FolderTest, DryRunPredictsEveryCollisionAndTheRunAgrees) {
+    const struct {
+        const char* what;
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        std::string dryRun; // with the folder as "F/"
+        Files after;
+    } cases[] = {
+        {"two files to one name: the first in list order wins",
+         {"NIKOS.mp3", "nikos.mp3"},
+         {},
+         "F/NIKOS.mp3 -> F/ΝΙΚΟΣ.mp3\n"
+         "F/nikos.mp3 -> F/ΝΙΚΟΣ.mp3  (fails: the new name of F/NIKOS.mp3 too, earlier in the "
+         "list)\n",
+         {"ΝΙΚΟΣ.mp3", "nikos.mp3"}},
+        {"a folder holds the new name",
+         {"kalimera.mp3", "nikos.mp3"},
+         {"ΚΑΛΙΜΕΡΑ.mp3"},
+         "F/kalimera.mp3 -> F/ΚΑΛΙΜΕΡΑ.mp3  (fails: ΚΑΛΙΜΕΡΑ.mp3 exists already)\n"
+         "F/nikos.mp3 -> F/ΝΙΚΟΣ.mp3\n",
+         {"kalimera.mp3", "ΝΙΚΟΣ.mp3"}},
+        {"a hidden file the listing leaves out holds the new name",
+         {"a.mp3", ".A.mp3"},
+         {},
+         "",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const auto& file : c.files) {
+            dir.write(file, file);
+        }
+        for (const auto& folder : c.folders) {
+            fs::create_directory(dir.path() / folder);
+        }
+        if (c.dryRun.empty()) {
+            // The extra pair turns "a" into ".A": onto the hidden file.
+            const auto dry =
+                run({"rename", "-n", "--find", "a", "--replace", ".A", dir.path().string()});
+            EXPECT_EQ(dry.exitCode, 1);
+            EXPECT_NE(dry.out.find("(fails: .A.mp3 exists already)"), std::string::npos) << dry.out;
+            const auto real =
+                run({"rename", "--find", "a", "--replace", ".A", dir.path().string()});
+            EXPECT_EQ(real.exitCode, 1);
+            continue;
+        }
+        std::string expected = c.dryRun;
+        const std::string folder = dir.path().string() + "/";
+        for (std::size_t at; (at = expected.find("F/")) != std::string::npos;) {
+            expected.replace(at, 2, folder);
+        }
+        const auto dry = run({"rename", "--dry-run", dir.path().string()});
+        EXPECT_EQ(dry.exitCode, 1);
+        EXPECT_EQ(dry.out, expected);
+        EXPECT_EQ(dry.err, "l2h: 1 of 2 renames would fail\n");
+
+        const auto real = run({"rename", dir.path().string()});
+        EXPECT_EQ(real.exitCode, 1);
+        EXPECT_EQ(real.err, "l2h: 1 of 2 renames failed\n");
+        Files after;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            if (entry.is_regular_file()) {
+                after.insert(entry.path().filename().string());
+            }
+        }
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+// A name with a line break in it is one file of its own: it never shifts the other pairs.
+TEST_F(FolderTest, ANameWithALineBreakIsRenamedOnItsOwn) {
+    m_dir.write("kali\r\nmera.mp3", "two lines");
+    m_dir.write("kalimera.mp3", "kalimera");
+    m_dir.write("nikos.mp3", "nikos");
+
+    auto result = runOn({"rename", "-n"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, at("kali\r\nmera.mp3") + " -> " + at("ΚΑΛΙ\r\nΜΕΡΑ.mp3") + "\n" +
+                              at("kalimera.mp3") + " -> " + at("ΚΑΛΙΜΕΡΑ.mp3") + "\n" +
+                              at("nikos.mp3") + " -> " + at("ΝΙΚΟΣ.mp3") + "\n");
+
+    result = runOn({"rename"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "3 Files Renamed\n");
+    EXPECT_EQ(files(), (Files{"ΚΑΛΙ\r\nΜΕΡΑ.mp3", "ΚΑΛΙΜΕΡΑ.mp3", "ΝΙΚΟΣ.mp3"}));
+    std::ifstream kept(m_dir.path() / "ΚΑΛΙΜΕΡΑ.mp3");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kalimera");
+
+    // A line break that the conversion keeps in a name the folder refuses stays its own.
+    m_dir.write("a\nb\r\n.mp3", "refused");
+    result = runOn({"rename", "--find", "a", "--replace", "/", "-n"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find(at("a\nb\r\n.mp3") + " -> " + m_dir.path().string() +
+                              "//\nΒ\r\n.mp3" + "  (refused: Invalid file name)\n"),
+              std::string::npos)
+        << result.out;
 }
 
 TEST_F(FolderTest, LegacyGreekFileNameIsListedAndRenamedToUtf8) {

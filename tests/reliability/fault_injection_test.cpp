@@ -46,7 +46,7 @@ protected:
         return test::runL2h(args);
     }
     Listing listing(const std::string& filter = "*.mp3") const {
-        return buildListing(collectFiles(dir.path(), filter, false));
+        return listFiles(dir.path(), filter, false);
     }
 
     TempDir dir;
@@ -74,7 +74,7 @@ TEST_F(Faults, FilesRemovedOrRenamedAfterTheListingFailAloneAndLoseNothing) {
     fs::remove(at("kalimera.mp3"));
     fs::rename(at("nikos.mp3"), at("moved away.txt")); // someone else's rename
 
-    const auto plan = planRenames(listed.paths, listed.pathList, u"ΑΓΑΠΙ\r\nX\r\nY\r\nΘ\r\n");
+    const auto plan = planRenames(listed, u"ΑΓΑΠΙ\r\nX\r\nY\r\nΘ\r\n");
     const RenameReport report = executeRenames(plan);
     EXPECT_EQ(report.renamed, 2);
     ASSERT_EQ(report.failures.size(), 2U);
@@ -94,7 +94,7 @@ TEST_F(Faults, ATargetCreatedAfterTheListingIsNeverReplaced) {
     const Listing listed = listing();
     dir.write("ΚΑΛΙΜΕΡΑ.mp3", "someone else's file");
 
-    const auto plan = planRenames(listed.paths, listed.pathList, u"ΑΓΑΠΙ\r\nΚΑΛΙΜΕΡΑ\r\n");
+    const auto plan = planRenames(listed, u"ΑΓΑΠΙ\r\nΚΑΛΙΜΕΡΑ\r\n");
     const RenameReport report = executeRenames(plan);
     EXPECT_EQ(report.renamed, 1);
     ASSERT_EQ(report.failures.size(), 1U);

@@ -106,7 +106,8 @@ TEST(HostileNames, RefusedOrRenamedInsideTheFolderAndAlwaysReported) {
         std::vector<std::string> dry = args;
         dry.insert(dry.end() - 1, "--dry-run");
         const auto planned = test::runL2h(dry);
-        ASSERT_EQ(planned.exitCode, 0) << planned.err;
+        // 1: the dry run foresees failures, and names them.
+        ASSERT_LE(planned.exitCode, 1) << planned.err;
         const auto plan = dryRunPlan(planned.out);
 
         const auto result = test::runL2h(args);
@@ -136,17 +137,15 @@ TEST(HostileNames, RefusedOrRenamedInsideTheFolderAndAlwaysReported) {
     }
 }
 
-TEST(HostileNames, ALineBreakPairInANameStopsTheRenameBeforeAnyFileIsTouched) {
-    // CR LF ends a line of the lists, so such a name would shift every pair after it.
+TEST(HostileNames, ALineBreakPairInANameIsOneFileAndShiftsNoOtherPair) {
+    // CR LF ends a line of the lists; l2h pairs files by entry, so such a name stays one.
     test::TempDir dir;
     dir.write("a\r\nb.mp3", "1");
     dir.write("kalimera.mp3", "2");
-    const Snapshot before = test::snapshotOf(dir.path());
     const auto result = test::runL2h({"rename", dir.path().native()});
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err,
-              "l2h: Something Going Wrong with Lines? funny....ah? Test me as you can!\n");
-    EXPECT_EQ(test::snapshotOf(dir.path()), before);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "2 Files Renamed\n");
+    EXPECT_EQ(test::snapshotOf(dir.path()), (Snapshot{{"Α\r\nΒ.mp3", "1"}, {"ΚΑΛΙΜΕΡΑ.mp3", "2"}}));
 }
 
 } // namespace

@@ -78,7 +78,7 @@ std::map<std::string, std::string> parsePlan(const std::string& dryRun) {
     std::map<std::string, std::string> plan;
     for (std::string line : linesOf(dryRun)) {
         if (const auto mark = line.find("  ("); mark != std::string::npos) {
-            line.resize(mark); // "(unchanged)" or "(refused: ...)": it stays where it is
+            line.resize(mark); // "(unchanged)", "(refused: ...)", "(fails: ...)": it stays
         }
         const auto arrow = line.find(" -> ");
         if (arrow != std::string::npos) {
@@ -158,7 +158,8 @@ TEST(KillTest, ARenameKilledAtAnyMomentLosesAndDuplicatesNothing) {
         // A dry run does all a run does before its first rename.
         const double startupMs =
             std::chrono::duration<double, std::milli>(Clock::now() - dryStart).count();
-        ASSERT_EQ(dryRun.exitCode, 0) << dryRun.err;
+        // 1: the planned collisions are foreseen.
+        ASSERT_LE(dryRun.exitCode, 1) << dryRun.err;
         const auto plan = parsePlan(dryRun.out);
         ASSERT_EQ(plan.size(), files);
         std::size_t planned = 0;

@@ -1,6 +1,7 @@
 // The rename loop over generated folders whose new names collide in every way it can meet:
 // two files to one name, onto a file that is there (listed or not), chains and swaps, case-only
-// changes, names that become empty, refused names. Each case is checked against a model of
+// changes, names that become empty, refused names. Each case is checked against the plan's
+// own prediction, pair by pair (what a dry run shows is what the run does), against a model of
 // the loop (in list order, a rename succeeds exactly when its target does not exist yet) and
 // against what must hold whatever the model says: the same files with the same contents,
 // each listed file under its old name or its new one, each failure in the report.
@@ -120,6 +121,32 @@ bool mustBeRefused(std::u16string_view newName, const SplitName& old) {
     return newName.find_first_of(std::u16string_view(u"/\0", 2)) != std::u16string_view::npos ||
            (newName.empty() && !old.listed.empty()) || newName == u"." || newName == u".." ||
            full == u"." || full == u"..";
+}
+
+std::string outcomeName(PairOutcome outcome) {
+    switch (outcome) {
+    case PairOutcome::Rename:
+        return "predicted: rename";
+    case PairOutcome::Unchanged:
+        return "predicted: unchanged";
+    case PairOutcome::Refused:
+        return "predicted: refused";
+    case PairOutcome::TargetExists:
+        return "predicted: target exists";
+    case PairOutcome::SameTargetAsEarlier:
+        return "predicted: same target as earlier";
+    case PairOutcome::TargetOfLaterFile:
+        return "predicted: target of a later file";
+    case PairOutcome::NameTooLong:
+        return "predicted: name too long";
+    case PairOutcome::FileGone:
+        return "predicted: file gone";
+    case PairOutcome::NotAFile:
+        return "predicted: not a file";
+    case PairOutcome::FolderChanged:
+        return "predicted: folder changed";
+    }
+    return "?";
 }
 
 std::string folderOf(const std::string& path) {
@@ -290,7 +317,7 @@ TEST(RenameProperty, GeneratedCollisionsLoseNothingAndReportEveryFailure) {
             std::ofstream(path, std::ios::binary) << "content of " << file;
         }
 
-        const Listing listing = buildListing(collectFiles(folder, g.filter, g.subFolders));
+        const Listing listing = listFiles(folder, g.filter, g.subFolders);
         if (listing.paths.empty()) {
             continue;
         }
@@ -304,11 +331,11 @@ TEST(RenameProperty, GeneratedCollisionsLoseNothingAndReportEveryFailure) {
         for (const auto& [relative, content] : before) {
             entries.insert((folder / relative).native());
         }
-        const RenamePlan plan = planRenames(listing.paths, listing.pathList, joinLines(newNames));
+        const RenamePlan plan = planRenames(listing, joinLines(newNames));
         ASSERT_EQ(plan.stop, RenameStop::None);
         ASSERT_EQ(plan.pairs.size(), listing.paths.size());
         for (const auto& pair : plan.pairs) {
-            if (!pair.refusal) {
+            if (pair.outcome != PairOutcome::Refused) {
                 ASSERT_EQ(folderOf(pair.to.native()), folderOf(pair.from.native()))
                     << "a new name that reaches outside its folder is not refused";
             }
@@ -317,13 +344,26 @@ TEST(RenameProperty, GeneratedCollisionsLoseNothingAndReportEveryFailure) {
 
         const RenameReport report = executeRenames(plan);
         for (const auto& pair : plan.pairs) {
-            const bool caseOnly = !pair.unchanged() && !pair.refusal &&
+            const bool caseOnly = !pair.unchanged() && pair.outcome != PairOutcome::Refused &&
                                   foldCase(pathToText(pair.from.filename())) ==
                                       foldCase(pathToText(pair.to.filename()));
             met[caseOnly ? "case-only change" : pair.unchanged() ? "unchanged" : "changed"]++;
         }
         for (const auto& failure : report.failures) {
             met[failure.description]++;
+        }
+
+        // The dry run against the real run: each pair met what the plan predicted.
+        std::vector<int> codes(plan.pairs.size(), 0);
+        for (const auto& failure : report.failures) {
+            codes[failure.pair] = failure.code;
+        }
+        for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
+            const RenamePair& pair = plan.pairs[i];
+            met[outcomeName(pair.outcome)]++;
+            EXPECT_EQ(codes[i], predictedError(pair))
+                << pair.from << " -> " << pair.to << ": predicted " << outcomeName(pair.outcome)
+                << " (" << pair.reason << ")";
         }
 
         // The loop behaves as the model says.
@@ -389,8 +429,10 @@ TEST(RenameProperty, GeneratedCollisionsLoseNothingAndReportEveryFailure) {
         figures += what + ": " + std::to_string(count) + "; ";
     }
     testing::Test::RecordProperty("outcomes", figures);
-    for (const char* kind : {"changed", "unchanged", "case-only change", "File exists",
-                             "Invalid file name", "File name too long"}) {
+    for (const char* kind :
+         {"changed", "unchanged", "case-only change", "File exists", "Invalid file name",
+          "File name too long", "predicted: target exists", "predicted: same target as earlier",
+          "predicted: target of a later file", "predicted: rename"}) {
         EXPECT_GT(met[kind], 0) << "no case met: " << kind << " (" << figures << ")";
     }
 }

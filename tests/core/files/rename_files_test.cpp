@@ -49,11 +49,11 @@ protected:
         for (const auto& name : names) {
             dir.write(name, name);
         }
-        return buildListing(collectFiles(dir.path(), "*.*", false));
+        return listFiles(dir.path(), "*.*", false);
     }
 
     RenameReport renameTo(const Listing& listing, std::u16string_view converted) {
-        const auto plan = planRenames(listing.paths, listing.pathList, converted);
+        const auto plan = planRenames(listing, converted);
         EXPECT_EQ(plan.stop, RenameStop::None);
         return executeRenames(plan);
     }
@@ -213,11 +213,12 @@ class EarlyStops : public testing::TestWithParam<StopCase> {};
 TEST_P(EarlyStops, StopBeforeAnyFileIsTouched) {
     const auto& c = GetParam();
     TempDir dir;
-    std::vector<fs::path> paths;
+    Listing listing;
     for (std::size_t i = 0; i < c.paths; ++i) {
-        paths.push_back(dir.write("f" + std::to_string(i) + ".mp3"));
+        listing.paths.push_back(dir.write("f" + std::to_string(i) + ".mp3"));
     }
-    const auto plan = planRenames(paths, c.pathList, c.converted);
+    listing.pathList = c.pathList;
+    const auto plan = planRenames(listing, c.converted);
     EXPECT_EQ(plan.stop, c.stop);
     EXPECT_TRUE(plan.pairs.empty());
     const auto report = executeRenames(plan);
@@ -241,11 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{u"p\r\nq\r\n", u"x\r\ny\r\n", 1, RenameStop::LineCountMismatch}));
 
 TEST(PlanRenames, TheNewPathIsFolderNewNameAndTail) {
-    const std::vector<fs::path> paths{toUtf8(u"/m/Φάκελος/01 agapi.mp3"), "/m/ab"};
-    const auto plan = planRenames(paths, u"x\r\ny\r\n", u"01 αγάπη\r\nz\r\n");
+    Listing listing;
+    listing.paths = {toUtf8(u"/m/Φάκελος/01 agapi.mp3"), "/m/ab"};
+    listing.pathList = u"x\r\ny\r\n";
+    const auto plan = planRenames(listing, u"01 αγάπη\r\nz\r\n");
     ASSERT_EQ(plan.pairs.size(), 2U);
     EXPECT_EQ(plan.pairs[0].to.native(), toUtf8(u"/m/Φάκελος/01 αγάπη.mp3"));
-    EXPECT_FALSE(plan.pairs[0].refusal);
+    EXPECT_NE(plan.pairs[0].outcome, PairOutcome::Refused);
     EXPECT_EQ(plan.pairs[1].to.native(), "/m/zab");
 }
 

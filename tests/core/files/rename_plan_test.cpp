@@ -1,0 +1,304 @@
+// The plan's prediction of each pair, and renames that must stay inside the folders the
+// listing saw when the tree changes between listing, plan and run.
+#include "core/alphabet/codepage.h"
+#include "core/files/folder_table.h"
+#include "core/files/listing.h"
+#include "core/files/rename_files.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace l2h {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using Names = std::set<std::string>;
+
+Names entriesOf(const fs::path& folder) {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().native());
+    }
+    return names;
+}
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::u16string joinLines(const std::vector<std::string>& lines) {
+    std::u16string text;
+    for (const auto& line : lines) {
+        text += fileNameToText(line) + u"\r\n";
+    }
+    return text;
+}
+
+struct Expect {
+    PairOutcome outcome;
+    const char* reasonHolds; // a part of the reason; "" for none
+};
+
+struct PlanCase {
+    const char* what;
+    std::vector<std::string> files;    // listed by "*.mp3"
+    std::vector<std::string> others;   // not listed: hidden, other extensions, folders ("x/")
+    std::vector<std::string> newNames; // one per listed file, in list order
+    std::vector<Expect> expected;
+};
+
+class Predictions : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(Predictions, EachPairAsTheRunThenGoes) {
+    const PlanCase& c = GetParam();
+    TempDir dir;
+    for (const auto& file : c.files) {
+        dir.write(file, file);
+    }
+    for (const auto& other : c.others) {
+        if (other.back() == '/') {
+            fs::create_directory(dir.path() / other);
+        } else {
+            dir.write(other, other);
+        }
+    }
+    const Listing listing = listFiles(dir.path(), "*.mp3", false);
+    ASSERT_EQ(listing.paths.size(), c.expected.size());
+    const RenamePlan plan = planRenames(listing, joinLines(c.newNames));
+    ASSERT_EQ(plan.stop, RenameStop::None);
+    for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
+        EXPECT_EQ(plan.pairs[i].outcome, c.expected[i].outcome) << c.what << ", pair " << i;
+        EXPECT_NE(plan.pairs[i].reason.find(c.expected[i].reasonHolds), std::string::npos)
+            << c.what << ", pair " << i << ": " << plan.pairs[i].reason;
+    }
+    const RenameReport report = executeRenames(plan);
+    std::vector<int> codes(plan.pairs.size(), 0);
+    for (const auto& failure : report.failures) {
+        codes[failure.pair] = failure.code;
+    }
+    for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
+        EXPECT_EQ(codes[i], predictedError(plan.pairs[i])) << c.what << ", pair " << i;
+    }
+}
+
+const std::string k256(256 - 4, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Predictions,
+    testing::Values(PlanCase{"onto a hidden file the listing leaves out",
+                             {"a.mp3"},
+                             {".b.mp3"},
+                             {".b"},
+                             {{PairOutcome::TargetExists, ".b.mp3 exists already"}}},
+                    PlanCase{"onto a folder, and onto a file of another extension",
+                             {"a.mp3", "b.mp3"},
+                             {"dir.mp3/", "c.mp3.txt"},
+                             {"dir", "c.mp3.txt"},
+                             {{PairOutcome::TargetExists, "dir.mp3 exists already"},
+                              {PairOutcome::Rename, ""}}},
+                    PlanCase{"two to one name: the earlier wins, the later names it",
+                             {"a.mp3", "b.mp3", "c.mp3"},
+                             {},
+                             {"x", "x", "x"},
+                             {{PairOutcome::Rename, ""},
+                              {PairOutcome::SameTargetAsEarlier, "a.mp3"},
+                              {PairOutcome::SameTargetAsEarlier, "a.mp3"}}},
+                    PlanCase{"a chain: the later file still holds the name",
+                             {"a.mp3", "b.mp3"},
+                             {},
+                             {"b", "c"},
+                             {{PairOutcome::TargetOfLaterFile, "b.mp3, later in the list"},
+                              {PairOutcome::Rename, ""}}},
+                    PlanCase{"the other way round the chain goes through",
+                             {"a.mp3", "b.mp3"},
+                             {},
+                             {"c", "a"},
+                             {{PairOutcome::Rename, ""}, {PairOutcome::Rename, ""}}},
+                    PlanCase{"onto an earlier file that keeps its name",
+                             {"a.mp3", "b.mp3"},
+                             {},
+                             {"a", "a"},
+                             {{PairOutcome::Unchanged, ""},
+                              {PairOutcome::TargetExists, "a.mp3 exists"}}},
+                    PlanCase{"a name of 256 bytes, and one of 255",
+                             {"a.mp3", "b.mp3"},
+                             {},
+                             {k256, k256.substr(1)},
+                             {{PairOutcome::NameTooLong, "too long"}, {PairOutcome::Rename, ""}}},
+                    PlanCase{"refused names are never tried",
+                             {"a.mp3", "b.mp3"},
+                             {},
+                             {"..", "x/y"},
+                             {{PairOutcome::Refused, "Invalid file name"},
+                              {PairOutcome::Refused, "Invalid file name"}}}));
+
+// A folder of the tree swapped for a link to a folder outside it, after the plan and before
+// the run, or before the plan: no file outside is renamed, and the pairs are reported.
+TEST(FolderSwap, ALinkInPlaceOfAListedFolderIsReportedNotFollowed) {
+    for (const bool beforePlan : {false, true}) {
+        SCOPED_TRACE(beforePlan ? "swapped before the plan" : "swapped between plan and run");
+        TempDir root;
+        TempDir outside;
+        const fs::path tree = root.path() / "music";
+        root.write("music/top.mp3", "top");
+        root.write("music/sub/song.mp3", "inside");
+        outside.write("song.mp3", "outside");
+
+        const Listing listing = listFiles(tree, "*.mp3", true);
+        ASSERT_EQ(listing.paths.size(), 2U);
+        const auto swap = [&] {
+            fs::rename(tree / "sub", root.path() / "sub.moved");
+            fs::create_directory_symlink(outside.path(), tree / "sub");
+        };
+        if (beforePlan) {
+            swap();
+        }
+        const RenamePlan plan = planRenames(listing, u"song2\r\ntop2\r\n");
+        ASSERT_EQ(plan.pairs.size(), 2U);
+        ASSERT_EQ(plan.pairs[0].from, tree / "sub/song.mp3");
+        EXPECT_EQ(plan.pairs[0].outcome,
+                  beforePlan ? PairOutcome::FolderChanged : PairOutcome::Rename);
+        if (!beforePlan) {
+            swap();
+        }
+        const RenameReport report = executeRenames(plan);
+
+        EXPECT_EQ(entriesOf(outside.path()), Names{"song.mp3"});
+        EXPECT_EQ(contentOf(outside.path() / "song.mp3"), "outside");
+        EXPECT_EQ(entriesOf(root.path() / "sub.moved"), Names{"song.mp3"});
+        EXPECT_EQ(entriesOf(tree), (Names{"sub", "top2.mp3"}));
+        EXPECT_EQ(report.renamed, 1);
+        ASSERT_EQ(report.failures.size(), 1U);
+        EXPECT_EQ(report.failures[0].from, tree / "sub/song.mp3");
+        EXPECT_EQ(report.failures[0].code, ESTALE);
+        EXPECT_NE(reportMessage(report).find(u"moved or replaced"), std::u16string::npos);
+    }
+}
+
+TEST(FolderSwap, AFileReplacedByAFolderOrALinkIsReported) {
+    TempDir dir;
+    dir.write("a.mp3", "a");
+    dir.write("b.mp3", "b");
+    dir.write("c.mp3", "c");
+    const Listing listing = listFiles(dir.path(), "*.mp3", false);
+    fs::remove(dir.path() / "a.mp3");
+    fs::create_directory(dir.path() / "a.mp3");
+    fs::remove(dir.path() / "b.mp3");
+    fs::create_symlink(dir.path() / "c.mp3", dir.path() / "b.mp3");
+
+    const RenamePlan plan = planRenames(listing, u"x\r\ny\r\nz\r\n");
+    EXPECT_EQ(plan.pairs[0].outcome, PairOutcome::NotAFile);
+    EXPECT_EQ(plan.pairs[1].outcome, PairOutcome::NotAFile);
+    EXPECT_EQ(plan.pairs[2].outcome, PairOutcome::Rename);
+    const RenameReport report = executeRenames(plan);
+    EXPECT_EQ(report.renamed, 1);
+    ASSERT_EQ(report.failures.size(), 2U);
+    EXPECT_EQ(entriesOf(dir.path()), (Names{"a.mp3", "b.mp3", "z.mp3"}));
+}
+
+// More folders than the open-file limit leaves for held folders: those past it are opened
+// again beneath the chosen folder, and every rename still goes through.
+TEST(FolderBudget, FoldersPastTheOpenFileLimitAreOpenedAgainBeneathTheRoot) {
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+
+    TempDir dir;
+    constexpr int kFolders = 100;
+    std::u16string converted;
+    for (int i = 0; i < kFolders; ++i) {
+        dir.write("f" + std::to_string(1000 + i) + "/a.mp3", std::to_string(i));
+    }
+    const Listing listing = listFiles(dir.path(), "*.mp3", true);
+    for (std::size_t i = 0; i < listing.paths.size(); ++i) {
+        converted += u"b\r\n";
+    }
+    const RenamePlan plan = planRenames(listing, converted);
+    const RenameReport report = executeRenames(plan);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    EXPECT_EQ(listing.paths.size(), static_cast<std::size_t>(kFolders));
+    EXPECT_EQ(report.renamed, kFolders);
+    EXPECT_TRUE(report.failures.empty()) << toUtf8(reportMessage(report));
+    for (int i = 0; i < kFolders; ++i) {
+        EXPECT_EQ(entriesOf(dir.path() / ("f" + std::to_string(1000 + i))), Names{"b.mp3"});
+    }
+}
+
+// Both ways of opening a folder again stay beneath the base and follow no link.
+TEST(OpenFolderBeneath, NoLinkAndNoWayOut) {
+    TempDir dir;
+    dir.write("a/b/x.mp3");
+    fs::create_directory_symlink(dir.path() / "a", dir.path() / "link");
+    fs::create_directory_symlink(dir.path() / "a/b", dir.path() / "a/inner");
+    const UniqueFd base(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(base.valid());
+    const struct {
+        const char* relative;
+        bool opens;
+    } cases[] = {{"", true},           {"a", true},       {"a/b", true}, {"link", false},
+                 {"a/inner", false},   {"link/b", false}, {"..", false}, {"a/../..", false},
+                 {"a/b/x.mp3", false}, {"missing", false}};
+    for (const auto open : {detail::openFolderBeneath, detail::openFolderByComponents}) {
+        for (const auto& c : cases) {
+            const UniqueFd fd(open(base.get(), c.relative));
+            EXPECT_EQ(fd.valid(), c.opens) << c.relative;
+        }
+    }
+}
+
+// The whole plan and run on a case-insensitive mount; set L2H_CASEFOLD_DIR to a writable
+// folder on one (vfat, FAT under fusefat, or ext4 with casefold) to run it.
+TEST(CaseInsensitiveFolder, CaseOnlyChangesRenameAndCollisionsAreForeseen) {
+    const char* folder = std::getenv("L2H_CASEFOLD_DIR");
+    if (folder == nullptr) {
+        GTEST_SKIP() << "SKIPPED: no case-insensitive folder given (L2H_CASEFOLD_DIR); the "
+                        "case-only rename through the plan is not tested here";
+    }
+    const fs::path dir = fs::path(folder) / "l2h-plan";
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    for (const char* name : {"KALIMERA.mp3", "b.mp3", "nikos.mp3", "other.mp3"}) {
+        std::ofstream(dir / name) << name;
+    }
+    const Listing listing = listFiles(dir, "*.mp3", false);
+    ASSERT_EQ(listing.paths.size(), 4U);
+    // KALIMERA -> kalimera (case only), b -> B (case only), nikos -> OTHER (another file in
+    // another case), other stays.
+    const RenamePlan plan = planRenames(listing, u"kalimera\r\nB\r\nOTHER\r\nother\r\n");
+    ASSERT_EQ(plan.pairs.size(), 4U);
+    EXPECT_EQ(plan.pairs[0].outcome, PairOutcome::Rename);
+    EXPECT_EQ(plan.pairs[1].outcome, PairOutcome::Rename);
+    EXPECT_EQ(plan.pairs[2].outcome, PairOutcome::TargetOfLaterFile);
+    EXPECT_EQ(plan.pairs[3].outcome, PairOutcome::Unchanged);
+    const RenameReport report = executeRenames(plan);
+    EXPECT_EQ(report.renamed, 3);
+    ASSERT_EQ(report.failures.size(), 1U);
+    EXPECT_EQ(report.failures[0].pair, 2U);
+    EXPECT_EQ(entriesOf(dir), (Names{"B.mp3", "kalimera.mp3", "nikos.mp3", "other.mp3"}));
+    EXPECT_EQ(contentOf(dir / "kalimera.mp3"), "KALIMERA.mp3");
+    EXPECT_EQ(contentOf(dir / "other.mp3"), "other.mp3");
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace l2h

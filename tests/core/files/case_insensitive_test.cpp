@@ -51,7 +51,7 @@ protected:
     }
 
     RenameReport renameTo(const Listing& listing, std::u16string_view converted) const {
-        const auto plan = planRenames(listing.paths, listing.pathList, converted);
+        const auto plan = planRenames(listing, converted);
         EXPECT_EQ(plan.stop, RenameStop::None);
         return executeRenames(plan);
     }
@@ -75,10 +75,9 @@ protected:
     fs::path dir;
 };
 
-// Enabled once the rename tells "the same file under another spelling" without relying on
-// one inode number for both: today renameat2 says EEXIST, the inodes differ, and both files
-// are reported "File exists" and keep their names.
-TEST_F(CaseInsensitiveFat, DISABLED_CaseOnlyRenameOfTheSameFile) {
+// The same file under another spelling, told from the listing rather than inode numbers:
+// renameat2 says EEXIST there and fusefat gives each spelling its own inode.
+TEST_F(CaseInsensitiveFat, CaseOnlyRenameOfTheSameFile) {
     const auto listing = load({"KALIMERA.mp3", "Song.mp3"});
     const auto report = renameTo(listing, u"kalimera\r\nsong\r\n");
     EXPECT_EQ(reportMessage(report), u"");

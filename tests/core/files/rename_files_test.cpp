@@ -293,9 +293,9 @@ TEST(RenameNoReplace, ANameOntoItselfSucceedsWhenTheFileExists) {
 }
 
 // A case-only change on a case-insensitive mount: a FAT image through fusefat, or the folder
-// L2H_CASEFOLD_DIR names (vfat, or ext4 with casefold). Enabled with the rename fix: on
-// fusefat the two spellings have two inode numbers.
-TEST(RenameNoReplace, DISABLED_ACaseOnlyChangeOnACaseInsensitiveFileSystem) {
+// L2H_CASEFOLD_DIR names (vfat, or ext4 with casefold). On fusefat the two spellings have two
+// inode numbers, so "the same file" comes from what the folder lists.
+TEST(RenameNoReplace, ACaseOnlyChangeOnACaseInsensitiveFileSystem) {
     const test::CaseFoldFolder casefold;
     if (!casefold.ready()) {
         return casefold.failOrSkip();

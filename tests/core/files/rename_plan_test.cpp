@@ -4,6 +4,7 @@
 #include "core/files/folder_table.h"
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
+#include "tests/support/fat_image.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -266,15 +267,14 @@ TEST(OpenFolderBeneath, NoLinkAndNoWayOut) {
     }
 }
 
-// The whole plan and run on a case-insensitive mount; set L2H_CASEFOLD_DIR to a writable
-// folder on one (vfat, FAT under fusefat, or ext4 with casefold) to run it.
+// The whole plan and run on a case-insensitive mount: a FAT image through fusefat, or the
+// folder L2H_CASEFOLD_DIR names (vfat, or ext4 with casefold).
 TEST(CaseInsensitiveFolder, CaseOnlyChangesRenameAndCollisionsAreForeseen) {
-    const char* folder = std::getenv("L2H_CASEFOLD_DIR");
-    if (folder == nullptr) {
-        GTEST_SKIP() << "SKIPPED: no case-insensitive folder given (L2H_CASEFOLD_DIR); the "
-                        "case-only rename through the plan is not tested here";
+    const test::CaseFoldFolder casefold;
+    if (!casefold.ready()) {
+        return casefold.failOrSkip();
     }
-    const fs::path dir = fs::path(folder) / "l2h-plan";
+    const fs::path dir = casefold.path() / "l2h-plan";
     fs::remove_all(dir);
     fs::create_directory(dir);
     for (const char* name : {"KALIMERA.mp3", "b.mp3", "nikos.mp3", "other.mp3"}) {

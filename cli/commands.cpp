@@ -7,11 +7,18 @@
 #include "core/files/collect_files.h"
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
+#include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <deque>
 #include <dirent.h>
+#include <optional>
+#include <signal.h>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -263,6 +270,80 @@ Outcome runList(const Invocation& invocation, Output& out) {
     return {};
 }
 
+namespace {
+
+// How the names were made, for the journal's header.
+std::string journalOptions(const Invocation& invocation) {
+    const ConversionOptions& c = invocation.conversion;
+    std::string text = "l2h rename";
+    if (c.direction) {
+        text += *c.direction == Direction::Forward ? " --forward" : " --reverse";
+    }
+    text += c.caseMode == CaseMode::Lower    ? " --lower"
+            : c.caseMode == CaseMode::Proper ? " --capitalize"
+                                             : " --upper";
+    text += c.th ? " --th" : "";
+    text += c.ks ? " --ks" : "";
+    text += c.ps ? " --ps" : "";
+    text += c.find.empty() ? "" : " --find " + toUtf8(c.find) + " --replace " + toUtf8(c.replace);
+    text += c.alphabetSource == AlphabetSource::BuiltIn ? " --builtin" : "";
+    text +=
+        c.alphabetSource == AlphabetSource::File ? " --alphabet " + c.alphabetFile.string() : "";
+    text += " --filter " + invocation.filter;
+    text += invocation.recursive ? " --recursive" : "";
+    return text;
+}
+
+// "renaming N of M" on standard error while a long run goes on, when that is a terminal.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::size_t total)
+        : m_enabled(total > 0 && ::isatty(STDERR_FILENO) == 1),
+          m_start(std::chrono::steady_clock::now()) {}
+    void show(std::size_t done, std::size_t total) {
+        if (!m_enabled || std::chrono::steady_clock::now() - m_start < std::chrono::seconds(1)) {
+            return;
+        }
+        const std::string line =
+            "\rl2h: renaming " + std::to_string(done) + " of " + std::to_string(total) + " ";
+        writeAll(STDERR_FILENO, line);
+        m_shown = true;
+    }
+    void clear() {
+        if (m_shown) {
+            writeAll(STDERR_FILENO, "\r\033[K");
+        }
+    }
+
+private:
+    bool m_enabled;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+// SIGINT during the renaming stops it after the present file, so that the journal and the
+// report are complete; the previous handler comes back afterwards.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        s_interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int) { s_interrupted = 1; };
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &m_previous);
+    }
+    ~InterruptGuard() { ::sigaction(SIGINT, &m_previous, nullptr); }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+    static bool interrupted() { return s_interrupted != 0; }
+
+private:
+    static inline volatile std::sig_atomic_t s_interrupted = 0;
+    struct sigaction m_previous {};
+};
+
+} // namespace
+
 Outcome runRename(const Invocation& invocation, Output& out) {
     Listing listing = listFolder(invocation);
     ConvertedNames converted;
@@ -299,15 +380,54 @@ Outcome runRename(const Invocation& invocation, Output& out) {
                                        std::to_string(plan.pairs.size()) + " renames would fail"};
     }
 
-    const RenameReport report = executeRenames(plan);
+    // Every run that renames anything is journaled first, so that `l2h undo` can take it back
+    // even after a crash; without a journal nothing is renamed.
+    std::optional<JournalWriter> journal;
+    if (std::any_of(plan.pairs.begin(), plan.pairs.end(),
+                    [](const RenamePair& pair) { return pair.outcome == PairOutcome::Rename; })) {
+        try {
+            journal.emplace(openRenameJournal(plan, journalOptions(invocation)));
+        } catch (const FileError& error) {
+            return {kExitUsage, journalFailureMessage(error)};
+        }
+    }
+    ProgressLine progress(plan.pairs.size());
+    const InterruptGuard interrupt;
+    ExecuteOptions options;
+    options.journal = journal ? &*journal : nullptr;
+    options.progress = [&](std::size_t done, std::size_t total) {
+        progress.show(done, total);
+        return !InterruptGuard::interrupted();
+    };
+    const RenameReport report = executeRenames(plan, options);
+    progress.clear();
+    const int journalError = journal ? journal->close() : 0;
+
+    std::string stopped;
+    if (report.stopped) {
+        stopped = report.stopReason.empty()
+                      ? "stopped by an interrupt after " + std::to_string(report.pairsDone) +
+                            " of " + std::to_string(plan.pairs.size()) + " files"
+                      : report.stopReason;
+    } else if (journalError != 0) {
+        stopped = "the undo journal may be incomplete: " + journal->path().string() + ": " +
+                  errnoDescription(journalError);
+    }
     if (report.failures.empty()) {
         out.write(std::to_string(report.renamed) + " Files Renamed\n");
-        return {};
+        if (stopped.empty()) {
+            return {};
+        }
+        return {kExitRenameFailed, stopped};
     }
     out.writeLines(reportMessage(report));
     const std::size_t total = static_cast<std::size_t>(report.renamed) + report.failures.size();
-    return {kExitRenameFailed, std::to_string(report.failures.size()) + " of " +
-                                   std::to_string(total) + " renames failed"};
+    std::string message =
+        std::to_string(report.failures.size()) + " of " + std::to_string(total) + " renames failed";
+    if (!stopped.empty()) {
+        message += "; " + stopped;
+    }
+    return {kExitRenameFailed, message};
 }
 
 } // namespace l2h::cli

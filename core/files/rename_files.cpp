@@ -13,9 +13,11 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -630,15 +632,77 @@ int predictedError(const RenamePair& pair) {
     return EINVAL;
 }
 
-RenameReport executeRenames(const RenamePlan& plan) {
+int detail::renameInFolder(int dir, const char* from, const char* to, bool sameFileOtherCase) {
+    int error = moveNoReplace(RenameMethod::NoReplaceFlag, dir, from, to);
+    if (error == EEXIST && sameFileOtherCase) {
+        error = renameThroughTemporary(RenameMethod::NoReplaceFlag, dir, "", from, to);
+    }
+    return error;
+}
+
+namespace {
+
+// The folder of `index` relative to the listing's root, without the trailing "/": what the
+// journal records, so that an undo opens it beneath the root and follows no link.
+// Empty when the folder is not beneath the root (a listing made from loose paths).
+std::optional<std::string> relativeFolder(FolderTable& folders, std::uint32_t index,
+                                          const std::string& root) {
+    const std::string& path = folders.path(index);
+    if (path.compare(0, root.size(), root) != 0) {
+        return std::nullopt;
+    }
+    std::string relative = path.substr(root.size());
+    while (!relative.empty() && relative.back() == '/') {
+        relative.pop_back();
+    }
+    return relative;
+}
+
+const std::string& rootPath(FolderTable& folders) {
+    static const std::string none;
+    return folders.size() == 0 ? none : folders.path(0);
+}
+
+} // namespace
+
+JournalWriter openRenameJournal(const RenamePlan& plan, std::string_view options) {
+    std::error_code ec;
+    std::string folder;
+    if (plan.folders && plan.folders->size() > 0) {
+        folder = std::filesystem::absolute(rootPath(*plan.folders), ec).lexically_normal();
+    }
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return JournalWriter(RunStart{RunKind::Rename, folder, options, {}});
+}
+
+std::string journalFailureMessage(const FileError& error) {
+    return "The undo journal could not be written, so nothing was renamed: " +
+           error.path().string() + ": " + error.description();
+}
+
+RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& options) {
     RenameReport report;
     if (plan.stop != RenameStop::None || !plan.folders) {
         return report;
     }
     FolderTable& folders = *plan.folders;
+    const std::string& root = rootPath(folders);
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kProgressEvery = std::chrono::milliseconds(50);
+    auto nextProgress = Clock::now() + kProgressEvery;
     // Each folder is checked once, on its first rename: 0 unchecked, 1 in place, 2 changed.
     std::vector<std::uint8_t> checked(folders.size(), 0);
     for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
+        report.pairsDone = i;
+        if (options.progress && (i & 63) == 0 && Clock::now() >= nextProgress) {
+            if (!options.progress(i, plan.pairs.size())) {
+                report.stopped = true;
+                return report;
+            }
+            nextProgress = Clock::now() + kProgressEvery;
+        }
         const RenamePair& pair = plan.pairs[i];
         const auto fail = [&](int code, std::string description) {
             report.failures.push_back({pair.from, code, std::move(description), i});
@@ -680,17 +744,44 @@ RenameReport executeRenames(const RenamePlan& plan) {
             fail(ESTALE, kNotAFile);
             continue;
         }
-        int error =
-            moveNoReplace(RenameMethod::NoReplaceFlag, fd, fromName.c_str(), toName.c_str());
-        if (error == EEXIST && pair.sameFileOtherCase) {
-            error = renameThroughTemporary(RenameMethod::NoReplaceFlag, fd, "", fromName.c_str(),
-                                           toName.c_str());
+        std::uint64_t intent = 0;
+        if (options.journal != nullptr) {
+            const std::optional<std::string> folder = relativeFolder(folders, pair.folder, root);
+            const JournalAppend recorded =
+                folder ? options.journal->intent(*folder, fromName, toName,
+                                                 static_cast<std::uint64_t>(st.st_dev),
+                                                 static_cast<std::uint64_t>(st.st_ino))
+                       : JournalAppend{EXDEV, 0};
+            if (!recorded) {
+                report.stopped = true;
+                report.stopReason = "The undo journal could not be written, so the renaming "
+                                    "stopped: " +
+                                    options.journal->path().string() + ": " +
+                                    errnoDescription(recorded.error);
+                return report;
+            }
+            intent = recorded.sequence;
+        }
+        const int error =
+            detail::renameInFolder(fd, fromName.c_str(), toName.c_str(), pair.sameFileOtherCase);
+        if (options.journal != nullptr) {
+            // The rename is made: a record that fails now is the journal's loss, reported by
+            // its close; the next intent stops the run.
+            if (error == 0) {
+                options.journal->done(intent);
+            } else {
+                options.journal->failed(intent, error);
+            }
         }
         if (error == 0) {
             ++report.renamed;
         } else {
             fail(error, errnoDescription(error));
         }
+    }
+    report.pairsDone = plan.pairs.size();
+    if (options.progress) {
+        options.progress(plan.pairs.size(), plan.pairs.size());
     }
     return report;
 }

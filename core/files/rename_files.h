@@ -4,10 +4,13 @@
 // one message).
 #pragma once
 
+#include "core/files/journal.h"
 #include "core/files/listing.h"
+#include "core/system/file_error.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,10 +101,40 @@ struct RenameFailure {
 struct RenameReport {
     int renamed = 0;
     std::vector<RenameFailure> failures;
+    // The run stopped before its last pair: the user cancelled, or the journal could not be
+    // written (then `stopReason` says why). The pairs after the stop were not tried.
+    bool stopped = false;
+    std::string stopReason;
+    std::size_t pairsDone = 0; // pairs tried or counted before the stop: all when not stopped
+};
+
+// How a run is carried out. With a journal, each rename is recorded before it is made (an
+// intent with the file's device and inode) and after (done or failed), so that it can be
+// undone even after a crash; a record that cannot be written stops the run before the rename
+// it was for. `progress` is called between pairs, about every 50 ms, with the pairs done and
+// the total; it returns false to stop after the present pair.
+struct ExecuteOptions {
+    JournalWriter* journal = nullptr;
+    std::function<bool(std::size_t done, std::size_t total)> progress;
 };
 
 // Runs every pair in order; an unchanged name counts as renamed without touching the file.
-RenameReport executeRenames(const RenamePlan& plan);
+RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& options = {});
+
+// A journal for a run of `plan`: its header names the folder the listing was made of (made
+// absolute) and `options`, a short text of how the names were made. Throws FileError when the
+// journal cannot be made (the run must not start then: it could not be undone).
+JournalWriter openRenameJournal(const RenamePlan& plan, std::string_view options);
+
+// The message for a run that could not start or went on without its journal.
+std::string journalFailureMessage(const FileError& error);
+
+namespace detail {
+// Renames `from` to `to` inside the folder `dir` without replacing another file; with
+// `sameFileOtherCase` (a case-only change the listing proved is one file) through a
+// temporary name where the file system sees the target as taken. 0 or an errno value.
+int renameInFolder(int dir, const char* from, const char* to, bool sameFileOtherCase);
+} // namespace detail
 
 // "N Files Renamed" CR LF CR LF "The following error(s) occur :" CR LF CR LF, then
 // "old path -- description" CR LF per failure; empty when nothing failed.

@@ -4,6 +4,7 @@
 #   convert  100k names            l2h convert        vs  uconv -x Latin-Greek  (>= 20x faster)
 #   list     100k files, 1k folders l2h list          vs  find | LC_ALL=C sort  (within 1.5x)
 #   rename   10k files             l2h rename         vs  bare renameat2 loop   (within 1.3x)
+#   journal  the undo journal's own cost: executeRenames with and without it (bench_fs)
 #   memory   peak of l2h list on the 100k files                                 (under 64 MB)
 # Each time is the best of several runs. Builds the release preset first when needed;
 # L2H_BENCH_BUILD=<folder> uses (and builds) another Release build folder instead.
@@ -19,13 +20,13 @@ if [ -n "${L2H_BENCH_BUILD:-}" ]; then
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     fi
-    cmake --build "$build" --target l2h bare_rename_loop >/dev/null
+    cmake --build "$build" --target l2h bare_rename_loop bench_fs >/dev/null
 else
     build=$root/build/release
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake --preset release >/dev/null
     fi
-    cmake --build --preset release --target l2h bare_rename_loop >/dev/null
+    cmake --build --preset release --target l2h bare_rename_loop bench_fs >/dev/null
 fi
 l2h=$build/cli/l2h
 bare=$build/bench/peers/bare_rename_loop
@@ -143,6 +144,13 @@ bare_rename() { "$bare" "$work/pairs.bin"; }
 t_rename=$(rename_best "$runs" l2h_rename)
 t_bare=$(rename_best "$runs" bare_rename)
 
+# The journal's own cost: the core's rename loop over 10,000 files, with and without it.
+"$build/bench/fs/bench_fs" --benchmark_filter='^executeRenames/' --benchmark_repetitions="$runs" \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/journal.csv"
+journal_ms() { awk -F, -v name="\"executeRenames/$1_median\"" '$1 == name { print $3 }' "$work/journal.csv"; }
+t_plain_ms=$(journal_ms 0)
+t_journal_ms=$(journal_ms 1)
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v v="$1" -v g="$3" -v op="$2" 'BEGIN {
     ok = (op == ">=") ? (v >= g) : (v < g); print ok ? "met" : "MISSED" }'; }
@@ -161,6 +169,10 @@ printf '%-34s %12s %12s %9s  %-16s %s\n' "list 100k files (find | sort)" "$(ms "
     "$(ms "$t_find")" "${r_list}x" "l2h/peer < 1.5" "$(verdict "$r_list" "<" 1.5)"
 printf '%-34s %12s %12s %9s  %-16s %s\n' "rename 10k files (renameat2 loop)" "$(ms "$t_rename")" \
     "$(ms "$t_bare")" "${r_rename}x" "l2h/peer < 1.3" "$(verdict "$r_rename" "<" 1.3)"
+printf '%-34s %12s %12s %9s  %-16s %s\n' "rename loop, journal on / off" \
+    "$(awk -v t="$t_journal_ms" 'BEGIN { printf "%.1f ms", t }')" \
+    "$(awk -v t="$t_plain_ms" 'BEGIN { printf "%.1f ms", t }')" \
+    "$(ratio "$t_journal_ms" "$t_plain_ms")x" "(shown, no goal)" ""
 printf '%-34s %12s %12s %9s  %-16s %s\n' "peak memory, list 100k files" "$peak_mb MB" "" "" \
     "< 64 MB" "$(verdict "$peak_mb" "<" 64)"
 echo

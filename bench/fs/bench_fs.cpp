@@ -4,6 +4,7 @@
 #include "core/files/collect_files.h"
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
+#include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -175,9 +177,12 @@ l2h::RenamePlan planOver(const fs::path& folder, std::u16string_view from, std::
 }
 
 // Renames 10,000 files one way, then back the next iteration; only the loop is timed, and
-// every run leaves the folder as it found it.
+// every run leaves the folder as it found it. Argument 1: with the undo journal, as l2h and the
+// window run; 0: without, to show what the journal costs.
 void executeRenames(benchmark::State& state) {
     const auto& folder = scratch().renameFolder();
+    const bool journaled = state.range(0) != 0;
+    const l2h::test::TempDir journalFolder;
     const std::u16string latin = u"agapi";
     const std::u16string greek = u"αγάπη";
     bool forward = true;
@@ -186,7 +191,17 @@ void executeRenames(benchmark::State& state) {
         state.PauseTiming();
         const auto plan = forward ? planOver(folder, latin, greek) : planOver(folder, greek, latin);
         state.ResumeTiming();
-        const auto report = l2h::executeRenames(plan);
+        std::optional<l2h::JournalWriter> journal;
+        l2h::ExecuteOptions options;
+        if (journaled) {
+            journal.emplace(journalFolder.path(),
+                            l2h::RunStart{l2h::RunKind::Rename, folder.native(), "bench", {}});
+            options.journal = &*journal;
+        }
+        const auto report = l2h::executeRenames(plan, options);
+        if (journal) {
+            journal->close();
+        }
         state.PauseTiming();
         forward = !forward;
         if (!report.failures.empty()) {
@@ -200,7 +215,7 @@ void executeRenames(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRenameFiles);
     reportPeakMemory(state);
 }
-BENCHMARK(executeRenames)->Unit(benchmark::kMillisecond);
+BENCHMARK(executeRenames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

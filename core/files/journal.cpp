@@ -168,6 +168,7 @@ JournalWriter::JournalWriter(const fs::path& journalFolder, const RunStart& star
 
 JournalWriter::~JournalWriter() {
     if (m_file.valid()) {
+        writeHeld();
         ::fdatasync(m_file.get());
     }
 }
@@ -216,23 +217,47 @@ JournalAppend JournalWriter::settle(std::uint64_t intentSequence, const JournalR
     if (m_settled[index]) {
         return {EINVAL};
     }
-    m_record.clear();
-    appendRecord(m_record, record);
-    const JournalAppend result = write();
-    if (result) {
-        m_settled[index] = true;
+    // Held for the next write: the rename it tells of is already made either way.
+    appendRecord(m_held, record);
+    m_settled[index] = true;
+    const JournalAppend result{0, m_nextSequence++};
+    if (std::chrono::steady_clock::now() - m_lastFlush >= kFlushInterval) {
+        if (writeHeld() == 0) {
+            flushIfDue();
+        }
     }
-    return result;
+    return {m_error, result.sequence};
+}
+
+int JournalWriter::writeHeld() {
+    if (m_held.empty() || m_error != 0) {
+        return m_error;
+    }
+    if (const int failure = writeAll(m_file.get(), m_held); failure != 0) {
+        m_error = failure;
+        [[maybe_unused]] const int ignored = ::ftruncate(m_file.get(), static_cast<off_t>(m_size));
+        return failure;
+    }
+    m_size += m_held.size();
+    m_held.clear();
+    return 0;
 }
 
 JournalAppend JournalWriter::write() {
-    if (const int failure = writeAll(m_file.get(), m_record); failure != 0) {
+    // The held outcomes go first, in the same write(2), so the file keeps sequence order.
+    const std::size_t held = m_held.size();
+    if (held != 0) {
+        m_held += m_record;
+    }
+    const std::string& bytes = held != 0 ? m_held : m_record;
+    if (const int failure = writeAll(m_file.get(), bytes); failure != 0) {
         m_error = failure;
         // Cut off a partly written record, so that a reader sees no torn tail.
         [[maybe_unused]] const int ignored = ::ftruncate(m_file.get(), static_cast<off_t>(m_size));
         return {failure};
     }
-    m_size += m_record.size();
+    m_size += bytes.size();
+    m_held.clear();
     const JournalAppend result{0, m_nextSequence++};
     flushIfDue();
     return {m_error, result.sequence};

@@ -6,11 +6,14 @@
 // ".l2hj". The bytes inside are described in journal_format.h.
 //
 // A run writes its header when the journal is made, an intent before each rename and a done
-// or failed record after it, and an end record when it closes. Each record goes to the file
-// in one write(2) before the call returns, so a record is on the file once its append
-// returned, even if the program is killed right after; the file's data is flushed to the disk
-// (fdatasync) at least every 100 ms while records come, and on close. The journal folder
-// keeps the last kJournalRunsKept runs.
+// or failed record after it, and an end record when it closes. An intent goes to the file in
+// one write(2) before the call returns, so it is on the file once its append returned, even
+// if the program is killed right after. An outcome (done, failed) is held and goes out in the
+// same write(2) as the next record, or at the next flush or the close: that halves the system
+// calls of a run, and a kill can only lose the outcome of the last rename, which an undo then
+// checks on the disk as it does for any intent without an outcome. The file's data is flushed
+// to the disk (fdatasync) at least every 100 ms while records come, and on close. The journal
+// folder keeps the last kJournalRunsKept runs.
 #pragma once
 
 #include "core/files/journal_format.h"
@@ -89,6 +92,7 @@ public:
 private:
     JournalAppend settle(std::uint64_t intentSequence, const JournalRecord& record);
     JournalAppend write();
+    int writeHeld();
     void flushIfDue();
 
     std::filesystem::path m_folder;
@@ -97,6 +101,7 @@ private:
     UniqueFd m_folderFd;
     UniqueFd m_file;
     std::string m_record; // reused for every record, so an append allocates nothing
+    std::string m_held;   // outcomes not yet written: they go out with the next write
     std::uint64_t m_nextSequence = 0;
     std::uint64_t m_size = 0; // bytes of whole records on the file
     // The intents written, ascending, and whether each has its outcome yet: an outcome the

@@ -608,13 +608,19 @@ TEST_F(Journal, SurvivesSigkillOfTheWriter) {
         EXPECT_NE(contents.stop, JournalStop::Corrupt);
         EXPECT_NE(contents.stop, JournalStop::UnknownFormat);
         EXPECT_FALSE(contents.endedCleanly());
-        ASSERT_GT(contents.records.size(), lastTold) << killAfter;
+        // Every intent told is on the file; so is every outcome but the last one told, which
+        // may still have been held for the next write when the kill came.
+        ASSERT_GE(contents.records.size(), lastTold) << killAfter;
         const std::vector<UndoStep> steps = renamesToUndo(contents);
         ASSERT_GE(steps.size(), told);
         for (std::size_t i = 0; i < told; ++i) {
             EXPECT_EQ(steps[i].intent.oldName, childName(i));
             EXPECT_EQ(steps[i].intent.inode, i);
-            EXPECT_EQ(steps[i].outcome, RenameOutcome::Done) << i;
+            if (i + 1 < told) {
+                EXPECT_EQ(steps[i].outcome, RenameOutcome::Done) << i;
+            } else {
+                EXPECT_NE(steps[i].outcome, RenameOutcome::Failed) << i;
+            }
         }
         for (std::size_t i = told; i < steps.size(); ++i) {
             EXPECT_EQ(steps[i].intent.oldName, childName(i)); // written, not yet told

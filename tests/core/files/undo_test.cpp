@@ -178,9 +178,10 @@ TEST_F(Undo, AFileChangedSinceTheRunIsReportedAndLeftAlone) {
 
     fs::remove(at("GONE.mp3"));
     fs::rename(at("MOVED.mp3"), at("elsewhere.mp3"));
-    // Same name, other file: written anew, so another inode.
-    fs::remove(at("REPLACED.mp3"));
-    m_dir.write("REPLACED.mp3", "a new file");
+    // Same name, other file. Made while the renamed one still exists, so that it cannot get
+    // its freed inode number back (tmpfs hands it out again at once).
+    m_dir.write("replacement", "a new file");
+    fs::rename(at("replacement"), at("REPLACED.mp3"));
     // A new file took the old name.
     m_dir.write("taken.mp3", "a newcomer");
     fs::remove(at("LINK.mp3"));

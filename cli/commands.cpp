@@ -7,6 +7,7 @@
 #include "core/files/collect_files.h"
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
+#include "core/files/undo.h"
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <deque>
 #include <dirent.h>
 #include <optional>
@@ -294,18 +297,19 @@ std::string journalOptions(const Invocation& invocation) {
     return text;
 }
 
-// "renaming N of M" on standard error while a long run goes on, when that is a terminal.
+// "renaming N of M" (or another verb) on standard error while a long run goes on, when that is a
+// terminal.
 class ProgressLine {
 public:
-    explicit ProgressLine(std::size_t total)
-        : m_enabled(total > 0 && ::isatty(STDERR_FILENO) == 1),
+    ProgressLine(std::size_t total, std::string verb)
+        : m_verb(std::move(verb)), m_enabled(total > 0 && ::isatty(STDERR_FILENO) == 1),
           m_start(std::chrono::steady_clock::now()) {}
     void show(std::size_t done, std::size_t total) {
         if (!m_enabled || std::chrono::steady_clock::now() - m_start < std::chrono::seconds(1)) {
             return;
         }
         const std::string line =
-            "\rl2h: renaming " + std::to_string(done) + " of " + std::to_string(total) + " ";
+            "\rl2h: " + m_verb + " " + std::to_string(done) + " of " + std::to_string(total) + " ";
         writeAll(STDERR_FILENO, line);
         m_shown = true;
     }
@@ -316,6 +320,7 @@ public:
     }
 
 private:
+    std::string m_verb;
     bool m_enabled;
     bool m_shown = false;
     std::chrono::steady_clock::time_point m_start;
@@ -391,7 +396,7 @@ Outcome runRename(const Invocation& invocation, Output& out) {
             return {kExitUsage, journalFailureMessage(error)};
         }
     }
-    ProgressLine progress(plan.pairs.size());
+    ProgressLine progress(plan.pairs.size(), "renaming");
     const InterruptGuard interrupt;
     ExecuteOptions options;
     options.journal = journal ? &*journal : nullptr;
@@ -426,6 +431,154 @@ Outcome runRename(const Invocation& invocation, Output& out) {
         std::to_string(report.failures.size()) + " of " + std::to_string(total) + " renames failed";
     if (!stopped.empty()) {
         message += "; " + stopped;
+    }
+    return {kExitRenameFailed, message};
+}
+
+namespace {
+
+std::string localTime(std::int64_t micros) {
+    const auto seconds = static_cast<std::time_t>(micros / 1000000);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// One line per run, newest first; the folder last, as it may hold spaces.
+Outcome listJournal(Output& out, const std::filesystem::path& journalFolder) {
+    const std::vector<RunSummary> runs = listRuns(journalFolder);
+    for (const RunSummary& run : runs) {
+        const bool isUndo = run.kind == RunKind::Undo;
+        out.write(run.id);
+        out.write("  " + localTime(run.timeMicros));
+        out.write(isUndo ? "  undo  " : "  rename  ");
+        out.write(std::to_string(run.done) + (isUndo ? " restored" : " renamed"));
+        out.write(run.endedCleanly ? "  ended" : "  stopped");
+        if (isUndo) {
+            out.write("  undoes " + run.undoes);
+        } else {
+            out.write(wasUndone(run, runs) ? "  undone" : "  not undone");
+        }
+        out.write("  " + shown(run.folder));
+        out.write('\n');
+    }
+    return {};
+}
+
+// The word and reason a dry run prints after a step that would not simply move back.
+std::string statusOf(const UndoStepResult& step) {
+    switch (step.outcome) {
+    case UndoOutcome::MoveBack:
+        return {};
+    case UndoOutcome::AlreadyBack:
+        return "  (already back)";
+    case UndoOutcome::NotRenamed:
+        return "  (not renamed by the run)";
+    case UndoOutcome::Fails:
+        return "  (fails: " + step.reason + ")";
+    }
+    return {};
+}
+
+} // namespace
+
+Outcome runUndo(const Invocation& invocation, Output& out) {
+    const std::filesystem::path journalFolder = defaultJournalFolder();
+    if (journalFolder.empty()) {
+        return {kExitUsage, "no undo journal: there is no home folder to keep it in"};
+    }
+    if (invocation.listRuns) {
+        return listJournal(out, journalFolder);
+    }
+    // The run is looked up first, so that what is not a rename run gets its own word and any
+    // failure of undoRun itself is the undo's journal.
+    std::string runId = invocation.runId;
+    if (runId.empty()) {
+        const std::optional<RunSummary> last = runToUndo(journalFolder);
+        if (!last) {
+            return {kExitUsage, "nothing to undo: no rename run in the journal is left undone"};
+        }
+        runId = last->id;
+    } else {
+        const std::vector<RunSummary> runs = listRuns(journalFolder);
+        const auto run = std::find_if(runs.begin(), runs.end(),
+                                      [&runId](const RunSummary& r) { return r.id == runId; });
+        if (run == runs.end()) {
+            return {kExitUsage, "no run " + runId + " in the journal (try 'l2h undo --list')"};
+        }
+        if (run->kind != RunKind::Rename) {
+            return {kExitUsage, runId + " is an undo run; only rename runs are undone"};
+        }
+    }
+
+    UndoOptions options;
+    options.journalFolder = journalFolder;
+    options.dryRun = invocation.dryRun;
+    ProgressLine progress(invocation.dryRun ? 0 : 1, "restoring");
+    const InterruptGuard interrupt;
+    options.progress = [&](std::size_t done, std::size_t total) {
+        progress.show(done, total);
+        return !InterruptGuard::interrupted();
+    };
+    UndoReport report;
+    try {
+        report = undoRun(runId, options);
+    } catch (const FileError& error) {
+        return {kExitUsage, "The undo journal could not be written, so nothing was restored: " +
+                                error.path().string() + ": " + error.description()};
+    }
+    progress.clear();
+
+    if (invocation.dryRun) {
+        std::size_t failing = 0;
+        for (const UndoStepResult& step : report.steps) {
+            out.write(shown(step.from));
+            out.write(" -> ");
+            out.write(shown(step.to));
+            out.write(statusOf(step));
+            out.write('\n');
+            failing += step.outcome == UndoOutcome::Fails ? 1 : 0;
+        }
+        if (failing == 0) {
+            return {};
+        }
+        return {kExitRenameFailed, std::to_string(failing) + " of " +
+                                       std::to_string(report.steps.size()) +
+                                       " moves back would fail"};
+    }
+
+    std::string stopped;
+    if (report.stopped) {
+        stopped = report.stopReason.empty()
+                      ? "stopped by an interrupt after " + std::to_string(report.steps.size()) +
+                            " files; 'l2h undo' again goes on"
+                      : report.stopReason;
+    } else if (!report.stopReason.empty()) {
+        stopped = report.stopReason;
+    }
+    if (report.failures.empty()) {
+        out.write(std::to_string(report.restored) + " Files Restored\n");
+    } else {
+        out.writeLines(undoReportMessage(report));
+    }
+    if (report.alreadyBack > 0) {
+        out.write(std::to_string(report.alreadyBack) + " already back\n");
+    }
+    if (report.failures.empty() && stopped.empty()) {
+        return {};
+    }
+    std::string message;
+    if (!report.failures.empty()) {
+        const std::size_t tried = static_cast<std::size_t>(report.restored) +
+                                  static_cast<std::size_t>(report.alreadyBack) +
+                                  report.failures.size();
+        message = std::to_string(report.failures.size()) + " of " + std::to_string(tried) +
+                  " moves back failed";
+    }
+    if (!stopped.empty()) {
+        message += message.empty() ? stopped : "; " + stopped;
     }
     return {kExitRenameFailed, message};
 }

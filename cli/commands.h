@@ -1,4 +1,4 @@
-// The three l2h commands: each drives the core's stages in the window's order and hands
+// The four l2h commands: each drives the core's stages in the window's order and hands
 // what they produced to the writer. They read their input, never the flags.
 #pragma once
 
@@ -28,5 +28,6 @@ std::u16string namesFromInput(std::string_view input);
 Outcome runConvert(const Invocation& invocation, Output& out);
 Outcome runList(const Invocation& invocation, Output& out);
 Outcome runRename(const Invocation& invocation, Output& out);
+Outcome runUndo(const Invocation& invocation, Output& out);
 
 } // namespace l2h::cli

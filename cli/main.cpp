@@ -40,6 +40,9 @@ int run(int argc, const char* const* argv, l2h::cli::Output& out) {
     case Command::Rename:
         outcome = runRename(invocation, out);
         break;
+    case Command::Undo:
+        outcome = runUndo(invocation, out);
+        break;
     case Command::None:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "core/alphabet/codepage.h"
+#include "core/files/journal.h"
 
 #include <algorithm>
 #include <array>
@@ -15,9 +16,10 @@ enum CommandMask : unsigned {
     kConvert = 1u << 0,
     kList = 1u << 1,
     kRename = 1u << 2,
+    kUndo = 1u << 3,
     kConversion = kConvert | kRename, // flags that steer the conversion
     kFolder = kList | kRename,        // flags that steer the folder listing
-    kAll = kConvert | kList | kRename,
+    kAll = kConvert | kList | kRename | kUndo,
 };
 
 struct FlagInfo {
@@ -43,7 +45,8 @@ constexpr std::array kFlags{
     FlagInfo{"--filter", Flag::Filter, true, kFolder},
     FlagInfo{"--recursive", Flag::Recursive, false, kFolder},
     FlagInfo{"--paths", Flag::Paths, false, kList},
-    FlagInfo{"--dry-run", Flag::DryRun, false, kRename},
+    FlagInfo{"--dry-run", Flag::DryRun, false, kRename | kUndo},
+    FlagInfo{"--list", Flag::ListRuns, false, kUndo},
     FlagInfo{"--help", Flag::Help, false, kAll},
     FlagInfo{"--version", Flag::Version, false, kAll},
 };
@@ -78,6 +81,9 @@ Command commandOf(std::string_view word) {
     if (word == "rename") {
         return Command::Rename;
     }
+    if (word == "undo") {
+        return Command::Undo;
+    }
     return Command::None;
 }
 
@@ -89,6 +95,8 @@ unsigned maskOf(Command command) {
         return kList;
     case Command::Rename:
         return kRename;
+    case Command::Undo:
+        return kUndo;
     case Command::None:
         break;
     }
@@ -103,6 +111,8 @@ std::string commandName(Command command) {
         return "list";
     case Command::Rename:
         return "rename";
+    case Command::Undo:
+        return "undo";
     case Command::None:
         break;
     }
@@ -270,6 +280,9 @@ Invocation validateArguments(const ParsedArgs& args) {
         case Flag::DryRun:
             result.dryRun = true;
             break;
+        case Flag::ListRuns:
+            result.listRuns = true;
+            break;
         case Flag::Help:
         case Flag::Version:
             break;
@@ -281,6 +294,21 @@ Invocation validateArguments(const ParsedArgs& args) {
 
     if (args.command == Command::Convert) {
         result.names = args.operands;
+    } else if (args.command == Command::Undo) {
+        if (args.operands.size() > 1) {
+            throw UsageError("undo takes one RUN, not " + std::to_string(args.operands.size()));
+        }
+        if (result.listRuns && (result.dryRun || !args.operands.empty())) {
+            throw UsageError(result.dryRun ? "--list and --dry-run cannot be used together"
+                                           : "--list takes no RUN");
+        }
+        if (!args.operands.empty()) {
+            if (!isRunId(args.operands.front())) {
+                throw UsageError("'" + args.operands.front() +
+                                 "' is not a run id (try 'l2h undo --list')");
+            }
+            result.runId = args.operands.front();
+        }
     } else {
         if (args.operands.empty()) {
             throw UsageError(commandName(args.command) + " needs a FOLDER");
@@ -302,6 +330,8 @@ std::string usageText() {
   l2h convert [options] [NAME...]
   l2h list [--filter PATTERN] [--recursive] [--paths] FOLDER
   l2h rename [options] [--filter PATTERN] [--recursive] [-n|--dry-run] FOLDER
+  l2h undo [-n|--dry-run] [RUN]
+  l2h undo --list
   l2h --help | --version
 
 Commands:
@@ -313,6 +343,10 @@ Commands:
   rename    List, convert and rename the files of FOLDER like the window's
             Rename: each file keeps its folder and the last four characters of
             its name, and a rename never replaces another file.
+  undo      Give the files of the last rename run their old names back, or of
+            RUN, an id from --list. Only a file that is still the one renamed
+            (the same device and inode) moves back, and never over another file.
+            Runs are journaled in $XDG_STATE_HOME/latin2hellas/journal/.
 
 Conversion options (convert, rename):
   --forward | --reverse         Search the Latin side and insert the Greek one
@@ -335,8 +369,18 @@ Folder options (list, rename):
                                 what would stop it in parentheses, and touch
                                 nothing; exit 1 when some rename would fail.
 
-Exit status: 0 on success, 1 when some renames failed (or, with --dry-run, would
-fail), 2 on bad usage or input.
+Undo options:
+  --list                        Print the journaled runs, newest first: id,
+                                local time, kind, files renamed or restored,
+                                whether it ended cleanly, whether it was undone
+                                (or which run it undoes), folder.
+  -n, --dry-run                 Print each "path now -> old path", with what
+                                would stop it in parentheses, and touch nothing;
+                                exit 1 when some move back would fail.
+
+Exit status: 0 on success, 1 when some renames or moves back failed (or, with
+--dry-run, would fail), 2 on bad usage or input, when there is nothing to undo or
+when the undo journal cannot be written.
 )";
 }
 

@@ -1,5 +1,5 @@
 // cli/: the l2h command line, thin glue over the Qt-free core. This folder owns the flags
-// (parsed, then validated, in two separate steps), the three commands and the one buffered
+// (parsed, then validated, in two separate steps), the four commands and the one buffered
 // writer through which everything they report goes out. It holds no conversion, listing or
 // rename logic of its own and never links Qt.
 #pragma once
@@ -25,7 +25,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitRenameFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-enum class Command { None, Convert, List, Rename };
+enum class Command { None, Convert, List, Rename, Undo };
 
 enum class Flag {
     Forward,
@@ -44,6 +44,7 @@ enum class Flag {
     Recursive,
     Paths,
     DryRun,
+    ListRuns,
     Help,
     Version,
 };
@@ -84,6 +85,8 @@ struct Invocation {
     bool recursive = false;
     bool paths = false;
     bool dryRun = false;
+    bool listRuns = false; // undo --list
+    std::string runId;     // undo: the run to undo; empty for the last rename
 };
 
 // The extra strings hold at most this many characters, as the window's boxes do.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The long kill test: `l2h rename` over a folder of FILES files stopped with SIGKILL at
-# random moments KILLS times (runs alternate direction, so each has work to do). After each
-# kill it checks that no file is lost or duplicated, each is under its old name or its
+# random moments KILLS times (runs alternate letter case; each starts from the original
+# folder). After each kill it checks that no file is lost or duplicated, each is under its old name or its
 # planned new one, nothing is outside the folder and a reload lists exactly what is there;
-# then it prints the figures.
+# then `l2h undo` (killed too, every third time, and run again) must give back the original
+# folder exactly, names and contents. It prints the figures at the end.
 #
 #   scripts/kill-test.sh [FILES] [KILLS] [SEED]        defaults: 20000 50 1
 #

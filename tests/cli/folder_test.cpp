@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -404,6 +406,140 @@ TEST_F(FolderTest, LongInputKeepsEveryLine) {
     const auto result = run({"convert", "--builtin"}, input);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(result.out == expected) << "output of " << result.out.size() << " bytes differs";
+}
+
+// Undo keeps its journal in a state folder of each test's own, so that "the last rename" is
+// this test's.
+class UndoTest : public FolderTest {
+protected:
+    void SetUp() override { m_env.push_back("XDG_STATE_HOME=" + m_state.path().string()); }
+
+    std::vector<std::string> listedRuns() {
+        const auto result = run({"undo", "--list"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        std::vector<std::string> lines;
+        std::istringstream in(result.out);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    TempDir m_state;
+};
+
+TEST_F(UndoTest, ARenameUndoneLeavesTheFolderAsBeforeAndASecondUndoFindsNothing) {
+    m_dir.write("kalimera.mp3", "one");
+    m_dir.write("sub/nikos papas.mp3", "two");
+    m_dir.write("cover.jpg", "three");
+    const Files before = files();
+
+    auto result = runOn({"rename", "--recursive"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_NE(files(), before);
+
+    result = run({"undo"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "2 Files Restored\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(files(), before);
+    std::ifstream kept(m_dir.path() / "sub/nikos papas.mp3");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "two");
+
+    result = run({"undo"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "l2h: nothing to undo: no rename run in the journal is left undone\n");
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(UndoTest, ListShowsEachRunNewestFirst) {
+    EXPECT_EQ(listedRuns(), std::vector<std::string>{}); // no journal yet
+    make({"kalimera.mp3", "agapi.mp3"});
+    ASSERT_EQ(runOn({"rename"}).exitCode, 0);
+    ASSERT_EQ(run({"undo"}).exitCode, 0);
+
+    const auto lines = listedRuns();
+    ASSERT_EQ(lines.size(), 2U);
+    const std::string folder = m_dir.path().string();
+    const std::string id = R"(\d{8}T\d{6}\.\d{6}Z-\d+-\d+)";
+    const std::string time = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
+    const std::regex undoLine(id + "  " + time + "  undo  2 restored  ended  undoes (" + id +
+                              ")  (.*)");
+    const std::regex renameLine("(" + id + ")  " + time +
+                                "  rename  2 renamed  ended  undone  (.*)");
+    std::smatch undo;
+    std::smatch rename;
+    ASSERT_TRUE(std::regex_match(lines[0], undo, undoLine)) << lines[0];
+    ASSERT_TRUE(std::regex_match(lines[1], rename, renameLine)) << lines[1];
+    EXPECT_EQ(undo[1], rename[1]);
+    EXPECT_EQ(undo[2], folder);
+    EXPECT_EQ(rename[2], folder);
+
+    // The id from the list undoes that run again: every file is back already.
+    const auto result = run({"undo", rename[1]});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "0 Files Restored\n2 already back\n");
+}
+
+TEST_F(UndoTest, ADryRunShowsEachStepAndTheUndoThenAgrees) {
+    m_dir.write("kalimera.mp3", "one");
+    m_dir.write("agapi.mp3", "two");
+    m_dir.write("NIKOS.mp3", "three");
+    m_dir.write("nikos.mp3", "four"); // meets NIKOS.mp3: not renamed
+    ASSERT_EQ(runOn({"rename"}).exitCode, 1);
+    fs::remove(m_dir.path() / "ΑΓΑΠΙ.mp3");
+    const Files renamed = files();
+
+    // Newest rename first.
+    auto result = run({"undo", "-n"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, at("ΝΙΚΟΣ.mp3") + " -> " + at("nikos.mp3") +
+                              "  (not renamed by the run)\n" + at("ΚΑΛΙΜΕΡΑ.mp3") + " -> " +
+                              at("kalimera.mp3") + "\n" + at("ΑΓΑΠΙ.mp3") + " -> " +
+                              at("agapi.mp3") + "  (fails: no longer there)\n" + at("ΝΙΚΟΣ.mp3") +
+                              " -> " + at("NIKOS.mp3") + "\n");
+    EXPECT_EQ(result.err, "l2h: 1 of 4 moves back would fail\n");
+    EXPECT_EQ(files(), renamed);
+    EXPECT_EQ(listedRuns().size(), 1U); // a dry run writes no journal
+
+    result = run({"undo"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "2 Files Restored\n\nThe following error(s) occur :\n\n" +
+                              at("ΑΓΑΠΙ.mp3") + " -- no longer there\n");
+    EXPECT_EQ(result.err, "l2h: 1 of 3 moves back failed\n");
+    EXPECT_EQ(files(), (Files{"kalimera.mp3", "NIKOS.mp3", "nikos.mp3"}));
+}
+
+TEST_F(UndoTest, MisusedFlagsAndUnknownRunsAreUsageErrors) {
+    make({"kalimera.mp3"});
+    ASSERT_EQ(runOn({"rename"}).exitCode, 0);
+    const std::string undoRun = [&] {
+        run({"undo"});
+        return listedRuns().front().substr(0, listedRuns().front().find(' '));
+    }();
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"undo", "--recursive"}, "--recursive is not an option of undo"},
+        {{"undo", "--filter", "*.*"}, "--filter is not an option of undo"},
+        {{"rename", "--list", "x"}, "--list is not an option of rename"},
+        {{"undo", "--list", "-n"}, "--list and --dry-run cannot be used together"},
+        {{"undo", "--list", undoRun}, "--list takes no RUN"},
+        {{"undo", "nope"}, "'nope' is not a run id (try 'l2h undo --list')"},
+        {{"undo", undoRun, undoRun}, "undo takes one RUN, not 2"},
+        {{"undo", "20200101T000000.000000Z-1-0"},
+         "no run 20200101T000000.000000Z-1-0 in the journal (try 'l2h undo --list')"},
+        {{"undo", undoRun}, undoRun + " is an undo run; only rename runs are undone"},
+    };
+    for (const auto& c : cases) {
+        const auto result = run(c.args);
+        EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(c.args);
+        EXPECT_EQ(result.err, "l2h: " + c.err + "\n") << testing::PrintToString(c.args);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(files(), Files{"kalimera.mp3"});
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // `l2h rename` stopped with SIGKILL at random moments, again and again on the same folder:
 // after each kill no file is lost or duplicated, each is under its old name or the one the
 // run planned for it, nothing lands outside the folder, and a reload lists exactly the files
-// that are there. Runs alternate between the two directions, so every run has work to do.
+// that are there. Then `l2h undo` (itself killed once in a while, and run again) brings the
+// folder back to exactly what it was at the start, names and contents, so every run starts
+// from the same folder; runs alternate between two letter cases.
 //
 // The suite runs a small count; scripts/kill-test.sh runs the long one through the same test
 // with L2H_KILL_FILES, L2H_KILL_COUNT and L2H_KILL_SEED, and prints the figures below.
@@ -90,12 +92,31 @@ std::map<std::string, std::string> parsePlan(const std::string& dryRun) {
 
 struct Figures {
     int kills = 0;
+    int undoKills = 0;          // undos killed, then run again
+    std::size_t restored = 0;   // files moved back by the undos that ran to their end
     int killedMidRename = 0;    // some planned renames done, not all
     int killedBeforeRename = 0; // none done yet (start-up, listing, conversion)
     int finishedFirst = 0;      // the run ended before the signal came
     std::size_t renamesUnderKill = 0;
     double fullRunMs = 0;
+    double fullUndoMs = 0;
 };
+
+// Kills `pid` after `delay` and reaps it; whether it had ended by itself first.
+bool killAfter(pid_t pid, std::chrono::microseconds delay) {
+    std::this_thread::sleep_for(delay);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status);
+}
+
+// "N Files Restored" of an undo's output, 0 when there is none.
+std::size_t restoredIn(const std::string& out) {
+    const auto end = out.find(" Files Restored");
+    return end == std::string::npos ? 0 : std::stoul(out.substr(0, end));
+}
 
 // Names that convert both ways, some pairs that meet on one name, some that never change.
 void makeFolder(const fs::path& folder, std::size_t count) {
@@ -124,14 +145,19 @@ TEST(KillTest, ARenameKilledAtAnyMomentLosesAndDuplicatesNothing) {
     test::TempDir root;
     const fs::path folder = root.path() / "music";
     makeFolder(folder, files);
+    // The runs' journals, apart from the folder (and from the user's own, when run by hand).
+    test::TempDir state;
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    const Snapshot original = test::snapshotOf(folder);
+    ASSERT_EQ(original.size(), files);
     const std::string folderText = folder.native();
     // Each "nikos papas N" has a "NIKOS PAPAS N" before it: one of the two always fails to move.
     std::size_t meetings = 0;
     for (std::size_t i = 0; i < files; ++i) {
         meetings += i % 97 == 1 ? 1 : 0;
     }
-    const std::vector<std::vector<std::string>> directions = {{"--reverse", "--lower"},
-                                                              {"--forward", "--upper"}};
+    const std::vector<std::vector<std::string>> cases = {{"--forward", "--upper"},
+                                                         {"--forward", "--capitalize"}};
     Figures figures;
 
     // One whole run first: how long the kills have to land in.
@@ -140,15 +166,20 @@ TEST(KillTest, ARenameKilledAtAnyMomentLosesAndDuplicatesNothing) {
         const auto result = test::runL2h({"rename", "--forward", folderText});
         figures.fullRunMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         ASSERT_LE(result.exitCode, 1) << result.err;
+        ASSERT_NE(test::snapshotOf(folder), original);
+        const auto undoStart = Clock::now();
+        const auto undo = test::runL2h({"undo"});
+        figures.fullUndoMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - undoStart).count();
+        ASSERT_EQ(undo.exitCode, 0) << undo.err;
+        ASSERT_EQ(test::snapshotOf(folder), original) << "the undo left the folder changed";
     }
     double window = figures.fullRunMs * 1.2;
-    Snapshot current = test::snapshotOf(folder);
-    ASSERT_EQ(current.size(), files);
 
     for (std::size_t k = 0; k < kills && !testing::Test::HasFailure(); ++k) {
         SCOPED_TRACE("kill " + std::to_string(k));
         std::vector<std::string> args = {"rename"};
-        args.insert(args.end(), directions[k % 2].begin(), directions[k % 2].end());
+        args.insert(args.end(), cases[k % 2].begin(), cases[k % 2].end());
         args.push_back(folderText);
 
         std::vector<std::string> dry = args;
@@ -175,11 +206,7 @@ TEST(KillTest, ARenameKilledAtAnyMomentLosesAndDuplicatesNothing) {
             from, std::max(from, static_cast<long>(window * 1000)))(random));
         const pid_t pid = spawnL2h(args);
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(delay);
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        const bool finished = killAfter(pid, delay);
         ++figures.kills;
 
         // Every file once, under its old name or its planned one; nothing else anywhere.
@@ -188,7 +215,7 @@ TEST(KillTest, ARenameKilledAtAnyMomentLosesAndDuplicatesNothing) {
         EXPECT_EQ(test::namesIn(root.path()), std::set<std::string>{"music"});
         const auto afterContents = test::byContent(after);
         std::size_t moved = 0;
-        for (const auto& [name, content] : current) {
+        for (const auto& [name, content] : original) {
             ASSERT_EQ(afterContents.count(content), 1U) << content << " lost or duplicated";
             const std::string old = (folder / name).native();
             const std::string now = (folder / afterContents.find(content)->second).native();
@@ -199,7 +226,7 @@ TEST(KillTest, ARenameKilledAtAnyMomentLosesAndDuplicatesNothing) {
             moved += now != old ? 1 : 0;
         }
 
-        if (WIFEXITED(status)) {
+        if (finished) {
             ++figures.finishedFirst;
             window *= 0.85;
             EXPECT_EQ(moved, planned - meetings) << "a finished run left work undone";
@@ -222,14 +249,36 @@ TEST(KillTest, ARenameKilledAtAnyMomentLosesAndDuplicatesNothing) {
             present.insert((folder / name).native());
         }
         EXPECT_EQ(listedPaths, present);
-        current = after;
+
+        // Every third time the undo is killed too, somewhere in its run; the next undo goes
+        // on from where it stopped.
+        if (k % 3 == 2 && moved > 0) {
+            const pid_t undoPid = spawnL2h({"undo"});
+            ASSERT_GT(undoPid, 0);
+            const auto undoDelay = std::chrono::microseconds(std::uniform_int_distribution<long>(
+                0, static_cast<long>(figures.fullUndoMs * 1000))(random));
+            figures.undoKills += killAfter(undoPid, undoDelay) ? 0 : 1;
+        }
+        const auto undo = test::runL2h({"undo"});
+        // Nothing to undo (2) only when the killed run had renamed nothing, or when the killed
+        // undo had finished after all.
+        ASSERT_TRUE(undo.exitCode == 0 ||
+                    (undo.exitCode == 2 && undo.err.find("nothing to undo") != std::string::npos))
+            << undo.exitCode << " " << undo.out << undo.err;
+        figures.restored += restoredIn(undo.out);
+        const Snapshot undone = test::snapshotOf(folder);
+        ASSERT_EQ(undone, original) << "the undo did not bring the folder back as it was";
+        EXPECT_EQ(test::namesIn(root.path()), std::set<std::string>{"music"});
     }
 
     std::printf("kill test: %zu files, %d kills: %d mid-rename, %d before the first rename, "
                 "%d after the run had finished; %zu renames done by killed runs; a whole run "
-                "%.0f ms; no file lost, duplicated or outside its folder\n",
+                "%.0f ms; no file lost, duplicated or outside its folder; after each kill an "
+                "undo (%d of them killed and run again; the last restored %zu files in all) left "
+                "the folder exactly as it was; a whole undo %.0f ms\n",
                 files, figures.kills, figures.killedMidRename, figures.killedBeforeRename,
-                figures.finishedFirst, figures.renamesUnderKill, figures.fullRunMs);
+                figures.finishedFirst, figures.renamesUnderKill, figures.fullRunMs,
+                figures.undoKills, figures.restored, figures.fullUndoMs);
     testing::Test::RecordProperty("kills", figures.kills);
     testing::Test::RecordProperty("killed_mid_rename", figures.killedMidRename);
 }

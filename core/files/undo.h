@@ -1,0 +1,91 @@
+// Undo of a journaled rename run: each of its renames taken back, newest first, and only for a
+// file that is provably the one renamed (the device and inode the journal recorded). The
+// journal is outside input: its folders are opened beneath the run's folder following no
+// link, its names are single names, and nothing is ever replaced. The moves back are
+// journaled themselves, as an undo run that names the run it undoes.
+#pragma once
+
+#include "core/files/journal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace l2h {
+
+// Whether a cleanly ended undo run of `runs` names `run`: then it was undone.
+bool wasUndone(const RunSummary& run, const std::vector<RunSummary>& runs);
+
+// The renames an undo of `run` has to look at: the ones done, and the ones whose outcome
+// the journal lost (the run stopped between intent and outcome).
+std::size_t filesToUndo(const RunSummary& run);
+
+// The run `l2h undo` takes by default: the newest rename run that renamed something and that
+// no cleanly ended undo run has undone. Empty when there is none. Throws FileError when the
+// journal folder cannot be read.
+std::optional<RunSummary> runToUndo(const std::filesystem::path& journalFolder);
+std::optional<RunSummary> runToUndo(); // in defaultJournalFolder()
+
+// What undo does, or in a dry run would do, with one rename of the run.
+enum class UndoOutcome {
+    MoveBack,    // the file is under its new name: moved back to its old one
+    AlreadyBack, // the file is under its old name already (or the rename never happened)
+    NotRenamed,  // the rename had failed: nothing to undo
+    Fails,       // left alone: see the reason
+};
+
+struct UndoStepResult {
+    std::filesystem::path from; // where the run put the file (the run's folder joined)
+    std::filesystem::path to;   // its name before the run
+    UndoOutcome outcome = UndoOutcome::MoveBack;
+    int code = 0;       // Fails: the errno that stands for the reason
+    std::string reason; // Fails: why it is left alone
+};
+
+struct UndoFailure {
+    std::filesystem::path from;
+    std::filesystem::path to;
+    int code = 0;
+    std::string description;
+};
+
+struct UndoReport {
+    std::string runId;     // the run undone
+    std::string folder;    // its folder
+    std::string undoRunId; // the journal of the undo itself (empty for a dry run)
+    int restored = 0;
+    int alreadyBack = 0;
+    std::vector<UndoFailure> failures;
+    // Every step in the order undo takes them (newest rename first), with its outcome.
+    std::vector<UndoStepResult> steps;
+    // Stopped before the last step: the user cancelled, or the undo's own journal could not
+    // be written (then `stopReason` says why). The steps after were not looked at.
+    bool stopped = false;
+    std::string stopReason;
+};
+
+struct UndoOptions {
+    std::filesystem::path journalFolder; // empty: defaultJournalFolder()
+    // Predict each step's outcome from the folder as it is now, playing the moves back in
+    // order, and touch nothing: no file and no journal.
+    bool dryRun = false;
+    // Called between steps, about every 50 ms, with the steps done and the total; false stops
+    // after the present step.
+    std::function<bool(std::size_t done, std::size_t total)> progress;
+};
+
+// Undoes run `runId` of the journal folder. Throws FileError when the run cannot be read
+// (ENOENT: no such run; EINVAL: not an id, not a rename run, or no readable header) or when
+// the undo's own journal cannot be made: nothing is moved back without one.
+UndoReport undoRun(std::string_view runId, const UndoOptions& options = {});
+
+// "N Files Restored" CR LF CR LF "The following error(s) occur :" CR LF CR LF, then
+// "path now -- description" CR LF per failure, as the rename report lays them out; empty
+// when nothing failed.
+std::u16string undoReportMessage(const UndoReport& report);
+
+} // namespace l2h

@@ -790,16 +790,25 @@ std::u16string reportMessage(const RenameReport& report) {
     if (report.failures.empty()) {
         return {};
     }
-    std::u16string message = decimal(report.renamed);
-    message += u" Files Renamed\r\n\r\nThe following error(s) occur :\r\n\r\n";
+    FailureReport message(report.renamed, u"Files Renamed");
     for (const auto& failure : report.failures) {
-        message += pathToText(failure.from);
-        message += u" -- ";
-        // strerror text follows the locale, so it may be UTF-8 beyond ASCII.
-        message += fileNameToText(failure.description);
-        message += kLineEnd;
+        message.add(failure.from, failure.description);
     }
-    return message;
+    return message.take();
+}
+
+FailureReport::FailureReport(int count, std::u16string_view what) : m_text(decimal(count)) {
+    m_text += u' ';
+    m_text += what;
+    m_text += u"\r\n\r\nThe following error(s) occur :\r\n\r\n";
+}
+
+void FailureReport::add(const std::filesystem::path& path, std::string_view description) {
+    m_text += pathToText(path);
+    m_text += u" -- ";
+    // strerror text follows the locale, so it may be UTF-8 beyond ASCII.
+    m_text += fileNameToText(description);
+    m_text += kLineEnd;
 }
 
 } // namespace l2h

@@ -140,4 +140,16 @@ int renameInFolder(int dir, const char* from, const char* to, bool sameFileOther
 // "old path -- description" CR LF per failure; empty when nothing failed.
 std::u16string reportMessage(const RenameReport& report);
 
+// The message's layout for any run over files: `count` and `what` ("Files Renamed") make the
+// first line, then a line per failure.
+class FailureReport {
+public:
+    FailureReport(int count, std::u16string_view what);
+    void add(const std::filesystem::path& path, std::string_view description);
+    std::u16string take() { return std::move(m_text); }
+
+private:
+    std::u16string m_text;
+};
+
 } // namespace l2h

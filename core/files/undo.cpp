@@ -195,11 +195,6 @@ Decision decide(int dir, const IntentRecord& intent, const Overlay* overlay) {
     return d;
 }
 
-std::u16string decimal(int value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 } // namespace
 
 bool wasUndone(const RunSummary& run, const std::vector<RunSummary>& runs) {
@@ -346,15 +341,11 @@ std::u16string undoReportMessage(const UndoReport& report) {
     if (report.failures.empty()) {
         return {};
     }
-    std::u16string message = decimal(report.restored);
-    message += u" Files Restored\r\n\r\nThe following error(s) occur :\r\n\r\n";
+    FailureReport message(report.restored, u"Files Restored");
     for (const UndoFailure& failure : report.failures) {
-        message += pathToText(failure.from);
-        message += u" -- ";
-        message += fileNameToText(failure.description);
-        message += kLineEnd;
+        message.add(failure.from, failure.description);
     }
-    return message;
+    return message.take();
 }
 
 } // namespace l2h

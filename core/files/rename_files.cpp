@@ -337,10 +337,34 @@ struct Holder {
 };
 
 // Predicts the pairs of one folder (`pending`, in list order) that may be renamed.
+// What the plan read of one folder.
+struct FolderSnapshot {
+    Entries entries;
+    bool caseInsensitive = false;
+};
+
+} // namespace
+
+struct PlanCache::Folders {
+    std::unordered_map<std::uint32_t, FolderSnapshot> byIndex;
+};
+
+PlanCache::PlanCache() = default;
+PlanCache::~PlanCache() = default;
+PlanCache::PlanCache(PlanCache&&) noexcept = default;
+PlanCache& PlanCache::operator=(PlanCache&&) noexcept = default;
+
+void PlanCache::clear() {
+    m_folders.reset();
+}
+
+namespace {
+
 class FolderPrediction {
 public:
-    FolderPrediction(std::vector<RenamePair>& pairs, FolderTable& folders)
-        : m_pairs(pairs), m_folders(folders) {}
+    FolderPrediction(std::vector<RenamePair>& pairs, FolderTable& folders,
+                     PlanCache::Folders* cache)
+        : m_pairs(pairs), m_folders(folders), m_cache(cache) {}
 
     void run(std::uint32_t folder, const std::vector<std::uint32_t>& listed,
              const std::vector<std::uint32_t>& pending) {
@@ -349,15 +373,25 @@ public:
             return;
         }
         const int fd = m_folders.handle(folder);
-        Entries entries;
-        if (fd < 0 || !readEntries(fd, entries)) {
-            const int error = fd < 0 ? errno : EIO;
-            failAll(pending, PairOutcome::FolderChanged,
-                    error == ESTALE ? kFolderChanged : errnoDescription(error));
-            return;
+        const FolderSnapshot* snapshot = nullptr;
+        if (m_cache != nullptr && fd >= 0) {
+            const auto cached = m_cache->byIndex.find(folder);
+            snapshot = cached != m_cache->byIndex.end() ? &cached->second : nullptr;
         }
+        FolderSnapshot read;
+        if (snapshot == nullptr) {
+            if (fd < 0 || !readEntries(fd, read.entries)) {
+                const int error = fd < 0 ? errno : EIO;
+                failAll(pending, PairOutcome::FolderChanged,
+                        error == ESTALE ? kFolderChanged : errnoDescription(error));
+                return;
+            }
+            read.caseInsensitive = isCaseInsensitive(fd, read.entries);
+            snapshot = m_cache != nullptr ? &(m_cache->byIndex[folder] = std::move(read)) : &read;
+        }
+        const Entries& entries = snapshot->entries;
         m_fd = fd;
-        m_caseInsensitive = isCaseInsensitive(fd, entries);
+        m_caseInsensitive = snapshot->caseInsensitive;
         m_holders.clear();
         m_keys.clear();
         m_holders.reserve(entries.names.size() + pending.size());
@@ -484,6 +518,7 @@ private:
 
     std::vector<RenamePair>& m_pairs;
     FolderTable& m_folders;
+    PlanCache::Folders* m_cache;
     int m_fd = -1;
     bool m_caseInsensitive = false;
     std::unordered_map<std::string_view, Holder> m_holders;
@@ -494,7 +529,8 @@ private:
 // `movable` (the listing's own paths), the paths are taken over instead of copied.
 template <typename NewName>
 RenamePlan planPairs(const Listing& given, NewName newNameOf,
-                     std::vector<std::filesystem::path>* movable = nullptr) {
+                     std::vector<std::filesystem::path>* movable = nullptr,
+                     PlanCache::Folders* cache = nullptr) {
     RenamePlan plan;
     const Listing* listing = &given;
     Listing opened;
@@ -539,7 +575,7 @@ RenamePlan planPairs(const Listing& given, NewName newNameOf,
         }
         plan.pairs.push_back(std::move(pair));
     }
-    FolderPrediction prediction(plan.pairs, folders);
+    FolderPrediction prediction(plan.pairs, folders, listing == &given ? cache : nullptr);
     for (std::uint32_t folder = 0; folder < folders.size(); ++folder) {
         if (!pendingIn[folder].empty()) {
             prediction.run(folder, listedIn[folder], pendingIn[folder]);
@@ -572,6 +608,11 @@ int renameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText) {
+    return planRenames(listing, convertedText, nullptr);
+}
+
+RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText,
+                       PlanCache* cache) {
     RenamePlan plan;
     if (trimSpaces(convertedText).empty() || trimSpaces(listing.pathList).empty()) {
         plan.stop = RenameStop::NothingToDo;
@@ -584,7 +625,15 @@ RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText
         plan.stop = RenameStop::LineCountMismatch;
         return plan;
     }
-    return planPairs(listing, [&](std::size_t i) { return newNames[i]; });
+    PlanCache::Folders* folders = nullptr;
+    if (cache != nullptr) {
+        if (!cache->m_folders) {
+            cache->m_folders = std::make_unique<PlanCache::Folders>();
+        }
+        folders = cache->m_folders.get();
+    }
+    return planPairs(
+        listing, [&](std::size_t i) { return newNames[i]; }, nullptr, folders);
 }
 
 namespace {
@@ -799,6 +848,25 @@ std::u16string reportMessage(const RenameReport& report) {
         message += fileNameToText(failure.description);
         message += kLineEnd;
     }
+    return message;
+}
+
+std::u16string stoppedReportMessage(const RenameReport& report, std::size_t total) {
+    std::u16string message = reportMessage(report);
+    if (message.empty()) {
+        message = decimal(report.renamed) + u" Files Renamed" + std::u16string(kLineEnd);
+    }
+    message += kLineEnd;
+    if (report.stopReason.empty()) {
+        message += u"The renaming was cancelled after ";
+        message += decimal(static_cast<int>(report.pairsDone));
+        message += u" of ";
+        message += decimal(static_cast<int>(total));
+        message += u" files.";
+    } else {
+        message += fileNameToText(report.stopReason);
+    }
+    message += kLineEnd;
     return message;
 }
 

@@ -302,3 +302,30 @@ TEST(CaseInsensitiveFolder, CaseOnlyChangesRenameAndCollisionsAreForeseen) {
 
 } // namespace
 } // namespace l2h
+
+namespace l2h {
+namespace {
+
+TEST(PlanCache, ReplansFromTheFolderAsFirstReadUntilCleared) {
+    TempDir dir;
+    dir.write("a.mp3");
+    dir.write("b.mp3");
+    const Listing listing = listFiles(dir.path(), "*.mp3", false);
+    PlanCache cache;
+    const std::u16string names = u"x\r\ny\r\n";
+    EXPECT_FALSE(planRenames(listing, names, &cache).pairs[0].willFail());
+
+    // A file that appears later is not seen through the cache, but a run's plan sees it.
+    dir.write("x.mp3");
+    EXPECT_FALSE(planRenames(listing, names, &cache).pairs[0].willFail());
+    EXPECT_EQ(planRenames(listing, names).pairs[0].outcome, PairOutcome::TargetExists);
+    // Only the folder's entries are kept: the plan itself is made anew from the names.
+    EXPECT_EQ(planRenames(listing, u"b\r\ny\r\n", &cache).pairs[0].outcome,
+              PairOutcome::TargetOfLaterFile);
+
+    cache.clear();
+    EXPECT_EQ(planRenames(listing, names, &cache).pairs[0].outcome, PairOutcome::TargetExists);
+}
+
+} // namespace
+} // namespace l2h

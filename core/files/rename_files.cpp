@@ -10,6 +10,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -38,6 +39,8 @@ using detail::RenameMethod;
 constexpr const char* kInvalidName = "Invalid file name";
 constexpr const char* kFolderChanged = "The folder was moved or replaced since it was listed";
 constexpr const char* kNotAFile = "No longer a regular file";
+constexpr const char* kLineBreakStandIns =
+    "The name holds line breaks and their stand-ins \u240D or \u240A both; rename it with l2h";
 constexpr std::size_t kNameMax = 255;
 
 int errnoOr(int result) {
@@ -525,12 +528,18 @@ private:
     std::deque<std::string> m_keys; // folded names the map's keys point into
 };
 
-// The common part of both pairings: `newNameOf(n)` is the new name of listed file n. With
-// `movable` (the listing's own paths), the paths are taken over instead of copied.
-template <typename NewName>
+// No pair refused beyond the rules every name follows.
+struct NoRefusal {
+    const char* operator()(std::size_t) const { return nullptr; }
+};
+
+// The common part of both pairings: `newNameOf(n)` is the new name of listed file n, and
+// `refusalOf(n)` the reason it is refused, or null. With `movable` (the listing's own paths),
+// the paths are taken over instead of copied.
+template <typename NewName, typename Refusal = NoRefusal>
 RenamePlan planPairs(const Listing& given, NewName newNameOf,
                      std::vector<std::filesystem::path>* movable = nullptr,
-                     PlanCache::Folders* cache = nullptr) {
+                     PlanCache::Folders* cache = nullptr, Refusal refusalOf = {}) {
     RenamePlan plan;
     const Listing* listing = &given;
     Listing opened;
@@ -563,6 +572,9 @@ RenamePlan planPairs(const Listing& given, NewName newNameOf,
         listedIn[pair.folder].push_back(index);
         if (pair.unchanged()) {
             pair.outcome = PairOutcome::Unchanged;
+        } else if (const char* why = refusalOf(i)) {
+            pair.outcome = PairOutcome::Refused;
+            pair.reason = why;
         } else if (isRefused(newName, old)) {
             pair.outcome = PairOutcome::Refused;
             pair.reason = kInvalidName;
@@ -632,8 +644,37 @@ RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText
         }
         folders = cache->m_folders.get();
     }
+    if (listing.lineBreaks == LineBreaks::Kept) {
+        return planPairs(
+            listing, [&](std::size_t i) { return newNames[i]; }, nullptr, folders);
+    }
+    // The lines show CR and LF in names as stand-ins: turned back for those names alone, so
+    // that a stand-in typed into another name, or one a name holds already, stays itself.
+    std::vector<std::u16string_view> names(newNames.begin(), newNames.end());
+    std::deque<std::u16string> restored;
+    std::vector<std::size_t> ambiguous; // ascending
+    for (std::size_t i = 0; i < listing.paths.size(); ++i) {
+        if (nameOf(listing.paths[i].native()).find_first_of("\r\n") == std::string_view::npos) {
+            continue;
+        }
+        const SplitName old = splitFileName(listing.paths[i]);
+        if (old.listed.find_first_of(u"\r\n") == std::u16string::npos) {
+            continue;
+        }
+        if (old.listed.find_first_of(u"\u240D\u240A") == std::u16string::npos) {
+            names[i] = restored.emplace_back(withoutLineBreakStandIns(names[i]));
+        } else if (names[i] == withLineBreakStandIns(old.listed)) {
+            names[i] = restored.emplace_back(old.listed); // left as listed
+        } else {
+            ambiguous.push_back(i);
+        }
+    }
     return planPairs(
-        listing, [&](std::size_t i) { return newNames[i]; }, nullptr, folders);
+        listing, [&](std::size_t i) { return names[i]; }, nullptr, folders,
+        [&](std::size_t i) -> const char* {
+            return std::binary_search(ambiguous.begin(), ambiguous.end(), i) ? kLineBreakStandIns
+                                                                             : nullptr;
+        });
 }
 
 namespace {
@@ -761,7 +802,7 @@ RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& option
             continue;
         }
         if (pair.outcome == PairOutcome::Refused) {
-            fail(EINVAL, kInvalidName);
+            fail(EINVAL, pair.reason.empty() ? kInvalidName : pair.reason);
             continue;
         }
         if (pair.to.native().size() >= PATH_MAX) {

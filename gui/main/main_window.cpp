@@ -588,8 +588,9 @@ void MainWindow::loadFolder() {
         setNameLists({});
         m_convertedList->clear();
 
-        Listing listing = listFiles(toPath(m_folderBox->text()),
-                                    m_filterBox->currentText().toStdString(), m_includeSubFolders);
+        Listing listing =
+            listFiles(toPath(m_folderBox->text()), m_filterBox->currentText().toStdString(),
+                      m_includeSubFolders, LineBreaks::StandIns);
         const bool listed = !listing.paths.empty();
         setNameLists(std::move(listing));
         if (listed) {

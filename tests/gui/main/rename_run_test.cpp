@@ -209,6 +209,25 @@ TEST_F(RenameRunTest, AnOptionChangeMarksAgain) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Names that hold line breaks
+
+TEST_F(RenameRunTest, ANameWithALineBreakStaysOnOneLineAndIsRenamedLikeTheOthers) {
+    dir.write("a1.mp3");
+    dir.write("evil\r\nx.mp3");
+    dir.write("z1.mp3");
+    show();
+    loadFromPicture(dir.path());
+    EXPECT_EQ(listText("Text1"), q(u"a1\r\nevil\u240D\u240Ax\r\nz1\r\n"));
+    EXPECT_EQ(listText("Text2"), q(u"Α1\r\nΕΝΙΛ\u240D\u240AΧ\r\nΖ1\r\n"));
+    EXPECT_EQ(markedLines(), std::vector<int>{});
+
+    clickRename();
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(fileNames(dir.path()), (std::set<std::string>{"Α1.mp3", "ΕΝΙΛ\r\nΧ.mp3", "Ζ1.mp3"}));
+    EXPECT_EQ(listText("Text1"), q(u"Α1\r\nΕΝΙΛ\u240D\u240AΧ\r\nΖ1\r\n"));
+}
+
+// ---------------------------------------------------------------------------------------
 // Progress and Cancel
 
 TEST_F(RenameRunTest, CancelStopsTheRunAndTheReportSaysHowFarItGot) {

@@ -1,6 +1,7 @@
 // Figures for the main window on the offscreen screen: loading a folder of 100,000 files
 // (time and peak memory) and one keystroke in the extra search box with 10,000 names listed
-// (time until Text2 is updated and repainted). Prints each figure beside its goal.
+// (time until Text2 is updated and repainted), and the marking of the lines predicted to fail
+// once the typing pauses. Prints each figure beside its goal.
 //
 //   bench_main_window [files=100000] [names=10000]
 #include "core/alphabet/alphabet_table.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
         auto* converted = window.mainWindow->findChild<QPlainTextEdit*>(QStringLiteral("Text2"));
         const QString keys = QStringLiteral("kalimera");
         std::vector<double> times;
+        std::vector<double> markTimes;
         for (int round = 0; round < 5; ++round) {
             for (const QChar c : keys) {
                 const auto start = Clock::now();
@@ -139,6 +142,11 @@ int main(int argc, char** argv) {
                 QApplication::processEvents(); // the repaint of the lists
                 times.push_back(millisecondsSince(start));
             }
+            // A pause: the marks are replanned (the whole plan of every name) and painted.
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            const auto start = Clock::now();
+            QApplication::processEvents();
+            markTimes.push_back(millisecondsSince(start));
             for (int i = 0; i < keys.size(); ++i) {
                 typeKey(box, Qt::Key_Backspace, QString());
             }
@@ -149,6 +157,11 @@ int main(int argc, char** argv) {
         std::printf("keystroke with %d names: median %.1f ms, worst %.1f ms "
                     "(goal < 50 ms, worst %.2f of it); Text2 holds %d lines\n",
                     nameCount, median, worst, worst / 50.0, converted->blockCount() - 1);
+        std::sort(markTimes.begin(), markTimes.end());
+        std::printf("marking the lines predicted to fail after a pause, %d names: median %.1f ms, "
+                    "worst %.1f ms (goal < 50 ms, worst %.2f of it)\n",
+                    nameCount, markTimes[markTimes.size() / 2], markTimes.back(),
+                    markTimes.back() / 50.0);
     }
     return 0;
 }

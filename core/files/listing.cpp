@@ -101,16 +101,25 @@ std::size_t listedLength(std::u16string_view name) {
     return cut;
 }
 
+void appendShown(std::u16string& out, std::u16string_view text, LineBreaks lineBreaks) {
+    if (lineBreaks == LineBreaks::Kept || text.find_first_of(u"\r\n") == text.npos) {
+        out.append(text);
+    } else {
+        out.append(withLineBreakStandIns(text));
+    }
+}
+
 // Appends the listed part of the file name of a path with bytes `bytes` and text `text`.
-void appendListedName(std::u16string& names, std::string_view bytes, std::u16string_view text) {
+void appendListedName(std::u16string& names, std::string_view bytes, std::u16string_view text,
+                      LineBreaks lineBreaks) {
     if (isValidUtf8(bytes)) {
         // Decoded as a whole the same way as the name alone: take the name from the text.
         const std::size_t slash = text.rfind(u'/');
         const auto name = slash == std::u16string_view::npos ? text : text.substr(slash + 1);
-        names.append(name.substr(0, listedLength(name)));
+        appendShown(names, name.substr(0, listedLength(name)), lineBreaks);
     } else {
         const std::u16string name = fileNameToText(afterLastSlash(bytes));
-        names.append(std::u16string_view(name).substr(0, listedLength(name)));
+        appendShown(names, std::u16string_view(name).substr(0, listedLength(name)), lineBreaks);
     }
     names.append(kLineEnd);
 }
@@ -118,14 +127,16 @@ void appendListedName(std::u16string& names, std::string_view bytes, std::u16str
 // Both texts of a listing, in `order`.
 template <typename Bytes>
 void writeTexts(const TextBuffer& texts, const std::vector<std::size_t>& order,
-                const Bytes& bytesOf, std::u16string& names, std::u16string& pathList) {
+                const Bytes& bytesOf, std::u16string& names, std::u16string& pathList,
+                LineBreaks lineBreaks = LineBreaks::Kept) {
     pathList.reserve(texts.totalUnits() + texts.size() * kLineEnd.size());
     names.reserve(texts.totalUnits() + texts.size() * kLineEnd.size());
     for (const std::size_t index : order) {
-        pathList.append(texts[index]).append(kLineEnd);
+        appendShown(pathList, texts[index], lineBreaks);
+        pathList.append(kLineEnd);
     }
     for (const std::size_t index : order) {
-        appendListedName(names, bytesOf(index), texts[index]);
+        appendListedName(names, bytesOf(index), texts[index], lineBreaks);
     }
 }
 
@@ -148,6 +159,22 @@ TextBuffer textsOf(const std::vector<std::filesystem::path>& paths) {
 }
 
 } // namespace
+
+std::u16string withLineBreakStandIns(std::u16string_view text) {
+    std::u16string shown(text);
+    for (char16_t& unit : shown) {
+        unit = unit == u'\r' ? kCrStandIn : unit == u'\n' ? kLfStandIn : unit;
+    }
+    return shown;
+}
+
+std::u16string withoutLineBreakStandIns(std::u16string_view text) {
+    std::u16string plain(text);
+    for (char16_t& unit : plain) {
+        unit = unit == kCrStandIn ? u'\r' : unit == kLfStandIn ? u'\n' : unit;
+    }
+    return plain;
+}
 
 void sortNames(std::vector<std::filesystem::path>& paths) {
     const auto bytesOf = [&](std::size_t i) -> const std::string& { return paths[i].native(); };
@@ -201,7 +228,7 @@ void openFoldersOf(Listing& listing) {
 }
 
 Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
-                  bool includeSubFolders) {
+                  bool includeSubFolders, LineBreaks lineBreaks) {
     detail::PathBuffer found;
     auto folders = std::make_shared<detail::FolderTable>();
     std::vector<std::uint32_t> folderOf;
@@ -215,7 +242,8 @@ Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
     const auto bytesOf = [&](std::size_t i) { return found[i]; };
     const auto order = sortedOrder(texts, bytesOf);
     Listing listing;
-    writeTexts(texts, order, bytesOf, listing.names, listing.pathList);
+    listing.lineBreaks = lineBreaks;
+    writeTexts(texts, order, bytesOf, listing.names, listing.pathList, lineBreaks);
     listing.paths.reserve(found.size());
     listing.folderOf.reserve(found.size());
     for (const std::size_t index : order) {

@@ -31,6 +31,20 @@ struct SplitName {
 };
 SplitName splitFileName(const std::filesystem::path& path);
 
+// How the texts of a listing show a CR or LF inside a file name. Kept: as it is (l2h's
+// output). StandIns: as "␍" (U+240D) and "␊" (U+240A), so that every file stays on one line of
+// the window's lists; planRenames turns them back, in the new names of the files whose listed
+// part holds CR or LF only. A name that holds a real ␍ or ␊ beside CR or LF cannot be told
+// apart: its pair is refused unless its line is left as listed.
+enum class LineBreaks { Kept, StandIns };
+
+inline constexpr char16_t kCrStandIn = u'\u240D';
+inline constexpr char16_t kLfStandIn = u'\u240A';
+
+// CR and LF as their stand-ins, and back.
+std::u16string withLineBreakStandIns(std::u16string_view text);
+std::u16string withoutLineBreakStandIns(std::u16string_view text);
+
 struct Listing {
     std::vector<std::filesystem::path> paths; // sorted; line n of each text is file n
     std::u16string names;                     // name list, every line ended by CR LF
@@ -39,12 +53,13 @@ struct Listing {
     // renames go through these handles, never through the paths.
     std::vector<std::uint32_t> folderOf;
     std::shared_ptr<detail::FolderTable> folders;
+    LineBreaks lineBreaks = LineBreaks::Kept; // how both texts show CR and LF in names
 };
 
 // The listing of a folder load: collectFiles' walk, each folder held as it was walked
 // (links never followed), sorted, with both texts.
 Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
-                  bool includeSubFolders);
+                  bool includeSubFolders, LineBreaks lineBreaks = LineBreaks::Kept);
 
 // Sorts the paths and builds both texts; each folder is opened by its path now, its last
 // component not followed when it is a link.

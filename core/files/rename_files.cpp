@@ -10,6 +10,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -38,6 +39,8 @@ using detail::RenameMethod;
 constexpr const char* kInvalidName = "Invalid file name";
 constexpr const char* kFolderChanged = "The folder was moved or replaced since it was listed";
 constexpr const char* kNotAFile = "No longer a regular file";
+constexpr const char* kLineBreakStandIns =
+    "The name holds line breaks and their stand-ins \u240D or \u240A both; rename it with l2h";
 constexpr std::size_t kNameMax = 255;
 
 int errnoOr(int result) {
@@ -337,10 +340,34 @@ struct Holder {
 };
 
 // Predicts the pairs of one folder (`pending`, in list order) that may be renamed.
+// What the plan read of one folder.
+struct FolderSnapshot {
+    Entries entries;
+    bool caseInsensitive = false;
+};
+
+} // namespace
+
+struct PlanCache::Folders {
+    std::unordered_map<std::uint32_t, FolderSnapshot> byIndex;
+};
+
+PlanCache::PlanCache() = default;
+PlanCache::~PlanCache() = default;
+PlanCache::PlanCache(PlanCache&&) noexcept = default;
+PlanCache& PlanCache::operator=(PlanCache&&) noexcept = default;
+
+void PlanCache::clear() {
+    m_folders.reset();
+}
+
+namespace {
+
 class FolderPrediction {
 public:
-    FolderPrediction(std::vector<RenamePair>& pairs, FolderTable& folders)
-        : m_pairs(pairs), m_folders(folders) {}
+    FolderPrediction(std::vector<RenamePair>& pairs, FolderTable& folders,
+                     PlanCache::Folders* cache)
+        : m_pairs(pairs), m_folders(folders), m_cache(cache) {}
 
     void run(std::uint32_t folder, const std::vector<std::uint32_t>& listed,
              const std::vector<std::uint32_t>& pending) {
@@ -349,15 +376,25 @@ public:
             return;
         }
         const int fd = m_folders.handle(folder);
-        Entries entries;
-        if (fd < 0 || !readEntries(fd, entries)) {
-            const int error = fd < 0 ? errno : EIO;
-            failAll(pending, PairOutcome::FolderChanged,
-                    error == ESTALE ? kFolderChanged : errnoDescription(error));
-            return;
+        const FolderSnapshot* snapshot = nullptr;
+        if (m_cache != nullptr && fd >= 0) {
+            const auto cached = m_cache->byIndex.find(folder);
+            snapshot = cached != m_cache->byIndex.end() ? &cached->second : nullptr;
         }
+        FolderSnapshot read;
+        if (snapshot == nullptr) {
+            if (fd < 0 || !readEntries(fd, read.entries)) {
+                const int error = fd < 0 ? errno : EIO;
+                failAll(pending, PairOutcome::FolderChanged,
+                        error == ESTALE ? kFolderChanged : errnoDescription(error));
+                return;
+            }
+            read.caseInsensitive = isCaseInsensitive(fd, read.entries);
+            snapshot = m_cache != nullptr ? &(m_cache->byIndex[folder] = std::move(read)) : &read;
+        }
+        const Entries& entries = snapshot->entries;
         m_fd = fd;
-        m_caseInsensitive = isCaseInsensitive(fd, entries);
+        m_caseInsensitive = snapshot->caseInsensitive;
         m_holders.clear();
         m_keys.clear();
         m_holders.reserve(entries.names.size() + pending.size());
@@ -484,17 +521,25 @@ private:
 
     std::vector<RenamePair>& m_pairs;
     FolderTable& m_folders;
+    PlanCache::Folders* m_cache;
     int m_fd = -1;
     bool m_caseInsensitive = false;
     std::unordered_map<std::string_view, Holder> m_holders;
     std::deque<std::string> m_keys; // folded names the map's keys point into
 };
 
-// The common part of both pairings: `newNameOf(n)` is the new name of listed file n. With
-// `movable` (the listing's own paths), the paths are taken over instead of copied.
-template <typename NewName>
+// No pair refused beyond the rules every name follows.
+struct NoRefusal {
+    const char* operator()(std::size_t) const { return nullptr; }
+};
+
+// The common part of both pairings: `newNameOf(n)` is the new name of listed file n, and
+// `refusalOf(n)` the reason it is refused, or null. With `movable` (the listing's own paths),
+// the paths are taken over instead of copied.
+template <typename NewName, typename Refusal = NoRefusal>
 RenamePlan planPairs(const Listing& given, NewName newNameOf,
-                     std::vector<std::filesystem::path>* movable = nullptr) {
+                     std::vector<std::filesystem::path>* movable = nullptr,
+                     PlanCache::Folders* cache = nullptr, Refusal refusalOf = {}) {
     RenamePlan plan;
     const Listing* listing = &given;
     Listing opened;
@@ -527,6 +572,9 @@ RenamePlan planPairs(const Listing& given, NewName newNameOf,
         listedIn[pair.folder].push_back(index);
         if (pair.unchanged()) {
             pair.outcome = PairOutcome::Unchanged;
+        } else if (const char* why = refusalOf(i)) {
+            pair.outcome = PairOutcome::Refused;
+            pair.reason = why;
         } else if (isRefused(newName, old)) {
             pair.outcome = PairOutcome::Refused;
             pair.reason = kInvalidName;
@@ -539,7 +587,7 @@ RenamePlan planPairs(const Listing& given, NewName newNameOf,
         }
         plan.pairs.push_back(std::move(pair));
     }
-    FolderPrediction prediction(plan.pairs, folders);
+    FolderPrediction prediction(plan.pairs, folders, listing == &given ? cache : nullptr);
     for (std::uint32_t folder = 0; folder < folders.size(); ++folder) {
         if (!pendingIn[folder].empty()) {
             prediction.run(folder, listedIn[folder], pendingIn[folder]);
@@ -572,6 +620,11 @@ int renameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText) {
+    return planRenames(listing, convertedText, nullptr);
+}
+
+RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText,
+                       PlanCache* cache) {
     RenamePlan plan;
     if (trimSpaces(convertedText).empty() || trimSpaces(listing.pathList).empty()) {
         plan.stop = RenameStop::NothingToDo;
@@ -584,7 +637,44 @@ RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText
         plan.stop = RenameStop::LineCountMismatch;
         return plan;
     }
-    return planPairs(listing, [&](std::size_t i) { return newNames[i]; });
+    PlanCache::Folders* folders = nullptr;
+    if (cache != nullptr) {
+        if (!cache->m_folders) {
+            cache->m_folders = std::make_unique<PlanCache::Folders>();
+        }
+        folders = cache->m_folders.get();
+    }
+    if (listing.lineBreaks == LineBreaks::Kept) {
+        return planPairs(
+            listing, [&](std::size_t i) { return newNames[i]; }, nullptr, folders);
+    }
+    // The lines show CR and LF in names as stand-ins: turned back for those names alone, so
+    // that a stand-in typed into another name, or one a name holds already, stays itself.
+    std::vector<std::u16string_view> names(newNames.begin(), newNames.end());
+    std::deque<std::u16string> restored;
+    std::vector<std::size_t> ambiguous; // ascending
+    for (std::size_t i = 0; i < listing.paths.size(); ++i) {
+        if (nameOf(listing.paths[i].native()).find_first_of("\r\n") == std::string_view::npos) {
+            continue;
+        }
+        const SplitName old = splitFileName(listing.paths[i]);
+        if (old.listed.find_first_of(u"\r\n") == std::u16string::npos) {
+            continue;
+        }
+        if (old.listed.find_first_of(u"\u240D\u240A") == std::u16string::npos) {
+            names[i] = restored.emplace_back(withoutLineBreakStandIns(names[i]));
+        } else if (names[i] == withLineBreakStandIns(old.listed)) {
+            names[i] = restored.emplace_back(old.listed); // left as listed
+        } else {
+            ambiguous.push_back(i);
+        }
+    }
+    return planPairs(
+        listing, [&](std::size_t i) { return names[i]; }, nullptr, folders,
+        [&](std::size_t i) -> const char* {
+            return std::binary_search(ambiguous.begin(), ambiguous.end(), i) ? kLineBreakStandIns
+                                                                             : nullptr;
+        });
 }
 
 namespace {
@@ -712,7 +802,7 @@ RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& option
             continue;
         }
         if (pair.outcome == PairOutcome::Refused) {
-            fail(EINVAL, kInvalidName);
+            fail(EINVAL, pair.reason.empty() ? kInvalidName : pair.reason);
             continue;
         }
         if (pair.to.native().size() >= PATH_MAX) {
@@ -809,6 +899,25 @@ void FailureReport::add(const std::filesystem::path& path, std::string_view desc
     // strerror text follows the locale, so it may be UTF-8 beyond ASCII.
     m_text += fileNameToText(description);
     m_text += kLineEnd;
+}
+
+std::u16string stoppedReportMessage(const RenameReport& report, std::size_t total) {
+    std::u16string message = reportMessage(report);
+    if (message.empty()) {
+        message = decimal(report.renamed) + u" Files Renamed" + std::u16string(kLineEnd);
+    }
+    message += kLineEnd;
+    if (report.stopReason.empty()) {
+        message += u"The renaming was cancelled after ";
+        message += decimal(static_cast<int>(report.pairsDone));
+        message += u" of ";
+        message += decimal(static_cast<int>(total));
+        message += u" files.";
+    } else {
+        message += fileNameToText(report.stopReason);
+    }
+    message += kLineEnd;
+    return message;
 }
 
 } // namespace l2h

@@ -81,6 +81,28 @@ struct RenamePlan {
 // CR LF separated pieces.
 RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText);
 
+// What planning read of each folder of one listing (its entries, whether it tells letter case
+// apart), kept between plans so that a preview replans as the user types without reading the
+// folders again. A plan made with it is as exact as the folders were when it was filled:
+// clear it when the listing is made again, and plan a run without it.
+class PlanCache {
+public:
+    PlanCache();
+    ~PlanCache();
+    PlanCache(PlanCache&&) noexcept;
+    PlanCache& operator=(PlanCache&&) noexcept;
+    void clear();
+
+    struct Folders;
+
+private:
+    friend RenamePlan planRenames(const Listing&, std::u16string_view, PlanCache*);
+    std::unique_ptr<Folders> m_folders;
+};
+
+// The window's pairing through `cache` (filled as the folders are first read).
+RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText, PlanCache* cache);
+
 // The pairing by entries: `newNames[n]` is the new name of listed file n, whatever it holds
 // (a name with a line break in it stays one name). NothingToDo when nothing is listed,
 // LineCountMismatch when the counts differ.
@@ -139,6 +161,11 @@ int renameInFolder(int dir, const char* from, const char* to, bool sameFileOther
 // "N Files Renamed" CR LF CR LF "The following error(s) occur :" CR LF CR LF, then
 // "old path -- description" CR LF per failure; empty when nothing failed.
 std::u16string reportMessage(const RenameReport& report);
+
+// The report of a run that stopped before its last of `total` pairs: reportMessage's text (or
+// "N Files Renamed" CR LF when nothing failed), an empty line, then "The renaming was
+// cancelled after N of M files." or the stop reason, and CR LF.
+std::u16string stoppedReportMessage(const RenameReport& report, std::size_t total);
 
 // The message's layout for any run over files: `count` and `what` ("Files Renamed") make the
 // first line, then a line per failure.

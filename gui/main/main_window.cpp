@@ -21,11 +21,13 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,16 +36,22 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -58,6 +66,11 @@ namespace l2h::ui {
 namespace {
 
 const QColor kBackground(187, 206, 230);
+// A line of Text2 whose rename is predicted to fail.
+const QColor kFailingLine(255, 196, 196);
+// The marks are replanned a moment after the last change of Text2 (a key typed into it or
+// into a box of the options), so that each keystroke stays quick while the user types.
+constexpr int kMarkDelayMs = 50;
 
 QString fromU16(std::u16string_view text) {
     return QString::fromStdU16String(std::u16string(text));
@@ -66,6 +79,49 @@ QString fromU16(std::u16string_view text) {
 std::filesystem::path toPath(const QString& text) {
     return std::filesystem::path(QFile::encodeName(text).toStdString());
 }
+
+// The progress of a rename run in the window's single thread. Nothing shows for a short run;
+// once `delay` has passed a modal dialog appears, and from then on each call lets the
+// dialog paint and take its Cancel click.
+class RenameProgress {
+public:
+    RenameProgress(QWidget* parent, std::chrono::milliseconds delay)
+        : m_parent(parent), m_delay(delay) {
+        m_clock.start();
+    }
+    ~RenameProgress() { delete m_dialog; }
+    RenameProgress(const RenameProgress&) = delete;
+    RenameProgress& operator=(const RenameProgress&) = delete;
+
+    // True to go on.
+    bool update(std::size_t done, std::size_t total) {
+        if (m_dialog == nullptr) {
+            if (m_clock.elapsed() < m_delay.count() || done >= total) {
+                return true;
+            }
+            m_dialog = new QProgressDialog(QStringLiteral("Renaming files..."),
+                                           QStringLiteral("Cancel"), 0, 0, m_parent);
+            m_dialog->setWindowModality(Qt::ApplicationModal);
+            m_dialog->setAutoClose(false);
+            m_dialog->setAutoReset(false);
+            m_dialog->setMinimumDuration(0);
+            m_dialog->setMaximum(static_cast<int>(total));
+            m_dialog->show();
+        }
+        m_dialog->setValue(static_cast<int>(done));
+        m_dialog->setLabelText(QStringLiteral("%1 of %2 files renamed").arg(done).arg(total));
+        QCoreApplication::processEvents();
+        return !m_dialog->wasCanceled();
+    }
+
+    bool shown() const { return m_dialog != nullptr; }
+
+private:
+    QWidget* m_parent;
+    std::chrono::milliseconds m_delay;
+    QElapsedTimer m_clock;
+    QProgressDialog* m_dialog = nullptr;
+};
 
 // A folder dragged from a file manager: exactly one local folder.
 QString droppedFolder(const QMimeData* mime) {
@@ -349,6 +405,12 @@ void MainWindow::connectHandlers() {
             [this] { openFolderMenuWindow(this, m_context); });
     connect(m_spellButton, &QToolButton::clicked, this,
             [this] { spellCheckClicked(this, m_convertedList, m_context); });
+
+    m_markTimer = new QTimer(this);
+    m_markTimer->setSingleShot(true);
+    connect(m_markTimer, &QTimer::timeout, this, [this] { markFailingLines(); });
+    connect(m_convertedList, &QPlainTextEdit::textChanged, this,
+            [this] { m_markTimer->start(kMarkDelayMs); });
 }
 
 void MainWindow::runCreation() {
@@ -416,6 +478,43 @@ void MainWindow::convertNames() {
     m_convertedList->setPlainText(toWidgetText(QString::fromStdU16String(converted)));
 }
 
+void MainWindow::markFailingLines() {
+    m_failureMarks.clear();
+    QList<QTextEdit::ExtraSelection> marks;
+    if (!m_listing.paths.empty()) {
+        const RenamePlan plan = planRenames(m_listing, convertedText(), &m_planCache);
+        QTextDocument* document = m_convertedList->document();
+        for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
+            const RenamePair& pair = plan.pairs[i];
+            if (!pair.willFail()) {
+                continue;
+            }
+            const int line = static_cast<int>(i);
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(document->findBlockByNumber(line));
+            mark.format.setBackground(kFailingLine);
+            mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+            marks.push_back(mark);
+            m_failureMarks.emplace_back(line, QString::fromStdString(pair.reason));
+        }
+    }
+    m_convertedList->setExtraSelections(marks);
+}
+
+QString MainWindow::failureReasonAt(const QPoint& position) const {
+    const QTextCursor cursor = m_convertedList->cursorForPosition(position);
+    const QRect line = m_convertedList->cursorRect(cursor);
+    // Below the last line the nearest cursor is still on it.
+    if (position.y() < line.top() || position.y() > line.bottom()) {
+        return QString();
+    }
+    const int number = cursor.blockNumber();
+    const auto found =
+        std::lower_bound(m_failureMarks.begin(), m_failureMarks.end(), number,
+                         [](const std::pair<int, QString>& mark, int n) { return mark.first < n; });
+    return found != m_failureMarks.end() && found->first == number ? found->second : QString();
+}
+
 std::u16string MainWindow::convertedText() const {
     return toProgramText(m_convertedList->toPlainText()).toStdU16String();
 }
@@ -455,6 +554,7 @@ bool MainWindow::askIncludeSubFolders() {
 
 void MainWindow::setNameLists(Listing listing) {
     m_listing = std::move(listing);
+    m_planCache.clear();
     m_nameList->setPlainText(toWidgetText(QString::fromStdU16String(m_listing.names)));
     m_pathList->setPlainText(toWidgetText(QString::fromStdU16String(m_listing.pathList)));
 }
@@ -488,8 +588,9 @@ void MainWindow::loadFolder() {
         setNameLists({});
         m_convertedList->clear();
 
-        Listing listing = listFiles(toPath(m_folderBox->text()),
-                                    m_filterBox->currentText().toStdString(), m_includeSubFolders);
+        Listing listing =
+            listFiles(toPath(m_folderBox->text()), m_filterBox->currentText().toStdString(),
+                      m_includeSubFolders, LineBreaks::StandIns);
         const bool listed = !listing.paths.empty();
         setNameLists(std::move(listing));
         if (listed) {
@@ -561,15 +662,80 @@ void MainWindow::renameClicked() {
     case RenameStop::None:
         break;
     }
+    // A run that renames anything is journaled first, so that it can be undone even after a
+    // crash; without its journal nothing is renamed.
+    std::optional<JournalWriter> journal;
+    if (std::any_of(plan.pairs.begin(), plan.pairs.end(),
+                    [](const RenamePair& pair) { return pair.outcome == PairOutcome::Rename; })) {
+        try {
+            journal.emplace(openRenameJournal(plan, journalOptions()));
+        } catch (const FileError& error) {
+            platform().showMessage(this, QString::fromStdString(journalFailureMessage(error)),
+                                   MessageStyle::Critical);
+            return;
+        }
+    }
+    m_markTimer->stop();
     showHourglass();
-    const RenameReport report = executeRenames(plan);
+    RenameReport report;
+    {
+        RenameProgress progress(this, m_progressDelay);
+        ExecuteOptions options;
+        options.journal = journal ? &*journal : nullptr;
+        options.progress = [&](std::size_t done, std::size_t total) {
+            const bool wasShown = progress.shown();
+            const bool goOn = progress.update(done, total);
+            if (progress.shown() && !wasShown) {
+                // The dialog takes clicks: the pointer is no longer the hourglass.
+                restoreDefaultPointer();
+            }
+            return goOn;
+        };
+        report = executeRenames(plan, options);
+    }
+    const int journalError = journal ? journal->close() : 0;
     restoreDefaultPointer();
-    const std::u16string message = reportMessage(report);
+    const std::u16string message =
+        report.stopped ? stoppedReportMessage(report, plan.pairs.size()) : reportMessage(report);
     if (!message.empty()) {
-        platform().showMessage(this, fromU16(message), MessageStyle::Critical);
+        platform().showMessage(this, fromU16(message),
+                               report.failures.empty() && report.stopReason.empty()
+                                   ? MessageStyle::Information
+                                   : MessageStyle::Critical);
+    }
+    if (journalError != 0) {
+        platform().showMessage(this,
+                               QStringLiteral("The undo journal may be incomplete: %1: %2")
+                                   .arg(QString::fromStdString(journal->path().string()),
+                                        QString::fromStdString(errnoDescription(journalError))),
+                               MessageStyle::Critical);
     }
     m_windowTag = WindowTag::Reload;
     loadFolder();
+}
+
+std::string MainWindow::journalOptions() const {
+    std::string text = "Latin2Hellas";
+    text += direction() == Direction::Forward ? " --forward" : " --reverse";
+    text += caseMode() == CaseMode::Lower    ? " --lower"
+            : caseMode() == CaseMode::Proper ? " --capitalize"
+                                             : " --upper";
+    const char* digraphs[kDigraphCount] = {" --th", " --ks", " --ps"};
+    for (int i = 0; i < kDigraphCount; ++i) {
+        if (m_options.digraphEnabled(kDigraphFirstSlot + i)) {
+            text += digraphs[i];
+        }
+    }
+    if (!m_extraBoxes[0]->text().isEmpty()) {
+        text += " --find " + m_extraBoxes[0]->text().toStdString() + " --replace " +
+                m_extraBoxes[1]->text().toStdString();
+    }
+    if (!m_context.table.isBuiltIn()) {
+        text += " --alphabet " + m_context.alphabetPath.string();
+    }
+    text += " --filter " + m_filterBox->currentText().toStdString();
+    text += m_includeSubFolders ? " --recursive" : "";
+    return text;
 }
 
 void MainWindow::applyLayout() {
@@ -660,6 +826,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         return QWidget::eventFilter(watched, event);
+    }
+    if (watched == m_convertedList->viewport() && type == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString reason = failureReasonAt(help->pos());
+        if (reason.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), reason, m_convertedList->viewport());
+        }
+        return true;
     }
     if (watched == m_nameList->viewport() && type == QEvent::MouseButtonPress) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {

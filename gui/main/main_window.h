@@ -9,13 +9,16 @@
 
 #include "core/convert/option_model.h"
 #include "core/files/listing.h"
+#include "core/files/rename_files.h"
 #include "core/layout/layout_rules.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -27,6 +30,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QToolButton;
 
 namespace l2h::ui {
@@ -80,6 +84,9 @@ public:
     // Text2 read back from the widget, as program text.
     std::u16string convertedText() const;
     OptionModel& options() { return m_options; }
+    // How long a rename runs before its progress dialog appears (half a second; tests
+    // shorten it).
+    void setProgressDelay(std::chrono::milliseconds delay) { m_progressDelay = delay; }
 
 protected:
     bool event(QEvent* event) override;
@@ -107,6 +114,12 @@ private:
     void activated();
     void reloadClicked();
     void renameClicked();
+    // The text of the run's undo journal header: how the names were made.
+    std::string journalOptions() const;
+    // Marks the lines of Text2 whose rename is predicted to fail, with their reasons.
+    void markFailingLines();
+    // The predicted failure's reason under a point of Text2's viewport, or nothing.
+    QString failureReasonAt(const QPoint& position) const;
     void failLoad(int code, const QString& description);
 
     bool folderExists(const QString& folder) const;
@@ -123,6 +136,12 @@ private:
     WindowTag m_windowTag = WindowTag::None;
 
     Listing m_listing; // the lists as the program holds them, every line ended by CR LF
+    // Text2's lines predicted to fail (line, reason), in line order; recomputed shortly after
+    // each change of Text2 by m_markTimer.
+    std::vector<std::pair<int, QString>> m_failureMarks;
+    PlanCache m_planCache; // the listed folders as loaded, for the marks only
+    QTimer* m_markTimer = nullptr;
+    std::chrono::milliseconds m_progressDelay{500};
 
     MainLayout m_layout;
     bool m_hourglass = false;

@@ -201,6 +201,31 @@ TEST(ReportMessage, OneLinePerFailureInOrder) {
               u"/m/a.mp3 -- File exists\r\n/m/α.mp3 -- Invalid file name\r\n");
 }
 
+TEST(ReportMessage, AStoppedRunSaysWhereAndWhy) {
+    RenameReport cancelled;
+    cancelled.renamed = 40;
+    cancelled.stopped = true;
+    cancelled.pairsDone = 41;
+    cancelled.failures = {{"/m/a.mp3", EEXIST, "File exists"}};
+    EXPECT_EQ(stoppedReportMessage(cancelled, 100),
+              u"40 Files Renamed\r\n\r\nThe following error(s) occur :\r\n\r\n"
+              u"/m/a.mp3 -- File exists\r\n\r\n"
+              u"The renaming was cancelled after 41 of 100 files.\r\n");
+    cancelled.failures.clear();
+    EXPECT_EQ(stoppedReportMessage(cancelled, 100),
+              u"40 Files Renamed\r\n\r\nThe renaming was cancelled after 41 of 100 files.\r\n");
+
+    RenameReport journalLost;
+    journalLost.renamed = 2;
+    journalLost.stopped = true;
+    journalLost.pairsDone = 2;
+    journalLost.stopReason = "The undo journal could not be written, so the renaming stopped: "
+                             "/j/r.l2hj: No space left on device";
+    EXPECT_EQ(stoppedReportMessage(journalLost, 5),
+              u"2 Files Renamed\r\n\r\nThe undo journal could not be written, so the renaming "
+              u"stopped: /j/r.l2hj: No space left on device\r\n");
+}
+
 struct StopCase {
     std::u16string_view pathList;
     std::u16string_view converted;

@@ -302,3 +302,95 @@ TEST(CaseInsensitiveFolder, CaseOnlyChangesRenameAndCollisionsAreForeseen) {
 
 } // namespace
 } // namespace l2h
+
+namespace l2h {
+namespace {
+
+TEST(PlanCache, ReplansFromTheFolderAsFirstReadUntilCleared) {
+    TempDir dir;
+    dir.write("a.mp3");
+    dir.write("b.mp3");
+    const Listing listing = listFiles(dir.path(), "*.mp3", false);
+    PlanCache cache;
+    const std::u16string names = u"x\r\ny\r\n";
+    EXPECT_FALSE(planRenames(listing, names, &cache).pairs[0].willFail());
+
+    // A file that appears later is not seen through the cache, but a run's plan sees it.
+    dir.write("x.mp3");
+    EXPECT_FALSE(planRenames(listing, names, &cache).pairs[0].willFail());
+    EXPECT_EQ(planRenames(listing, names).pairs[0].outcome, PairOutcome::TargetExists);
+    // Only the folder's entries are kept: the plan itself is made anew from the names.
+    EXPECT_EQ(planRenames(listing, u"b\r\ny\r\n", &cache).pairs[0].outcome,
+              PairOutcome::TargetOfLaterFile);
+
+    cache.clear();
+    EXPECT_EQ(planRenames(listing, names, &cache).pairs[0].outcome, PairOutcome::TargetExists);
+}
+
+} // namespace
+} // namespace l2h
+
+namespace l2h {
+namespace {
+
+TEST(LineBreakStandIns, NamesWithLineBreaksStayOnOneLineAndComeBackAtRename) {
+    TempDir dir;
+    dir.write("a1.mp3");
+    dir.write("both\xE2\x90\x8D\r.mp3"); // a real stand-in beside a CR
+    dir.write("evil\r\nx.mp3");
+    dir.write("odd\xE2\x90\x8D.mp3"); // a real stand-in, no line break
+    const std::string both = "both\xE2\x90\x8D\r.mp3";
+
+    // l2h shows the names as they are.
+    EXPECT_EQ(listFiles(dir.path(), "*.mp3", false).names,
+              u"a1\r\nboth\u240D\r\r\nevil\r\nx\r\nodd\u240D\r\n");
+    const Listing listing = listFiles(dir.path(), "*.mp3", false, LineBreaks::StandIns);
+    EXPECT_EQ(listing.names, u"a1\r\nboth\u240D\u240D\r\nevil\u240D\u240Ax\r\nodd\u240D\r\n");
+    EXPECT_EQ(listing.pathList.find(u'\n'), listing.pathList.find(u"\r\n") + 1);
+
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::vector<std::string> expected; // the new names of the plan, in list order
+        PairOutcome bothOutcome;
+    };
+    const Case cases[] = {
+        {"each name edited",
+         u"b1\r\nboth\u240D\u240D2\r\ngood\u240D\u240Ay\r\nodd\u240D2\r\n",
+         {"b1.mp3",
+          "both\xE2\x90\x8D\xE2\x90\x8D"
+          "2.mp3",
+          "good\r\ny.mp3",
+          "odd\xE2\x90\x8D"
+          "2.mp3"},
+         PairOutcome::Refused},
+        {"the ambiguous name left as listed",
+         u"b1\r\nboth\u240D\u240D\r\nevil\u240D\u240Ax\r\nodd\u240D\r\n",
+         {"b1.mp3", both, "evil\r\nx.mp3", "odd\xE2\x90\x8D.mp3"},
+         PairOutcome::Unchanged},
+    };
+    for (const Case& c : cases) {
+        const RenamePlan plan = planRenames(listing, c.text);
+        ASSERT_EQ(plan.stop, RenameStop::None) << c.what;
+        ASSERT_EQ(plan.pairs.size(), 4U) << c.what;
+        EXPECT_EQ(plan.pairs[1].outcome, c.bothOutcome) << c.what;
+        if (c.bothOutcome == PairOutcome::Refused) {
+            EXPECT_NE(plan.pairs[1].reason.find("stand-ins"), std::string::npos) << c.what;
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(plan.pairs[i].to.filename().native(), c.expected[i]) << c.what << i;
+        }
+    }
+
+    // The run renames them so, the refused one aside.
+    const RenameReport report = executeRenames(planRenames(listing, cases[0].text));
+    EXPECT_EQ(report.renamed, 3);
+    ASSERT_EQ(report.failures.size(), 1U);
+    EXPECT_EQ(report.failures[0].pair, 1U);
+    EXPECT_EQ(entriesOf(dir.path()), (Names{"b1.mp3", both, "good\r\ny.mp3",
+                                            "odd\xE2\x90\x8D"
+                                            "2.mp3"}));
+}
+
+} // namespace
+} // namespace l2h

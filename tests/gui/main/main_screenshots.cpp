@@ -1,5 +1,6 @@
 // Saves pictures of the main window as a user sees it — with the built-in table, with a user
-// alphabet, and with a folder of Latin names loaded — to the folder given as the argument.
+// alphabet, with a folder of Latin names loaded, and with lines marked as predicted to fail —
+// to the folder given as the argument.
 // Run it on a real display (or under xvfb-run, see scripts/screenshots.sh); it is not a test.
 // With --dark the windows are drawn under a dark desktop theme.
 #include "core/alphabet/alphabet_file.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <cstdio>
@@ -47,6 +49,18 @@ int main(int argc, char** argv) {
         platform.yesNoAnswers.push_back(false);
         mainWindow.loadFolder();
         ok &= l2h::test::saveWindowShot(mainWindow, folder, "main-window.png");
+
+        // Two names made the same, and one that the folder's cover already holds.
+        home.write("Music/ΕΞΩΦΥΛΛΟ.mp3", "");
+        platform.yesNoAnswers.push_back(false);
+        mainWindow.loadFolderFromOutside(QString::fromStdString(music.string()));
+        auto* converted = mainWindow.findChild<QPlainTextEdit*>(QStringLiteral("Text2"));
+        QStringList lines = converted->toPlainText().split(QLatin1Char('\n'));
+        lines[2] = lines[1];
+        lines[5] = QStringLiteral("ΕΞΩΦΥΛΛΟ");
+        converted->setPlainText(lines.join(QLatin1Char('\n')));
+        QTest::qWait(200); // the marks follow a moment after the change
+        ok &= l2h::test::saveWindowShot(mainWindow, folder, "marked-lines.png");
     }
     {
         l2h::ui::AppContext context;

@@ -1,0 +1,285 @@
+// The main window's rename run: its undo journal, the lines marked as predicted to fail,
+// and the progress dialog with Cancel.
+#include "tests/gui/main/main_window_fixture.h"
+
+#include "core/files/journal.h"
+#include "gui/common/platform.h"
+
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolTip>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace l2h::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::MessageStyle;
+
+// The newest run in the test's journal folder.
+RunSummary newestRun() {
+    const std::vector<RunSummary> runs = listRuns();
+    return runs.empty() ? RunSummary{} : runs.front();
+}
+
+std::set<std::string> fileNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Points XDG_STATE_HOME somewhere else for as long as it lives.
+class StateHome {
+public:
+    explicit StateHome(const fs::path& path) {
+        if (const char* old = std::getenv("XDG_STATE_HOME")) {
+            m_old = old;
+            m_had = true;
+        }
+        ::setenv("XDG_STATE_HOME", path.c_str(), 1);
+    }
+    ~StateHome() {
+        if (m_had) {
+            ::setenv("XDG_STATE_HOME", m_old.c_str(), 1);
+        } else {
+            ::unsetenv("XDG_STATE_HOME");
+        }
+    }
+    StateHome(const StateHome&) = delete;
+    StateHome& operator=(const StateHome&) = delete;
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+class RenameRunTest : public MainWindowTest {
+protected:
+    QPlainTextEdit* converted() const { return control<QPlainTextEdit>("Text2"); }
+    void clickRename() { QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton); }
+
+    // The lines of Text2 marked as failing, after the pending marking ran.
+    std::vector<int> markedLines() const {
+        QApplication::processEvents();
+        std::vector<int> lines;
+        for (const QTextEdit::ExtraSelection& mark : converted()->extraSelections()) {
+            EXPECT_TRUE(mark.format.property(QTextFormat::FullWidthSelection).toBool());
+            EXPECT_EQ(mark.format.background().color(), QColor(255, 196, 196));
+            lines.push_back(mark.cursor.blockNumber());
+        }
+        return lines;
+    }
+
+    // The tooltip shown when the pointer rests on `line` of Text2 (empty: none).
+    QString tooltipOnLine(int line) const {
+        QPlainTextEdit* list = converted();
+        const QTextCursor cursor(list->document()->findBlockByNumber(line));
+        const QPoint at = list->cursorRect(cursor).center() + QPoint(20, 0);
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+        // hideText() lets the tip linger a moment; the next probe must start without one.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qstrcmp(widget->metaObject()->className(), "QTipLabel") == 0) {
+                widget->close();
+            }
+        }
+        return text;
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// The journal
+
+TEST_F(RenameRunTest, ARenameIsJournaledWithTheWindowsOptions) {
+    dir.write("a1.mp3");
+    dir.write("b1.mp3");
+    show();
+    loadFromPicture(dir.path());
+    control<QRadioButton>("Option1_2")->click(); // lower case
+    typeText(control<QLineEdit>("text3_0"), QStringLiteral("1"));
+    typeText(control<QLineEdit>("text3_1"), QStringLiteral("2"));
+    clickRename();
+
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(fileNames(dir.path()), (std::set<std::string>{"α2.mp3", "β2.mp3"}));
+    const RunSummary run = newestRun();
+    EXPECT_EQ(run.options, "Latin2Hellas --forward --lower --find 1 --replace 2 --filter *.mp3");
+    EXPECT_EQ(run.folder, fs::canonical(dir.path()).string());
+    EXPECT_EQ(run.intents, 2U);
+    EXPECT_EQ(run.done, 2U);
+    EXPECT_TRUE(run.endedCleanly);
+}
+
+TEST_F(RenameRunTest, WithoutItsJournalNothingIsRenamed) {
+    const fs::path file = dir.write("a1.mp3");
+    const fs::path notAFolder = dir.write("state", "a file where the journal folder would go");
+    show();
+    loadFromPicture(dir.path());
+    const std::size_t runsBefore = listRuns().size();
+    {
+        const StateHome broken(notAFolder);
+        clickRename();
+    }
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_TRUE(platform.messages[0].text.startsWith(
+        QStringLiteral("The undo journal could not be written, so nothing was renamed: ")))
+        << platform.messages[0].text.toStdString();
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::Critical);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(platform.folderChooserTitles.size(), 1); // no reload
+    EXPECT_EQ(listText("Text1"), QStringLiteral("a1\r\n"));
+    EXPECT_EQ(listRuns().size(), runsBefore);
+
+    // A run that renames nothing needs no journal.
+    converted()->setPlainText(QStringLiteral("a1\n"));
+    platform.messages.clear();
+    {
+        const StateHome broken(notAFolder);
+        clickRename();
+    }
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_TRUE(fs::exists(file));
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines predicted to fail
+
+TEST_F(RenameRunTest, LinesPredictedToFailAreMarkedWithTheirReasons) {
+    const fs::path first = dir.write("a1.mp3");
+    dir.write("b1.mp3");
+    dir.write("c1.mp3");
+    dir.write("d1.mp3");
+    fs::create_directory(dir.path() / "taken.mp3"); // not listed: it is a folder
+    show();
+    loadFromPicture(dir.path());
+    EXPECT_EQ(markedLines(), std::vector<int>{});
+
+    converted()->setPlainText(QStringLiteral("same\nsame\ntaken\nfour\n"));
+    QTRY_COMPARE(markedLines(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(tooltipOnLine(0), QString());
+    EXPECT_EQ(tooltipOnLine(1), QStringLiteral("the new name of %1 too, earlier in the list")
+                                    .arg(QString::fromStdString(first.string())));
+    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("taken.mp3 exists already"));
+    EXPECT_EQ(tooltipOnLine(3), QString());
+
+    // Typing on the second line removes its collision; the marks follow.
+    QTextCursor cursor(converted()->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    converted()->setTextCursor(cursor);
+    typeText(converted(), QStringLiteral("2"));
+    QTRY_COMPARE(markedLines(), std::vector<int>{2});
+    EXPECT_EQ(tooltipOnLine(1), QString());
+    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("taken.mp3 exists already"));
+
+    // The run does what the marks said: the marked line fails, the others are renamed.
+    clickRename();
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_TRUE(platform.messages[0].text.startsWith(QStringLiteral("3 Files Renamed")));
+    EXPECT_EQ(fileNames(dir.path()),
+              (std::set<std::string>{"same.mp3", "same2.mp3", "c1.mp3", "four.mp3", "taken.mp3"}));
+    EXPECT_EQ(markedLines(), std::vector<int>{}); // the reloaded list
+}
+
+TEST_F(RenameRunTest, AnOptionChangeMarksAgain) {
+    dir.write("ab.mp3");
+    dir.write("xb.mp3");
+    show();
+    loadFromPicture(dir.path());
+    EXPECT_EQ(markedLines(), std::vector<int>{});
+    auto* found = control<QLineEdit>("text3_0");
+    typeText(found, QStringLiteral("x"));
+    typeText(control<QLineEdit>("text3_1"), QStringLiteral("a"));
+    QTRY_COMPARE(markedLines(), std::vector<int>{1}); // both names are now the same
+    found->clear();
+    QTRY_COMPARE(markedLines(), std::vector<int>{});
+}
+
+// ---------------------------------------------------------------------------------------
+// Names that hold line breaks
+
+TEST_F(RenameRunTest, ANameWithALineBreakStaysOnOneLineAndIsRenamedLikeTheOthers) {
+    dir.write("a1.mp3");
+    dir.write("evil\r\nx.mp3");
+    dir.write("z1.mp3");
+    show();
+    loadFromPicture(dir.path());
+    EXPECT_EQ(listText("Text1"), q(u"a1\r\nevil\u240D\u240Ax\r\nz1\r\n"));
+    EXPECT_EQ(listText("Text2"), q(u"Α1\r\nΕΝΙΛ\u240D\u240AΧ\r\nΖ1\r\n"));
+    EXPECT_EQ(markedLines(), std::vector<int>{});
+
+    clickRename();
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(fileNames(dir.path()), (std::set<std::string>{"Α1.mp3", "ΕΝΙΛ\r\nΧ.mp3", "Ζ1.mp3"}));
+    EXPECT_EQ(listText("Text1"), q(u"Α1\r\nΕΝΙΛ\u240D\u240AΧ\r\nΖ1\r\n"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Progress and Cancel
+
+TEST_F(RenameRunTest, CancelStopsTheRunAndTheReportSaysHowFarItGot) {
+    constexpr int kFiles = 6000;
+    for (int i = 0; i < kFiles; ++i) {
+        dir.write("f" + std::to_string(100000 + i) + ".mp3");
+    }
+    show();
+    loadFromPicture(dir.path());
+    window->setProgressDelay(std::chrono::milliseconds(0));
+
+    // Cancel as soon as the dialog is up.
+    int dialogMaximum = -1;
+    QTimer canceller;
+    canceller.setInterval(0);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(widget);
+            if (dialog != nullptr && dialog->isVisible()) {
+                EXPECT_TRUE(dialog->isModal());
+                dialogMaximum = dialog->maximum();
+                dialog->cancel();
+                canceller.stop();
+            }
+        }
+    });
+    canceller.start();
+    clickRename();
+    canceller.stop();
+
+    EXPECT_EQ(dialogMaximum, kFiles);
+    ASSERT_EQ(platform.messages.size(), 1U);
+    const RunSummary run = newestRun();
+    ASSERT_GT(run.done, 0U);
+    ASSERT_LT(run.done, static_cast<std::size_t>(kFiles));
+    const QString done = QString::number(run.done);
+    EXPECT_EQ(platform.messages[0].text,
+              done + QStringLiteral(" Files Renamed\r\n\r\nThe renaming was cancelled after ") +
+                  done + QStringLiteral(" of %1 files.\r\n").arg(kFiles));
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::Information);
+    EXPECT_TRUE(run.endedCleanly);
+    EXPECT_EQ(run.intents, run.done);
+
+    // The folder was reloaded: the first files renamed, the rest as they were.
+    std::size_t renamed = 0;
+    for (const std::string& name : fileNames(dir.path())) {
+        renamed += name[0] != 'f' ? 1 : 0;
+    }
+    EXPECT_EQ(renamed, run.done);
+    EXPECT_EQ(window->listedPaths().size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+} // namespace l2h::test

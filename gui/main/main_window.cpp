@@ -1,7 +1,9 @@
 #include "gui/main/main_window.h"
 
+#include "core/alphabet/codepage.h"
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
+#include "core/files/undo.h"
 #include "core/system/file_error.h"
 #include "gui/about/about_box.h"
 #include "gui/alphabet/alphabet_editor.h"
@@ -15,6 +17,7 @@
 #include "gui/folder_menu/folder_menu_window.h"
 #include "gui/spell/spell_command.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -30,8 +33,10 @@
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -39,6 +44,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -85,8 +91,9 @@ std::filesystem::path toPath(const QString& text) {
 // dialog paint and take its Cancel click.
 class RenameProgress {
 public:
-    RenameProgress(QWidget* parent, std::chrono::milliseconds delay)
-        : m_parent(parent), m_delay(delay) {
+    RenameProgress(QWidget* parent, std::chrono::milliseconds delay,
+                   QString doneText = QStringLiteral("%1 of %2 files renamed"))
+        : m_parent(parent), m_delay(delay), m_doneText(std::move(doneText)) {
         m_clock.start();
     }
     ~RenameProgress() { delete m_dialog; }
@@ -109,7 +116,7 @@ public:
             m_dialog->show();
         }
         m_dialog->setValue(static_cast<int>(done));
-        m_dialog->setLabelText(QStringLiteral("%1 of %2 files renamed").arg(done).arg(total));
+        m_dialog->setLabelText(m_doneText.arg(done).arg(total));
         QCoreApplication::processEvents();
         return !m_dialog->wasCanceled();
     }
@@ -119,6 +126,7 @@ public:
 private:
     QWidget* m_parent;
     std::chrono::milliseconds m_delay;
+    QString m_doneText;
     QElapsedTimer m_clock;
     QProgressDialog* m_dialog = nullptr;
 };
@@ -250,6 +258,8 @@ void MainWindow::createControls() {
     m_nameList->setContextMenuPolicy(Qt::NoContextMenu);
     m_convertedList = makeList("Text2", false);
     setFixedTextBoxColours(m_convertedList, Qt::black, QColor(192, 192, 255));
+    // The list's own edit menu, with a way back from the last rename at its top.
+    m_convertedList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_extraFrame = new QGroupBox(QStringLiteral("Extra Replace String : "), this);
     named(m_extraFrame, "Frame1");
@@ -398,6 +408,11 @@ void MainWindow::connectHandlers() {
             [this] { openAboutBox(this, m_context); });
     connect(m_reloadButton, &QPushButton::clicked, this, [this] { reloadClicked(); });
     connect(m_renameButton, &QPushButton::clicked, this, [this] { renameClicked(); });
+    connect(m_convertedList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showConvertedListMenu(at); });
+    auto* undoShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this,
+                                       [this] { undoLastRename(); });
+    undoShortcut->setObjectName(QStringLiteral("UndoLastRenameShortcut"));
     connect(m_exitButton, &QPushButton::clicked, this, [this] { close(); });
     connect(m_alphabetButton, &QPushButton::clicked, this,
             [this] { openAlphabetEditor(*this, m_context); });
@@ -712,6 +727,90 @@ void MainWindow::renameClicked() {
     }
     m_windowTag = WindowTag::Reload;
     loadFolder();
+}
+
+void MainWindow::showConvertedListMenu(const QPoint& at) {
+    QMenu* menu = m_convertedList->createStandardContextMenu(at);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* undo = new QAction(QStringLiteral("Undo Last Rename"), menu);
+    undo->setObjectName(QStringLiteral("UndoLastRename"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    connect(undo, &QAction::triggered, this, [this] { undoLastRename(); });
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    menu->insertAction(first, undo);
+    menu->insertSeparator(first);
+    menu->popup(m_convertedList->viewport()->mapToGlobal(at));
+}
+
+void MainWindow::undoLastRename() {
+    std::optional<RunSummary> run;
+    try {
+        run = runToUndo();
+    } catch (const FileError& error) {
+        platform().showMessage(this,
+                               QStringLiteral("The undo journal cannot be read: %1: %2")
+                                   .arg(QString::fromStdString(error.path().string()),
+                                        QString::fromStdString(error.description())),
+                               MessageStyle::Critical);
+        return;
+    }
+    if (!run) {
+        platform().showMessage(this, QStringLiteral("There is no rename to undo."),
+                               MessageStyle::Information);
+        return;
+    }
+    const QString folder = QString::fromStdU16String(fileNameToText(run->folder));
+    if (!platform().askYesNo(this, QStringLiteral("Undo the last rename: %1 files in %2?")
+                                       .arg(filesToUndo(*run))
+                                       .arg(folder))) {
+        return;
+    }
+    m_markTimer->stop();
+    showHourglass();
+    UndoReport report;
+    try {
+        RenameProgress progress(this, m_progressDelay, QStringLiteral("%1 of %2 files restored"));
+        UndoOptions options;
+        options.progress = [&](std::size_t done, std::size_t total) {
+            const bool wasShown = progress.shown();
+            const bool goOn = progress.update(done, total);
+            if (progress.shown() && !wasShown) {
+                restoreDefaultPointer();
+            }
+            return goOn;
+        };
+        report = undoRun(run->id, options);
+    } catch (const FileError& error) {
+        restoreDefaultPointer();
+        platform().showMessage(this,
+                               QStringLiteral("Nothing was undone: %1: %2")
+                                   .arg(QString::fromStdString(error.path().string()),
+                                        QString::fromStdString(error.description())),
+                               MessageStyle::Critical);
+        return;
+    }
+    restoreDefaultPointer();
+    QString message = fromU16(undoReportMessage(report));
+    if (report.stopped) {
+        if (message.isEmpty()) {
+            message = QStringLiteral("%1 Files Restored\r\n").arg(report.restored);
+        }
+        message += QStringLiteral("\r\n") +
+                   (report.stopReason.empty()
+                        ? QStringLiteral("The undo was cancelled before its last file.")
+                        : QString::fromStdString(report.stopReason)) +
+                   QStringLiteral("\r\n");
+    }
+    if (!message.isEmpty()) {
+        platform().showMessage(this, message,
+                               report.failures.empty() && report.stopReason.empty()
+                                   ? MessageStyle::Information
+                                   : MessageStyle::Critical);
+    }
+    if (!m_folderBox->text().isEmpty() && folderExists(m_folderBox->text())) {
+        m_windowTag = WindowTag::Reload;
+        loadFolder();
+    }
 }
 
 std::string MainWindow::journalOptions() const {

@@ -70,6 +70,8 @@ public:
     // Loads `folder` as the command line does: the folder box, the sub-folder question, the
     // load. Used by the command line and by a folder dropped onto the window.
     void loadFolderFromOutside(const QString& folder);
+    // "Undo Last Rename": asks, takes the last journaled rename back, reports and reloads.
+    void undoLastRename();
 
     // State, for the other windows and for tests.
     Direction direction() const { return m_options.direction(); }
@@ -114,6 +116,7 @@ private:
     void activated();
     void reloadClicked();
     void renameClicked();
+    void showConvertedListMenu(const QPoint& at);
     // The text of the run's undo journal header: how the names were made.
     std::string journalOptions() const;
     // Marks the lines of Text2 whose rename is predicted to fail, with their reasons.

@@ -7,6 +7,7 @@
 
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -279,6 +282,67 @@ TEST_F(RenameRunTest, CancelStopsTheRunAndTheReportSaysHowFarItGot) {
     EXPECT_EQ(renamed, run.done);
     EXPECT_EQ(window->listedPaths().size(), static_cast<std::size_t>(kFiles));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(RenameRunTest, UndoLastRenameAsksThenTakesTheRenameBackAndReloads) {
+    const TempDir state;
+    const StateHome home(state.path());
+    dir.write("a1.mp3", "first");
+    dir.write("b1.mp3", "second");
+    show();
+    loadFromPicture(dir.path());
+    clickRename();
+    ASSERT_EQ(fileNames(dir.path()), (std::set<std::string>{"Α1.mp3", "Β1.mp3"}));
+
+    // No: nothing moves.
+    platform.yesNoAnswers.push_back(false);
+    window->undoLastRename();
+    ASSERT_EQ(platform.questions.size(), 2); // the sub-folder question, then this one
+    EXPECT_EQ(platform.questions.back(),
+              QStringLiteral("Undo the last rename: 2 files in %1?")
+                  .arg(QString::fromStdString(fs::canonical(dir.path()).string())));
+    EXPECT_EQ(fileNames(dir.path()), (std::set<std::string>{"Α1.mp3", "Β1.mp3"}));
+
+    // Yes: both names come back, no message, and the lists show them again.
+    platform.yesNoAnswers.push_back(true);
+    window->undoLastRename();
+    EXPECT_TRUE(platform.messages.empty())
+        << messageTexts().join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(fileNames(dir.path()), (std::set<std::string>{"a1.mp3", "b1.mp3"}));
+    std::ifstream restored(dir.path() / "a1.mp3");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), "first");
+    EXPECT_EQ(listText("Text1"), QStringLiteral("a1\r\nb1\r\n"));
+
+    // Once undone there is nothing left: said, and nothing asked.
+    window->undoLastRename();
+    EXPECT_EQ(platform.questions.size(), 3);
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
+}
+
+TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {
+    const TempDir state;
+    const StateHome home(state.path());
+    show();
+    auto* list = converted();
+    list->customContextMenuRequested(QPoint(5, 5));
+    QMenu* menu = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<QMenu*>(widget); found != nullptr && found->isVisible()) {
+            menu = found;
+        }
+    }
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Undo Last Rename"));
+    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    menu->actions().first()->trigger();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
+    menu->close();
+
+    platform.messages.clear();
+    control<QPushButton>("Command2")->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
 }
 
 } // namespace

@@ -343,6 +343,12 @@ TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {
     control<QPushButton>("Command2")->setFocus();
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
+
+    // In the converted list the keys stay its own redo of typing.
+    platform.messages.clear();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(platform.messages.empty());
 }
 
 } // namespace

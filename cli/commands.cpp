@@ -387,6 +387,9 @@ Outcome runRename(const Invocation& invocation, Output& out) {
 
     // Every run that renames anything is journaled first, so that `l2h undo` can take it back
     // even after a crash; without a journal nothing is renamed.
+    // From here on an interrupt stops the run after the present file instead of ending the
+    // program, so that the journal and the report come out whole.
+    const InterruptGuard interrupt;
     std::optional<JournalWriter> journal;
     if (std::any_of(plan.pairs.begin(), plan.pairs.end(),
                     [](const RenamePair& pair) { return pair.outcome == PairOutcome::Rename; })) {
@@ -397,7 +400,6 @@ Outcome runRename(const Invocation& invocation, Output& out) {
         }
     }
     ProgressLine progress(plan.pairs.size(), "renaming");
-    const InterruptGuard interrupt;
     ExecuteOptions options;
     options.journal = journal ? &*journal : nullptr;
     options.progress = [&](std::size_t done, std::size_t total) {

@@ -7,6 +7,7 @@
 //
 // The suite runs a small count; scripts/kill-test.sh runs the long one through the same test
 // with L2H_KILL_FILES, L2H_KILL_COUNT and L2H_KILL_SEED, and prints the figures below.
+#include "core/files/journal.h"
 #include "tests/cli/run_l2h.h"
 #include "tests/reliability/folder_snapshot.h"
 #include "tests/support/temp_dir.h"
@@ -281,6 +282,48 @@ TEST(KillTest, ARenameKilledAtAnyMomentLosesAndDuplicatesNothing) {
                 figures.undoKills, figures.restored, figures.fullUndoMs);
     testing::Test::RecordProperty("kills", figures.kills);
     testing::Test::RecordProperty("killed_mid_rename", figures.killedMidRename);
+}
+
+// Ctrl+C in the middle of a run: l2h stops after the present file, says so, exits 1, and
+// its journal ends cleanly, so that an undo gives back exactly the original folder.
+TEST(InterruptTest, AnInterruptedRunStopsCleanlyAndUndoesExactly) {
+    test::TempDir root;
+    const fs::path folder = root.path() / "music";
+    makeFolder(folder, fromEnvironment("L2H_INTERRUPT_FILES", 20000));
+    test::TempDir state;
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    const fs::path journals = state.path() / "latin2hellas" / "journal";
+    const Snapshot original = test::snapshotOf(folder);
+
+    const pid_t pid = spawnL2h({"rename", "--forward", folder.native()});
+    ASSERT_GT(pid, 0);
+    // Wait until the renaming has begun: the journal holds its first intents.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    bool started = false;
+    while (!started && Clock::now() < deadline) {
+        const auto runs = listRuns(journals);
+        started = !runs.empty() && runs.front().intents > 0;
+        if (!started) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    ::kill(pid, SIGINT);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(started) << "the run never began to rename";
+    ASSERT_TRUE(WIFEXITED(status)) << "l2h did not stop by itself on SIGINT";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    const auto runs = listRuns(journals);
+    ASSERT_EQ(runs.size(), 1U);
+    EXPECT_TRUE(runs.front().endedCleanly);
+    EXPECT_LT(runs.front().done, original.size()) << "the run was not interrupted";
+    EXPECT_NE(test::snapshotOf(folder), original);
+
+    const auto undo = test::runL2h({"undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(test::snapshotOf(folder), original);
 }
 
 } // namespace

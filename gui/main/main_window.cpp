@@ -131,6 +131,19 @@ private:
     QProgressDialog* m_dialog = nullptr;
 };
 
+// The core's progress callback over `progress`. `onShown` runs once, when the dialog
+// appears: from then on it takes clicks, so the pointer is no longer the hourglass.
+template <class OnShown> auto progressCallback(RenameProgress& progress, OnShown onShown) {
+    return [&progress, onShown](std::size_t done, std::size_t total) {
+        const bool wasShown = progress.shown();
+        const bool goOn = progress.update(done, total);
+        if (progress.shown() && !wasShown) {
+            onShown();
+        }
+        return goOn;
+    };
+}
+
 // A folder dragged from a file manager: exactly one local folder.
 QString droppedFolder(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls()) {
@@ -697,15 +710,7 @@ void MainWindow::renameClicked() {
         RenameProgress progress(this, m_progressDelay);
         ExecuteOptions options;
         options.journal = journal ? &*journal : nullptr;
-        options.progress = [&](std::size_t done, std::size_t total) {
-            const bool wasShown = progress.shown();
-            const bool goOn = progress.update(done, total);
-            if (progress.shown() && !wasShown) {
-                // The dialog takes clicks: the pointer is no longer the hourglass.
-                restoreDefaultPointer();
-            }
-            return goOn;
-        };
+        options.progress = progressCallback(progress, [this] { restoreDefaultPointer(); });
         report = executeRenames(plan, options);
     }
     const int journalError = journal ? journal->close() : 0;
@@ -771,14 +776,7 @@ void MainWindow::undoLastRename() {
     try {
         RenameProgress progress(this, m_progressDelay, QStringLiteral("%1 of %2 files restored"));
         UndoOptions options;
-        options.progress = [&](std::size_t done, std::size_t total) {
-            const bool wasShown = progress.shown();
-            const bool goOn = progress.update(done, total);
-            if (progress.shown() && !wasShown) {
-                restoreDefaultPointer();
-            }
-            return goOn;
-        };
+        options.progress = progressCallback(progress, [this] { restoreDefaultPointer(); });
         report = undoRun(run->id, options);
     } catch (const FileError& error) {
         restoreDefaultPointer();

@@ -27,7 +27,8 @@ std::string contentOf(const fs::path& path) {
 bool listedAsMounted(const fs::path& folder) {
     std::ifstream table("/proc/self/mountinfo");
     for (std::string line; std::getline(table, line);) {
-        if (line.find(" " + folder.string() + " ") != std::string::npos) {
+        const std::string field = std::string(" ").append(folder.string()).append(" ");
+        if (line.find(field) != std::string::npos) {
             return true;
         }
     }

@@ -227,7 +227,8 @@ TEST(FolderBudget, FoldersPastTheOpenFileLimitAreOpenedAgainBeneathTheRoot) {
     constexpr int kFolders = 100;
     std::u16string converted;
     for (int i = 0; i < kFolders; ++i) {
-        dir.write("f" + std::to_string(1000 + i) + "/a.mp3", std::to_string(i));
+        dir.write(std::string("f").append(std::to_string(1000 + i)).append("/a.mp3"),
+                  std::to_string(i));
     }
     const Listing listing = listFiles(dir.path(), "*.mp3", true);
     for (std::size_t i = 0; i < listing.paths.size(); ++i) {
@@ -241,7 +242,8 @@ TEST(FolderBudget, FoldersPastTheOpenFileLimitAreOpenedAgainBeneathTheRoot) {
     EXPECT_EQ(report.renamed, kFolders);
     EXPECT_TRUE(report.failures.empty()) << toUtf8(reportMessage(report));
     for (int i = 0; i < kFolders; ++i) {
-        EXPECT_EQ(entriesOf(dir.path() / ("f" + std::to_string(1000 + i))), Names{"b.mp3"});
+        EXPECT_EQ(entriesOf(dir.path() / std::string("f").append(std::to_string(1000 + i))),
+                  Names{"b.mp3"});
     }
 }
 

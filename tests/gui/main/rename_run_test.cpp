@@ -236,7 +236,7 @@ TEST_F(RenameRunTest, ANameWithALineBreakStaysOnOneLineAndIsRenamedLikeTheOthers
 TEST_F(RenameRunTest, CancelStopsTheRunAndTheReportSaysHowFarItGot) {
     constexpr int kFiles = 6000;
     for (int i = 0; i < kFiles; ++i) {
-        dir.write("f" + std::to_string(100000 + i) + ".mp3");
+        dir.write(std::string("f").append(std::to_string(100000 + i)).append(".mp3"));
     }
     show();
     loadFromPicture(dir.path());

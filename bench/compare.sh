@@ -36,6 +36,9 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/l2h-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The benchmark's rename runs keep their undo journals here, so that they never push the
+# user's own runs out of the journal folder.
+export XDG_STATE_HOME=$work/state
 
 # Seconds taken by the best of N runs of a command (its output discarded).
 best_of() {

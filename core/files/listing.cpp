@@ -227,6 +227,22 @@ void openFoldersOf(Listing& listing) {
     listing.folders = std::move(folders);
 }
 
+namespace {
+
+// The text of every path the walk found, in the walk's order.
+TextBuffer decodedTexts(const detail::PathBuffer& found) {
+    TextBuffer texts;
+    // Each byte decodes to at most one code unit, in UTF-8 as in Windows-1253.
+    texts.reserve(found.size(), found.totalUnits());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        // pathToText on a whole path is the decoding of its bytes as one file name.
+        texts.add(fileNameToText(found[i]));
+    }
+    return texts;
+}
+
+} // namespace
+
 Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
                   bool includeSubFolders, LineBreaks lineBreaks) {
     detail::PathBuffer found;
@@ -234,11 +250,7 @@ Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
     std::vector<std::uint32_t> folderOf;
     detail::FolderHandles handles{*folders, folderOf};
     detail::collectInto(found, folder.native(), filter, includeSubFolders, &handles);
-    TextBuffer texts;
-    texts.reserve(found.size(), found.totalUnits());
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        texts.add(fileNameToText(found[i]));
-    }
+    const TextBuffer texts = decodedTexts(found);
     const auto bytesOf = [&](std::size_t i) { return found[i]; };
     const auto order = sortedOrder(texts, bytesOf);
     Listing listing;
@@ -258,13 +270,7 @@ ListingText collectListingText(const std::filesystem::path& folder, std::string_
                                bool includeSubFolders) {
     detail::PathBuffer found;
     detail::collectInto(found, folder.native(), filter, includeSubFolders);
-    TextBuffer texts;
-    // Each byte decodes to at most one code unit, in UTF-8 as in Windows-1253.
-    texts.reserve(found.size(), found.totalUnits());
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        // pathToText on a whole path is the decoding of its bytes as one file name.
-        texts.add(fileNameToText(found[i]));
-    }
+    const TextBuffer texts = decodedTexts(found);
     const auto bytesOf = [&](std::size_t i) { return found[i]; };
     const auto order = sortedOrder(texts, bytesOf);
     ListingText listing;

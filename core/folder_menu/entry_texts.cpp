@@ -19,6 +19,117 @@ bool hasControlCharacter(std::string_view s) {
     return false;
 }
 
+// What the versions before the mark wrote, kept word for word to recognise those files.
+std::string olderEntryText(EntryKind kind, const FolderMenuEntry& entry) {
+    const std::string label = escapeDesktopValue(entry.label);
+    const std::string exec = escapeDesktopValue(quoteExecArgument(entry.program.string()));
+    std::string text;
+    switch (kind) {
+    case EntryKind::Dolphin:
+        text += "[Desktop Entry]\n";
+        text += "Type=Service\n";
+        text += "Name=" + label + "\n";
+        text += "MimeType=inode/directory;\n";
+        text += "Actions=openFolder;\n";
+        text += "X-KDE-Priority=TopLevel\n";
+        text += "\n";
+        text += "[Desktop Action openFolder]\n";
+        text += "Name=" + label + "\n";
+        text += "Icon=folder\n";
+        text += "Exec=" + exec + " %f\n";
+        break;
+    case EntryKind::NautilusScript:
+    case EntryKind::CajaScript:
+        text += "#!/bin/sh\n";
+        text += "# " + entry.label + ": opens the chosen folder in the program below.\n";
+        text += "# The folder comes from the file manager's list of selected paths (absolute, "
+                "one\n";
+        text += "# a line), never from the arguments, which are names relative to the "
+                "current\n";
+        text += "# folder. It is passed on as one quoted argument and never read as shell "
+                "text.\n";
+        text += "nl='\n'\n";
+        text += kind == EntryKind::NautilusScript
+                    ? "folder=${NAUTILUS_SCRIPT_SELECTED_FILE_PATHS%%\"$nl\"*}\n"
+                    : "folder=${CAJA_SCRIPT_SELECTED_FILE_PATHS%%\"$nl\"*}\n";
+        text += "case $folder in\n";
+        text += "/*) ;;\n";
+        text += "*) exit 0 ;;\n";
+        text += "esac\n";
+        text += "[ -d \"$folder\" ] || exit 0\n";
+        text += "exec " + quoteShellWord(entry.program.string()) + " \"$folder\"\n";
+        break;
+    case EntryKind::Nemo:
+        text += "[Nemo Action]\n";
+        text += "Name=" + label + "\n";
+        text += "Comment=" + label + "\n";
+        text += "Exec=" + exec + " %F\n";
+        text += "Icon-Name=folder\n";
+        text += "Selection=s\n";
+        text += "Extensions=dir;\n";
+        break;
+    case EntryKind::FileManager:
+        text += "[Desktop Entry]\n";
+        text += "Type=Action\n";
+        text += "Name=" + label + "\n";
+        text += "Icon=folder\n";
+        text += "Profiles=folder;\n";
+        text += "\n";
+        text += "[X-Action-Profile folder]\n";
+        text += "MimeTypes=inode/directory;\n";
+        text += "Exec=" + exec + " %f\n";
+        break;
+    }
+    return text;
+}
+
+// The inverses of the quoting below, lenient: a caller writes the text again and compares.
+std::string unescapeDesktopValue(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const char c = value[++i];
+        out += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+
+std::optional<std::string> unquoteExecArgument(std::string_view quoted) {
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') {
+        return std::nullopt;
+    }
+    quoted = quoted.substr(1, quoted.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 1 < quoted.size()) {
+            ++i;
+        }
+        out += quoted[i];
+    }
+    return out;
+}
+
+std::optional<std::string> unquoteShellWord(std::string_view quoted) {
+    if (quoted.size() < 2 || quoted.front() != '\'' || quoted.back() != '\'') {
+        return std::nullopt;
+    }
+    quoted = quoted.substr(1, quoted.size() - 2);
+    std::string out;
+    constexpr std::string_view kQuote = "'\\''";
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted.substr(i).starts_with(kQuote)) {
+            out += '\'';
+            i += kQuote.size() - 1;
+        } else {
+            out += quoted[i];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<std::string> unsupportedProgramReason(const fs::path& program) {
@@ -159,29 +270,80 @@ std::string entryId(std::string_view label) {
     return "l2h-" + slug;
 }
 
+std::string escapeDesktopListItem(std::string_view item) {
+    std::string out;
+    for (const char c : escapeDesktopValue(item)) {
+        if (c == ';') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string entryMark(std::string_view label) {
+    return "# Written by Latin2Hellas (" + entryId(label) +
+           "); its \"Explorer contex menu\" window replaces or removes it.";
+}
+
+bool carriesEntryMark(std::string_view text, std::string_view label) {
+    const std::string mark = entryMark(label);
+    for (std::size_t at = 0; (at = text.find(mark, at)) != std::string_view::npos;
+         at += mark.size()) {
+        const std::size_t end = at + mark.size();
+        if ((at == 0 || text[at - 1] == '\n') && (end == text.size() || text[end] == '\n')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string dolphinServiceMenuText(const FolderMenuEntry& entry) {
+    const std::string program = entry.program.string();
     std::string text;
+    text += entryMark(entry.label) + "\n";
     text += "[Desktop Entry]\n";
     text += "Type=Service\n";
     text += "Name=" + escapeDesktopValue(entry.label) + "\n";
     text += "MimeType=inode/directory;\n";
     text += "Actions=openFolder;\n";
     text += "X-KDE-Priority=TopLevel\n";
+    // Dolphin leaves the menu out while the program is missing.
+    text += "TryExec=" + escapeDesktopValue(program) + "\n";
     text += "\n";
     text += "[Desktop Action openFolder]\n";
     text += "Name=" + escapeDesktopValue(entry.label) + "\n";
     text += "Icon=folder\n";
-    text += "Exec=" + escapeDesktopValue(quoteExecArgument(entry.program.string())) + " %f\n";
+    text += "Exec=" + escapeDesktopValue(quoteExecArgument(program)) + " %f\n";
     return text;
 }
 
 std::string folderScriptText(const FolderMenuEntry& entry, std::string_view selectionVariable) {
     std::string text;
     text += "#!/bin/sh\n";
+    text += entryMark(entry.label) + "\n";
     text += "# " + entry.label + ": opens the chosen folder in the program below.\n";
     text += "# The folder comes from the file manager's list of selected paths (absolute, one\n";
     text += "# a line), never from the arguments, which are names relative to the current\n";
     text += "# folder. It is passed on as one quoted argument and never read as shell text.\n";
+    text += "program=" + quoteShellWord(entry.program.string()) + "\n";
+    text += "# Scripts have no test for a missing program: once it is gone, say so.\n";
+    text += "if [ ! -f \"$program\" ] || [ ! -x \"$program\" ]; then\n";
+    text += "    message=\"Latin2Hellas is missing: $program cannot be found. Delete $0 to "
+            "remove this menu entry.\"\n";
+    text += "    printf '%s\\n' \"$message\" >&2\n";
+    text += "    if command -v zenity >/dev/null 2>&1; then\n";
+    text += "        zenity --error --no-markup --title=Latin2Hellas --text=\"$message\"\n";
+    text += "    elif command -v notify-send >/dev/null 2>&1; then\n";
+    text += "        # The body of a notification is markup.\n";
+    text +=
+        "        notify-send -- Latin2Hellas \"$(printf '%s' \"$message\" | sed -e 's/&/\\&amp;/g' "
+        "-e 's/</\\&lt;/g' -e 's/>/\\&gt;/g')\"\n";
+    text += "    elif command -v xmessage >/dev/null 2>&1; then\n";
+    text += "        printf '%s\\n' \"$message\" | xmessage -file -\n";
+    text += "    fi\n";
+    text += "    exit 127\n";
+    text += "fi\n";
     text += "nl='\n'\n";
     text += "folder=${" + std::string(selectionVariable) + "%%\"$nl\"*}\n";
     text += "case $folder in\n";
@@ -189,34 +351,89 @@ std::string folderScriptText(const FolderMenuEntry& entry, std::string_view sele
     text += "*) exit 0 ;;\n";
     text += "esac\n";
     text += "[ -d \"$folder\" ] || exit 0\n";
-    text += "exec " + quoteShellWord(entry.program.string()) + " \"$folder\"\n";
+    text += "exec \"$program\" \"$folder\"\n";
     return text;
 }
 
 std::string nemoActionText(const FolderMenuEntry& entry) {
+    const std::string program = entry.program.string();
     std::string text;
+    text += entryMark(entry.label) + "\n";
     text += "[Nemo Action]\n";
     text += "Name=" + escapeDesktopValue(entry.label) + "\n";
     text += "Comment=" + escapeDesktopValue(entry.label) + "\n";
-    text += "Exec=" + escapeDesktopValue(quoteExecArgument(entry.program.string())) + " %F\n";
+    text += "Exec=" + escapeDesktopValue(quoteExecArgument(program)) + " %F\n";
     text += "Icon-Name=folder\n";
     text += "Selection=s\n";
     text += "Extensions=dir;\n";
+    // Nemo leaves the action out while the program is missing.
+    text += "Dependencies=" + escapeDesktopListItem(program) + ";\n";
     return text;
 }
 
 std::string fileManagerActionText(const FolderMenuEntry& entry) {
+    const std::string program = entry.program.string();
+    // The test for a missing program, in the action and in its profile, as both may carry it.
+    const std::string tryExec = "TryExec=" + escapeDesktopValue(program) + "\n";
     std::string text;
+    text += entryMark(entry.label) + "\n";
     text += "[Desktop Entry]\n";
     text += "Type=Action\n";
     text += "Name=" + escapeDesktopValue(entry.label) + "\n";
     text += "Icon=folder\n";
     text += "Profiles=folder;\n";
+    text += tryExec;
     text += "\n";
     text += "[X-Action-Profile folder]\n";
     text += "MimeTypes=inode/directory;\n";
-    text += "Exec=" + escapeDesktopValue(quoteExecArgument(entry.program.string())) + " %f\n";
+    text += tryExec;
+    text += "Exec=" + escapeDesktopValue(quoteExecArgument(program)) + " %f\n";
     return text;
+}
+
+std::string entryText(EntryKind kind, const FolderMenuEntry& entry) {
+    switch (kind) {
+    case EntryKind::Dolphin:
+        return dolphinServiceMenuText(entry);
+    case EntryKind::NautilusScript:
+        return folderScriptText(entry, "NAUTILUS_SCRIPT_SELECTED_FILE_PATHS");
+    case EntryKind::CajaScript:
+        return folderScriptText(entry, "CAJA_SCRIPT_SELECTED_FILE_PATHS");
+    case EntryKind::Nemo:
+        return nemoActionText(entry);
+    case EntryKind::FileManager:
+        return fileManagerActionText(entry);
+    }
+    return {};
+}
+
+bool isUnmarkedEntryOfOlderVersion(EntryKind kind, std::string_view label, std::string_view text) {
+    // The older text is the same around the program's quoted path for every program: find
+    // that frame with a probe, read the path back from between it, and write the older
+    // text for that path again. Only a byte-for-byte match counts.
+    const bool script = kind == EntryKind::NautilusScript || kind == EntryKind::CajaScript;
+    const std::string probe = "/l2h-probe";
+    const std::string quotedProbe =
+        script ? quoteShellWord(probe) : escapeDesktopValue(quoteExecArgument(probe));
+    const std::string probeText = olderEntryText(kind, {std::string(label), probe});
+    const std::size_t at = probeText.rfind(quotedProbe);
+    if (at == std::string::npos) {
+        return false;
+    }
+    const std::string_view before = std::string_view(probeText).substr(0, at);
+    const std::string_view after = std::string_view(probeText).substr(at + quotedProbe.size());
+    if (text.size() < before.size() + after.size() || !text.starts_with(before) ||
+        !text.ends_with(after)) {
+        return false;
+    }
+    const std::string_view quoted =
+        text.substr(before.size(), text.size() - before.size() - after.size());
+    const std::optional<std::string> program =
+        script ? unquoteShellWord(quoted) : unquoteExecArgument(unescapeDesktopValue(quoted));
+    if (!program || unsupportedProgramReason(*program)) {
+        return false;
+    }
+    return olderEntryText(kind, {std::string(label), *program}) == text;
 }
 
 std::string thunarActionXml(const FolderMenuEntry& entry) {

@@ -2,7 +2,9 @@
 // Caja scripts, a Nemo action, a file-manager action (PCManFM, PCManFM-Qt) and a Thunar
 // custom action, each quoted by its format's rules, and the checks that refuse a label or a
 // program those formats cannot carry. None of them registers a MIME handler, so the program
-// never becomes the default for folders. Pure functions: nothing here touches a file.
+// never becomes the default for folders. Every file carries a mark line, so that the program
+// replaces and removes only files it wrote; each entry hides itself, or says so, once the
+// program is gone. Pure functions: nothing here touches a file.
 #pragma once
 
 #include <filesystem>
@@ -38,12 +40,30 @@ std::string escapeXml(std::string_view text);
 // The base of the file names and of Thunar's unique-id for a label ("l2h-open-in-...").
 std::string entryId(std::string_view label);
 
-// The file texts. `selectionVariable` names the environment variable through which the
-// file manager passes the selected paths to a script (NAUTILUS_/CAJA_SCRIPT_SELECTED_...).
+// A desktop-file string-list item: escaped as a value, with each ";" written as "\;".
+std::string escapeDesktopListItem(std::string_view item);
+
+// The comment line (without its line end) that marks a file as written by this program for
+// `label`. Thunar's uca.xml is shared and carries none: our action there is the one whose
+// unique-id is entryId(label).
+std::string entryMark(std::string_view label);
+// Whether `text` holds the mark for `label` as a line of its own.
+bool carriesEntryMark(std::string_view text, std::string_view label);
+
+// The entry files that are ours alone, one kind each.
+enum class EntryKind { Dolphin, NautilusScript, CajaScript, Nemo, FileManager };
+
+// The text of an entry file. The scripts take the folder from the environment variable
+// through which their file manager passes the selected paths (NAUTILUS_/CAJA_SCRIPT_...).
+std::string entryText(EntryKind kind, const FolderMenuEntry& entry);
 std::string dolphinServiceMenuText(const FolderMenuEntry& entry);
 std::string folderScriptText(const FolderMenuEntry& entry, std::string_view selectionVariable);
 std::string nemoActionText(const FolderMenuEntry& entry);
 std::string fileManagerActionText(const FolderMenuEntry& entry);
+
+// Whether `text` is, byte for byte, what the versions before the mark wrote for `label` and
+// some program the entries can carry: such a file is ours too, though it has no mark.
+bool isUnmarkedEntryOfOlderVersion(EntryKind kind, std::string_view label, std::string_view text);
 // One <action> element for uca.xml, unique-id entryId(label).
 std::string thunarActionXml(const FolderMenuEntry& entry);
 

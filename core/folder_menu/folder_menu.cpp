@@ -1,7 +1,8 @@
 #include "core/folder_menu/folder_menu.h"
 
 #include "core/system/executable.h"
-#include "core/system/file_error.h"
+
+#include <exception>
 
 namespace l2h::folder_menu {
 
@@ -10,7 +11,8 @@ namespace fs = std::filesystem;
 fs::path runningExecutable() {
     try {
         return executablePath();
-    } catch (const FileError&) {
+    } catch (const std::exception&) {
+        // Unknown (or no room to hold it): the install then refuses the empty path.
         return {};
     }
 }

@@ -16,7 +16,8 @@ namespace l2h::folder_menu {
 // The verb's text, which is also the menu entry's label.
 inline constexpr std::string_view kVerb = "Open in Latin2Hellas";
 
-// The running program: the executable's folder and its file name, from /proc/self/exe.
+// The running program: the executable's folder and its file name, from /proc/self/exe; empty
+// when it cannot be known.
 std::filesystem::path runningExecutable();
 
 // Writes the verb's entries for `executable`. A path the entries cannot carry is refused

@@ -2,16 +2,19 @@
 
 #include "core/folder_menu/thunar_actions.h"
 #include "core/system/atomic_file.h"
+#include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 #include "core/system/user_folders.h"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <sys/stat.h>
+#include <exception>
+#include <optional>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace l2h::folder_menu {
 
@@ -45,18 +48,126 @@ bool pathExists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path, int& errorNumber) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errorNumber = errno != 0 ? errno : EIO;
+// No entry of ours is anywhere near this size; a larger file is the user's.
+constexpr off_t kLargestEntry = 64 * 1024;
+// Thunar's list of actions is read whole; beyond this it is not one.
+constexpr off_t kLargestThunarFile = 16 * 1024 * 1024;
+
+// Reads the rest of `fd`, at most `limit` bytes. Returns 0 or the errno value.
+int readAll(int fd, std::string& text, off_t limit) {
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            return 0;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<off_t>(text.size()) > limit) {
+            return EFBIG;
+        }
+    }
+}
+
+// The whole of a regular file (through links), or nullopt with the error text for the user.
+std::optional<std::string> readRegularFile(const fs::path& path, std::string& error) {
+    // Without O_NONBLOCK a FIFO at this path would hang the window.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        error = errorText("Could not read", path, errno);
         return std::nullopt;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        errorNumber = EIO;
+    if (S_ISDIR(st.st_mode)) {
+        error = errorText("Could not read", path, EISDIR);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "Could not read " + path.string() + ": it is not a regular file";
+        return std::nullopt;
+    }
+    std::string text;
+    if (const int failure = readAll(fd.get(), text, kLargestThunarFile); failure != 0) {
+        error = errorText("Could not read", path, failure);
         return std::nullopt;
     }
     return text;
+}
+
+// What lies at an entry's path.
+struct Existing {
+    enum class State { Missing, Ours, NotOurs, Unreadable } state = State::Missing;
+    std::string reason; // NotOurs: why; Unreadable: the error text
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+Existing inspectEntry(const fs::path& file, EntryKind kind, std::string_view label) {
+    Existing found;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return found;
+        }
+        found.state = Existing::State::Unreadable;
+        found.reason = errorText("Could not read", file, errno);
+        return found;
+    }
+    found.state = Existing::State::NotOurs;
+    if (S_ISLNK(st.st_mode)) {
+        // We never write a link, and never follow one to write or delete.
+        found.reason = "is a symbolic link";
+        return found;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        found.reason = "is a folder";
+        return found;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        found.reason = "is not a regular file";
+        return found;
+    }
+    found.reason = "is a file of your own";
+    if (st.st_size > kLargestEntry) {
+        return found;
+    }
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat opened {};
+    if (!fd.valid() || ::fstat(fd.get(), &opened) != 0) {
+        found.state = Existing::State::Unreadable;
+        found.reason = errorText("Could not read", file, errno);
+        return found;
+    }
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino || !S_ISREG(opened.st_mode)) {
+        found.reason = "was changed while it was read";
+        return found;
+    }
+    std::string text;
+    if (const int failure = readAll(fd.get(), text, kLargestEntry); failure != 0) {
+        if (failure != EFBIG) {
+            found.state = Existing::State::Unreadable;
+            found.reason = errorText("Could not read", file, failure);
+        }
+        return found;
+    }
+    if (carriesEntryMark(text, label) || isUnmarkedEntryOfOlderVersion(kind, label, text)) {
+        found.state = Existing::State::Ours;
+        found.device = st.st_dev;
+        found.inode = st.st_ino;
+    }
+    return found;
+}
+
+// Whether `file` is still the very file that was inspected.
+bool stillTheSame(const fs::path& file, const Existing& found) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == found.device &&
+           st.st_ino == found.inode;
 }
 
 // uca.xml may be a link into the user's dotfiles: write through it, never over it.
@@ -79,6 +190,16 @@ mode_t existingMode(const fs::path& file, mode_t fallback) {
     return fallback;
 }
 
+// Runs one entry's step; whatever it throws (an allocation failing) becomes that entry's
+// error, and the other entries are still handled.
+template <typename Step> void guarded(InstallReport& report, const fs::path& file, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        report.errors.push_back("Could not handle " + file.string() + ": " + e.what());
+    }
+}
+
 void writeEntry(InstallReport& report, const fs::path& file, std::string_view text, mode_t mode) {
     std::string error = replaceFile(file, text, mode);
     if (error.empty()) {
@@ -86,6 +207,59 @@ void writeEntry(InstallReport& report, const fs::path& file, std::string_view te
     } else {
         report.errors.push_back(std::move(error));
     }
+}
+
+void installEntry(InstallReport& report, const fs::path& file, EntryKind kind,
+                  const FolderMenuEntry& entry, mode_t mode) {
+    const Existing found = inspectEntry(file, kind, entry.label);
+    switch (found.state) {
+    case Existing::State::NotOurs:
+        report.leftAlone.push_back({file, found.reason});
+        return;
+    case Existing::State::Unreadable:
+        report.errors.push_back(found.reason);
+        return;
+    case Existing::State::Ours:
+        if (!stillTheSame(file, found)) {
+            report.leftAlone.push_back({file, "was changed while it was read"});
+            return;
+        }
+        break;
+    case Existing::State::Missing:
+        break;
+    }
+    writeEntry(report, file, entryText(kind, entry), mode);
+}
+
+void removeEntry(InstallReport& report, const fs::path& file, EntryKind kind,
+                 std::string_view label) {
+    const Existing found = inspectEntry(file, kind, label);
+    switch (found.state) {
+    case Existing::State::Missing:
+        return;
+    case Existing::State::NotOurs:
+        report.leftAlone.push_back({file, found.reason});
+        return;
+    case Existing::State::Unreadable:
+        report.errors.push_back(found.reason);
+        return;
+    case Existing::State::Ours:
+        break;
+    }
+    if (!stillTheSame(file, found)) {
+        report.leftAlone.push_back({file, "was changed while it was read"});
+        return;
+    }
+    if (::unlink(file.c_str()) != 0) {
+        report.errors.push_back(errorText("Could not remove", file, errno));
+        return;
+    }
+    report.removed.push_back(file);
+}
+
+std::string unreadableThunarText(const fs::path& file) {
+    return file.string() + " is not a list of Thunar actions that can be read; it was left "
+                           "unchanged";
 }
 
 void installThunar(InstallReport& report, const FolderMenuEntry& entry, const FileManagerDirs& dirs,
@@ -106,10 +280,10 @@ void installThunar(InstallReport& report, const FolderMenuEntry& entry, const Fi
         }
     }
     if (!baseFile.empty()) {
-        int errorNumber = 0;
-        base = readWholeFile(baseFile, errorNumber);
+        std::string error;
+        base = readRegularFile(baseFile, error);
         if (!base) {
-            report.errors.push_back(errorText("Could not read", baseFile, errorNumber));
+            report.errors.push_back(std::move(error));
             return;
         }
     }
@@ -119,23 +293,10 @@ void installThunar(InstallReport& report, const FolderMenuEntry& entry, const Fi
     }
     const auto updated = withThunarAction(*base, entry);
     if (!updated) {
-        report.errors.push_back(baseFile.string() +
-                                " is not a list of Thunar actions that can be read; it was "
-                                "left unchanged");
+        report.errors.push_back(unreadableThunarText(baseFile));
         return;
     }
     writeEntry(report, target, *updated, existingMode(target, 0666 & ~currentUmask()));
-}
-
-void removeFile(InstallReport& report, const fs::path& file) {
-    if (!pathExists(file)) {
-        return;
-    }
-    if (::unlink(file.c_str()) != 0) {
-        report.errors.push_back(errorText("Could not remove", file, errno));
-        return;
-    }
-    report.removed.push_back(file);
 }
 
 void removeThunar(InstallReport& report, std::string_view label, const fs::path& file) {
@@ -143,28 +304,42 @@ void removeThunar(InstallReport& report, std::string_view label, const fs::path&
     if (!pathExists(target)) {
         return;
     }
-    int errorNumber = 0;
-    const auto text = readWholeFile(target, errorNumber);
+    std::string error;
+    const auto text = readRegularFile(target, error);
     if (!text) {
-        report.errors.push_back(errorText("Could not read", target, errorNumber));
+        report.errors.push_back(std::move(error));
         return;
     }
+    // Our action is the one with our unique-id; the user's actions have Thunar's own ids.
     const auto updated = withoutThunarAction(*text, entryId(label));
     if (!updated) {
-        report.errors.push_back(target.string() +
-                                " is not a list of Thunar actions that can be read; it was "
-                                "left unchanged");
+        report.errors.push_back(unreadableThunarText(target));
         return;
     }
     if (*updated == *text) {
         return;
     }
-    std::string error = replaceFile(target, *updated, existingMode(target, 0644));
+    error = replaceFile(target, *updated, existingMode(target, 0644));
     if (error.empty()) {
         report.removed.push_back(target);
     } else {
         report.errors.push_back(std::move(error));
     }
+}
+
+// The entry files in the order they are handled, with their kinds and modes.
+struct EntryFile {
+    fs::path path;
+    EntryKind kind;
+    bool executable;
+};
+std::vector<EntryFile> entryFileList(const EntryFiles& files) {
+    // Dolphin runs service menus only when they are executable.
+    return {{files.dolphin, EntryKind::Dolphin, true},
+            {files.nautilus, EntryKind::NautilusScript, true},
+            {files.caja, EntryKind::CajaScript, true},
+            {files.nemo, EntryKind::Nemo, false},
+            {files.fileManager, EntryKind::FileManager, false}};
 }
 
 } // namespace
@@ -196,45 +371,53 @@ EntryFiles entryFiles(std::string_view label, const FileManagerDirs& dirs) {
     return files;
 }
 
+std::string leftAloneText(const LeftAlone& entry) {
+    return "Left alone: " + entry.path.string() + " " + entry.reason +
+           ", not an entry this program wrote.";
+}
+
 InstallReport installFolderMenuEntry(const FolderMenuEntry& entry, const FileManagerDirs& dirs) {
     InstallReport report;
-    if (auto reason = unsupportedLabelReason(entry.label)) {
-        report.errors.push_back("The folder menu entry was not installed: " + *reason + ".");
-        return report;
+    try {
+        if (auto reason = unsupportedLabelReason(entry.label)) {
+            report.errors.push_back("The folder menu entry was not installed: " + *reason + ".");
+            return report;
+        }
+        if (auto reason = unsupportedProgramReason(entry.program)) {
+            report.errors.push_back("The folder menu entry was not installed: " + *reason + ".");
+            return report;
+        }
+        const mode_t mask = currentUmask();
+        const EntryFiles files = entryFiles(entry.label, dirs);
+        for (const EntryFile& file : entryFileList(files)) {
+            guarded(report, file.path, [&] {
+                installEntry(report, file.path, file.kind, entry,
+                             (file.executable ? 0777 : 0666) & ~mask);
+            });
+        }
+        guarded(report, files.thunar, [&] { installThunar(report, entry, dirs, files.thunar); });
+    } catch (const std::exception& e) {
+        report.errors.push_back(std::string("The folder menu entry was not installed: ") +
+                                e.what());
     }
-    if (auto reason = unsupportedProgramReason(entry.program)) {
-        report.errors.push_back("The folder menu entry was not installed: " + *reason + ".");
-        return report;
-    }
-    const mode_t mask = currentUmask();
-    const mode_t executable = 0777 & ~mask;
-    const mode_t plain = 0666 & ~mask;
-    const EntryFiles files = entryFiles(entry.label, dirs);
-    // Dolphin runs service menus only when they are executable.
-    writeEntry(report, files.dolphin, dolphinServiceMenuText(entry), executable);
-    writeEntry(report, files.nautilus,
-               folderScriptText(entry, "NAUTILUS_SCRIPT_SELECTED_FILE_PATHS"), executable);
-    writeEntry(report, files.caja, folderScriptText(entry, "CAJA_SCRIPT_SELECTED_FILE_PATHS"),
-               executable);
-    writeEntry(report, files.nemo, nemoActionText(entry), plain);
-    writeEntry(report, files.fileManager, fileManagerActionText(entry), plain);
-    installThunar(report, entry, dirs, files.thunar);
     return report;
 }
 
 InstallReport removeFolderMenuEntry(std::string_view label, const FileManagerDirs& dirs) {
     InstallReport report;
-    if (auto reason = unsupportedLabelReason(label)) {
-        report.errors.push_back("The folder menu entry was not removed: " + *reason + ".");
-        return report;
+    try {
+        if (auto reason = unsupportedLabelReason(label)) {
+            report.errors.push_back("The folder menu entry was not removed: " + *reason + ".");
+            return report;
+        }
+        const EntryFiles files = entryFiles(label, dirs);
+        for (const EntryFile& file : entryFileList(files)) {
+            guarded(report, file.path, [&] { removeEntry(report, file.path, file.kind, label); });
+        }
+        guarded(report, files.thunar, [&] { removeThunar(report, label, files.thunar); });
+    } catch (const std::exception& e) {
+        report.errors.push_back(std::string("The folder menu entry was not removed: ") + e.what());
     }
-    const EntryFiles files = entryFiles(label, dirs);
-    removeFile(report, files.dolphin);
-    removeFile(report, files.nautilus);
-    removeFile(report, files.caja);
-    removeFile(report, files.nemo);
-    removeFile(report, files.fileManager);
-    removeThunar(report, label, files.thunar);
     return report;
 }
 

@@ -1,6 +1,8 @@
 // Writing and removing the entries in the user's own folders (the XDG base folders): which
 // file holds which entry, each file replaced in one step, Thunar's shared uca.xml edited in
-// place, and every failure reported with the file it concerns.
+// place, and every failure reported with the file it concerns. A file at an entry's path
+// that the program did not write (no mark, or a link, a folder) is never replaced or
+// removed: it is reported as left alone. None of these functions throws.
 #pragma once
 
 #include "core/folder_menu/entry_texts.h"
@@ -21,10 +23,20 @@ struct FileManagerDirs {
     static FileManagerDirs fromEnvironment();
 };
 
-// What an install or a removal did; `errors` is empty when everything worked.
+// A file at an entry's path that is not ours, and why it is not.
+struct LeftAlone {
+    std::filesystem::path path;
+    std::string reason; // "is a symbolic link", ...
+};
+// The line that tells the user about it: "Left alone: PATH REASON, not an entry ...".
+std::string leftAloneText(const LeftAlone& entry);
+
+// What an install or a removal did; `errors` is empty when everything worked. Files left
+// alone are no error: the user's own files are meant to stay.
 struct InstallReport {
     std::vector<std::filesystem::path> written;
     std::vector<std::filesystem::path> removed;
+    std::vector<LeftAlone> leftAlone;
     std::vector<std::string> errors;
     bool ok() const { return errors.empty(); }
 };
@@ -40,10 +52,10 @@ struct EntryFiles {
 };
 EntryFiles entryFiles(std::string_view label, const FileManagerDirs& dirs);
 
-// Writes every entry (again, when it is there already). Each file is replaced in one step.
-// A label or program the entries cannot carry is refused before anything is written.
+// Writes every entry (again, when it is there already and ours). Each file is replaced in one
+// step. A label or program the entries cannot carry is refused before anything is written.
 InstallReport installFolderMenuEntry(const FolderMenuEntry& entry, const FileManagerDirs& dirs);
-// Removes what the install writes for `label`; nothing there is no error.
+// Removes what the install wrote for `label`; nothing there is no error.
 InstallReport removeFolderMenuEntry(std::string_view label, const FileManagerDirs& dirs);
 
 } // namespace l2h::folder_menu

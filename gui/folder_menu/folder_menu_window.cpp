@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <exception>
+
 namespace l2h::ui {
 
 namespace {
@@ -119,35 +121,78 @@ void FolderMenuWindow::showEvent(QShowEvent* event) {
 }
 
 void FolderMenuWindow::install() {
-    finish(folder_menu::installFolderMenu(m_executable, m_dirs));
+    run([this] { return folder_menu::installFolderMenu(m_executable, m_dirs); });
 }
 
 void FolderMenuWindow::remove() {
-    finish(folder_menu::removeFolderMenu(m_dirs));
+    run([this] { return folder_menu::removeFolderMenu(m_dirs); });
+}
+
+void FolderMenuWindow::run(const std::function<folder_menu::InstallReport()>& step) {
+    // A click handler: nothing may leave it, or Qt ends the program.
+    try {
+        finish(step());
+    } catch (const std::exception& e) {
+        reportUnexpected(e.what());
+    } catch (...) {
+        reportUnexpected("unknown error");
+    }
+}
+
+void FolderMenuWindow::reportUnexpected(const char* what) noexcept {
+    try {
+        if (m_context.platform != nullptr) {
+            m_context.platform->showMessage(
+                this,
+                QStringLiteral("The folder menu entry could not be changed: ") +
+                    QString::fromLocal8Bit(what),
+                MessageStyle::Exclamation);
+        }
+    } catch (...) {
+        // Nothing more can be said when even the message cannot be made.
+    }
 }
 
 void FolderMenuWindow::finish(const folder_menu::InstallReport& report) {
-    if (!report.ok()) {
-        // A failure is never shown as "executed": say what went wrong instead.
-        QStringList lines;
-        for (const std::string& error : report.errors) {
-            lines << QString::fromStdString(error);
-        }
-        if (m_context.platform != nullptr) {
-            m_context.platform->showMessage(this, lines.join(QStringLiteral("\r\n")),
-                                            MessageStyle::Exclamation);
-        }
-        return;
+    QStringList lines;
+    for (const std::string& error : report.errors) {
+        lines << QString::fromStdString(error);
     }
-    m_confirmation->show();
-    // Enabling a running timer does not restart it: the first tick hides the confirmation.
-    if (!m_confirmationTimer->isActive()) {
-        m_confirmationTimer->start();
+    for (const folder_menu::LeftAlone& entry : report.leftAlone) {
+        lines << QString::fromStdString(folder_menu::leftAloneText(entry));
+    }
+    if (report.ok()) {
+        m_confirmation->show();
+        // Enabling a running timer does not restart it: the first tick hides the confirmation.
+        if (!m_confirmationTimer->isActive()) {
+            m_confirmationTimer->start();
+        }
+    }
+    // A failure is never shown as "executed": say what went wrong instead. The user's own
+    // files that stood in the way are named after a success too.
+    if (!lines.isEmpty() && m_context.platform != nullptr) {
+        m_context.platform->showMessage(this, lines.join(QStringLiteral("\r\n")),
+                                        report.ok() ? MessageStyle::Information
+                                                    : MessageStyle::Exclamation);
     }
 }
 
 void openFolderMenuWindow(QWidget* parent, AppContext& context) {
-    FolderMenuWindow window(context, parent);
+    std::filesystem::path executable;
+    folder_menu::FileManagerDirs dirs;
+    try {
+        executable = folder_menu::runningExecutable();
+        dirs = folder_menu::FileManagerDirs::fromEnvironment();
+    } catch (const std::exception&) {
+        // Only an allocation can fail here, and it must not leave the main window's click.
+        if (context.platform != nullptr) {
+            context.platform->showMessage(
+                parent, QStringLiteral("The folder menu window could not be opened."),
+                MessageStyle::Exclamation);
+        }
+        return;
+    }
+    FolderMenuWindow window(context, parent, std::move(executable), std::move(dirs));
     window.exec();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <filesystem>
+#include <functional>
 
 class QLabel;
 class QTimer;
@@ -31,6 +32,8 @@ public:
     // The highlight mark of Label1 (index 0) or Label2 (index 1).
     bool highlightMark(int index) const { return m_highlightMarks[index]; }
 
+    // The label-buttons' actions; a failure, or a file of the user's left alone, is shown
+    // in a message.
     void install();
     void remove();
 
@@ -41,6 +44,8 @@ protected:
 private:
     void hoverLabel(int index);
     void hoverBackground();
+    void run(const std::function<folder_menu::InstallReport()>& step);
+    void reportUnexpected(const char* what) noexcept;
     void finish(const folder_menu::InstallReport& report);
     void paintLabel(int index, bool highlighted);
 

@@ -1,12 +1,17 @@
 // Installing and removing the folder menu entries in a home of the test's own: the files
-// each file manager reads, a hostile program path, install twice, remove, and Thunar's
-// uca.xml kept intact around our action.
+// each file manager reads, a hostile program path, install twice, remove, Thunar's uca.xml
+// kept intact around our action, the user's own files at our paths left alone, the entries
+// of older versions recognised, and the scripts' message once the program is gone.
 #include "core/folder_menu/folder_menu.h"
 #include "tests/support/menu_home.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,11 +34,18 @@ mode_t modeOf(const fs::path& file) {
     return st.st_mode & 07777;
 }
 
-// Runs argv with `extraEnv` added to the environment; returns the exit status.
-int run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {}) {
+// Runs argv with `extraEnv` added to the environment (replacing variables of the same
+// name), its standard error into `errorFile` when one is given; returns the exit status.
+int run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+        const fs::path& errorFile = {}) {
     std::vector<std::string> env(extraEnv);
     for (char** e = environ; *e != nullptr; ++e) {
-        env.emplace_back(*e);
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(extraEnv.begin(), extraEnv.end(),
+                         [&](const std::string& extra) { return extra.rfind(name, 0) == 0; })) {
+            env.push_back(entry);
+        }
     }
     std::vector<char*> args;
     for (const auto& a : argv) {
@@ -45,8 +57,17 @@ int run(const std::vector<std::string>& argv, const std::vector<std::string>& ex
         envp.push_back(const_cast<char*>(e.c_str()));
     }
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!errorFile.empty()) {
+        ::posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     pid_t pid = 0;
-    if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
+    const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         return -1;
     }
     int status = 0;
@@ -77,6 +98,37 @@ std::string desktopValue(const std::string& text, const std::string& group,
                 }
             }
             return out;
+        }
+    }
+    ADD_FAILURE() << "no " << key << " in [" << group << "]";
+    return {};
+}
+
+// A string-list value split at the ";" that are not escaped, each item unescaped.
+std::vector<std::string> desktopList(const std::string& text, const std::string& group,
+                                     const std::string& key) {
+    std::istringstream in(text);
+    std::string line;
+    bool inGroup = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.front() == '[') {
+            inGroup = line == "[" + group + "]";
+        } else if (inGroup && line.rfind(key + "=", 0) == 0) {
+            std::vector<std::string> items;
+            std::string item;
+            for (std::size_t i = key.size() + 1; i < line.size(); ++i) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    const char n = line[++i];
+                    item += n == 's' ? ' ' : n;
+                } else if (line[i] == ';') {
+                    items.push_back(item);
+                    item.clear();
+                } else {
+                    item += line[i];
+                }
+            }
+            EXPECT_TRUE(item.empty()) << "the list ends with \";\"";
+            return items;
         }
     }
     ADD_FAILURE() << "no " << key << " in [" << group << "]";
@@ -189,40 +241,47 @@ TEST_F(FolderMenuTest, InstallWritesEveryEntryReadBackExactly) {
     EXPECT_EQ(report.written, allFiles());
     EXPECT_TRUE(tmpIsEmpty()) << "nothing is left in the temporary folder";
 
+    const std::string mark = "# Written by Latin2Hellas (l2h-open-in-latin2hellas); its \"Explorer "
+                             "contex menu\" window replaces or removes it.\n";
     EXPECT_EQ(files.dolphin, home.dataHome() / "kio/servicemenus/l2h-open-in-latin2hellas.desktop");
-    EXPECT_EQ(MenuHome::read(files.dolphin), "[Desktop Entry]\n"
-                                             "Type=Service\n"
-                                             "Name=Open in Latin2Hellas\n"
-                                             "MimeType=inode/directory;\n"
-                                             "Actions=openFolder;\n"
-                                             "X-KDE-Priority=TopLevel\n"
-                                             "\n"
-                                             "[Desktop Action openFolder]\n"
-                                             "Name=Open in Latin2Hellas\n"
-                                             "Icon=folder\n"
-                                             "Exec=\"/opt/Latin2Hellas/latin2hellas\" %f\n");
+    EXPECT_EQ(MenuHome::read(files.dolphin), mark + "[Desktop Entry]\n"
+                                                    "Type=Service\n"
+                                                    "Name=Open in Latin2Hellas\n"
+                                                    "MimeType=inode/directory;\n"
+                                                    "Actions=openFolder;\n"
+                                                    "X-KDE-Priority=TopLevel\n"
+                                                    "TryExec=/opt/Latin2Hellas/latin2hellas\n"
+                                                    "\n"
+                                                    "[Desktop Action openFolder]\n"
+                                                    "Name=Open in Latin2Hellas\n"
+                                                    "Icon=folder\n"
+                                                    "Exec=\"/opt/Latin2Hellas/latin2hellas\" %f\n");
     EXPECT_TRUE(modeOf(files.dolphin) & S_IXUSR) << "Dolphin runs only executable menus";
 
     EXPECT_EQ(files.nemo, home.dataHome() / "nemo/actions/l2h-open-in-latin2hellas.nemo_action");
-    EXPECT_EQ(MenuHome::read(files.nemo), "[Nemo Action]\n"
-                                          "Name=Open in Latin2Hellas\n"
-                                          "Comment=Open in Latin2Hellas\n"
-                                          "Exec=\"/opt/Latin2Hellas/latin2hellas\" %F\n"
-                                          "Icon-Name=folder\n"
-                                          "Selection=s\n"
-                                          "Extensions=dir;\n");
+    EXPECT_EQ(MenuHome::read(files.nemo), mark + "[Nemo Action]\n"
+                                                 "Name=Open in Latin2Hellas\n"
+                                                 "Comment=Open in Latin2Hellas\n"
+                                                 "Exec=\"/opt/Latin2Hellas/latin2hellas\" %F\n"
+                                                 "Icon-Name=folder\n"
+                                                 "Selection=s\n"
+                                                 "Extensions=dir;\n"
+                                                 "Dependencies=/opt/Latin2Hellas/latin2hellas;\n");
 
     EXPECT_EQ(files.fileManager,
               home.dataHome() / "file-manager/actions/l2h-open-in-latin2hellas.desktop");
-    EXPECT_EQ(MenuHome::read(files.fileManager), "[Desktop Entry]\n"
-                                                 "Type=Action\n"
-                                                 "Name=Open in Latin2Hellas\n"
-                                                 "Icon=folder\n"
-                                                 "Profiles=folder;\n"
-                                                 "\n"
-                                                 "[X-Action-Profile folder]\n"
-                                                 "MimeTypes=inode/directory;\n"
-                                                 "Exec=\"/opt/Latin2Hellas/latin2hellas\" %f\n");
+    EXPECT_EQ(MenuHome::read(files.fileManager),
+              mark + "[Desktop Entry]\n"
+                     "Type=Action\n"
+                     "Name=Open in Latin2Hellas\n"
+                     "Icon=folder\n"
+                     "Profiles=folder;\n"
+                     "TryExec=/opt/Latin2Hellas/latin2hellas\n"
+                     "\n"
+                     "[X-Action-Profile folder]\n"
+                     "MimeTypes=inode/directory;\n"
+                     "TryExec=/opt/Latin2Hellas/latin2hellas\n"
+                     "Exec=\"/opt/Latin2Hellas/latin2hellas\" %f\n");
 
     EXPECT_EQ(files.nautilus, home.dataHome() / "nautilus/scripts/Open in Latin2Hellas");
     EXPECT_EQ(files.caja, home.configHome() / "caja/scripts/Open in Latin2Hellas");
@@ -230,11 +289,11 @@ TEST_F(FolderMenuTest, InstallWritesEveryEntryReadBackExactly) {
          {std::pair{files.nautilus, "NAUTILUS_SCRIPT_SELECTED_FILE_PATHS"},
           std::pair{files.caja, "CAJA_SCRIPT_SELECTED_FILE_PATHS"}}) {
         const std::string script = MenuHome::read(file);
-        EXPECT_EQ(script.rfind("#!/bin/sh\n", 0), 0u);
+        EXPECT_EQ(script.rfind("#!/bin/sh\n" + mark, 0), 0u);
         EXPECT_NE(script.find("folder=${" + std::string(variable) + "%%\"$nl\"*}\n"),
                   std::string::npos);
-        EXPECT_NE(script.find("exec '/opt/Latin2Hellas/latin2hellas' \"$folder\"\n"),
-                  std::string::npos);
+        EXPECT_NE(script.find("\nprogram='/opt/Latin2Hellas/latin2hellas'\n"), std::string::npos);
+        EXPECT_NE(script.find("\nexec \"$program\" \"$folder\"\n"), std::string::npos);
         EXPECT_EQ(script.find("$1"), std::string::npos) << "arguments are never used";
         EXPECT_TRUE(modeOf(file) & S_IXUSR);
     }
@@ -333,8 +392,16 @@ TEST_F(FolderMenuTest, HostileProgramPathStaysOneWordInEveryFormat) {
           std::tuple{files.nemo, std::string("Nemo Action"), "%F"},
           std::tuple{files.fileManager, std::string("X-Action-Profile folder"), "%f"}}) {
         SCOPED_TRACE(file.string());
-        const std::string exec = desktopValue(MenuHome::read(file), group, "Exec");
+        const std::string text = MenuHome::read(file);
+        const std::string exec = desktopValue(text, group, "Exec");
         EXPECT_EQ(execWords(exec), (std::vector<std::string>{program.string(), placeholder}));
+        // The format's own test for a missing program names the same path.
+        if (file == files.nemo) {
+            EXPECT_EQ(desktopList(text, group, "Dependencies"),
+                      std::vector<std::string>{program.string()});
+        } else {
+            EXPECT_EQ(desktopValue(text, "Desktop Entry", "TryExec"), program.string());
+        }
         fs::remove(argsOut);
         EXPECT_EQ(run({"/bin/sh", "-c", replaceAll(exec, placeholder, shellFolder)}, {outEnv}), 0);
         EXPECT_EQ(MenuHome::read(argsOut), expected);
@@ -400,6 +467,12 @@ TEST_F(FolderMenuTest, RemoveDeletesExactlyWhatInstallWrote) {
                                 "\t<startup-notify/>\n"
                                 "\t<directories/>\n"
                                 "</action>\n"
+                                // Ours is known by its unique-id alone, not by its name.
+                                "<action>\n"
+                                "\t<name>Open in Latin2Hellas</name>\n"
+                                "\t<unique-id>1700000000000000-2</unique-id>\n"
+                                "\t<command>my-own-latin2hellas %f</command>\n"
+                                "</action>\n"
                                 "</actions>\n";
     MenuHome::write(files.thunar, userUca);
     // Other service menus, scripts and actions of the user's stay.
@@ -412,7 +485,7 @@ TEST_F(FolderMenuTest, RemoveDeletesExactlyWhatInstallWrote) {
     const std::string installed = MenuHome::read(files.thunar);
     EXPECT_EQ(installed.rfind(userUca.substr(0, userUca.size() - 11), 0), 0u)
         << "the user's actions stay in front, byte for byte";
-    EXPECT_EQ(count(installed, "<action>"), 2u);
+    EXPECT_EQ(count(installed, "<action>"), 3u);
 
     const InstallReport removed = removeFolderMenu(dirs);
     ASSERT_TRUE(removed.ok()) << removed.errors.front();
@@ -553,16 +626,321 @@ TEST_F(FolderMenuTest, FailuresAreReportedNotSwallowed) {
     EXPECT_EQ(report.written.size(), 2u); // Caja and Thunar live in the configuration folder
 }
 
-TEST_F(FolderMenuTest, ARemovalFailureIsReportedOnce) {
-    // An entry that cannot be removed: a folder (with something in it) stands in its place.
-    const fs::path entry = dirs.dataHome / "kio/servicemenus/l2h-open-in-latin2hellas.desktop";
-    MenuHome::write(entry / "keep", "");
-    const InstallReport report = removeFolderMenu(dirs);
-    ASSERT_FALSE(report.ok());
-    std::vector<std::string> errors = report.errors;
-    std::sort(errors.begin(), errors.end());
-    EXPECT_EQ(std::adjacent_find(errors.begin(), errors.end()), errors.end())
-        << "reported twice: " << *std::adjacent_find(errors.begin(), errors.end());
+// What lies at a path, for "left exactly as it was" checks: a link and its target, a
+// file's bytes, a folder's names.
+std::string describe(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (fs::is_symlink(status)) {
+        const fs::path target = fs::read_symlink(path);
+        return "link to " + target.string() + ": " + describe(path.parent_path() / target);
+    }
+    if (fs::is_directory(status)) {
+        std::string names = "folder:";
+        for (const auto& item : fs::directory_iterator(path)) {
+            names += " " + item.path().filename().string();
+        }
+        return names;
+    }
+    if (fs::is_regular_file(status)) {
+        return "file: " + MenuHome::read(path);
+    }
+    return fs::exists(status) ? "something else" : "nothing";
+}
+
+TEST_F(FolderMenuTest, TheUsersOwnThingsAtOurPathsAreLeftAlone) {
+    const std::string ours = dolphinServiceMenuText({kLabel, "/opt/l2h/latin2hellas"});
+    const struct {
+        const char* what;
+        const char* reason;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a link to a script of the user's", "is a symbolic link",
+         [&](const fs::path& at) {
+             MenuHome::write(home.root() / "dotfiles/mine", "#!/bin/sh\necho mine\n");
+             fs::create_directories(at.parent_path());
+             fs::create_symlink(home.root() / "dotfiles/mine", at);
+         }},
+        // A link is never followed, not even to a file that carries our mark.
+        {"a link to a marked entry", "is a symbolic link",
+         [&](const fs::path& at) {
+             MenuHome::write(home.root() / "dotfiles/copy", ours);
+             fs::create_directories(at.parent_path());
+             fs::create_symlink("../../../../../dotfiles/copy", at);
+         }},
+        {"a dangling link", "is a symbolic link",
+         [&](const fs::path& at) {
+             fs::create_directories(at.parent_path());
+             fs::create_symlink(home.root() / "nowhere", at);
+         }},
+        {"a file of the user's", "is a file of your own",
+         [&](const fs::path& at) { MenuHome::write(at, "#!/bin/sh\necho mine\n"); }},
+        {"a large file of the user's", "is a file of your own",
+         [&](const fs::path& at) { MenuHome::write(at, std::string(100000, '#') + "\n"); }},
+        {"a folder", "is a folder", [&](const fs::path& at) { MenuHome::write(at / "keep", "k"); }},
+    };
+    for (const auto& c : cases) {
+        for (const fs::path& at :
+             {files.dolphin, files.nautilus, files.caja, files.nemo, files.fileManager}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + at.string());
+            c.make(at);
+            const std::string before = describe(at);
+            std::vector<fs::path> others = allFiles();
+            std::erase(others, at);
+
+            const InstallReport installed = installFolderMenu("/opt/l2h/latin2hellas", dirs);
+            EXPECT_TRUE(installed.ok()) << testing::PrintToString(installed.errors);
+            EXPECT_EQ(installed.written, others);
+            ASSERT_EQ(installed.leftAlone.size(), 1u);
+            EXPECT_EQ(installed.leftAlone[0].path, at);
+            EXPECT_EQ(leftAloneText(installed.leftAlone[0]),
+                      "Left alone: " + at.string() + " " + c.reason +
+                          ", not an entry this program wrote.");
+            EXPECT_EQ(describe(at), before);
+
+            const InstallReport removed = removeFolderMenu(dirs);
+            EXPECT_TRUE(removed.ok()) << testing::PrintToString(removed.errors);
+            EXPECT_EQ(removed.removed, others);
+            ASSERT_EQ(removed.leftAlone.size(), 1u) << "reported once";
+            EXPECT_EQ(removed.leftAlone[0].path, at);
+            EXPECT_EQ(removed.leftAlone[0].reason, c.reason);
+            EXPECT_EQ(describe(at), before);
+
+            fs::remove_all(at);
+            fs::remove_all(home.root() / "dotfiles");
+        }
+    }
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(FolderMenuTest, EntriesWrittenBeforeTheMarkAreStillOurs) {
+    // Byte for byte what the versions before the mark wrote, for a program whose path needs
+    // every kind of quoting.
+    const std::string older[] = {
+        R"([Desktop Entry]
+Type=Service
+Name=Open in Latin2Hellas
+MimeType=inode/directory;
+Actions=openFolder;
+X-KDE-Priority=TopLevel
+
+[Desktop Action openFolder]
+Name=Open in Latin2Hellas
+Icon=folder
+Exec="/opt/it's \\"old\\" \\$x\\\\l2h;/latin2hellas" %f
+)",
+        R"(#!/bin/sh
+# Open in Latin2Hellas: opens the chosen folder in the program below.
+# The folder comes from the file manager's list of selected paths (absolute, one
+# a line), never from the arguments, which are names relative to the current
+# folder. It is passed on as one quoted argument and never read as shell text.
+nl='
+'
+folder=${NAUTILUS_SCRIPT_SELECTED_FILE_PATHS%%"$nl"*}
+case $folder in
+/*) ;;
+*) exit 0 ;;
+esac
+[ -d "$folder" ] || exit 0
+exec '/opt/it'\''s "old" $x\l2h;/latin2hellas' "$folder"
+)",
+        R"(#!/bin/sh
+# Open in Latin2Hellas: opens the chosen folder in the program below.
+# The folder comes from the file manager's list of selected paths (absolute, one
+# a line), never from the arguments, which are names relative to the current
+# folder. It is passed on as one quoted argument and never read as shell text.
+nl='
+'
+folder=${CAJA_SCRIPT_SELECTED_FILE_PATHS%%"$nl"*}
+case $folder in
+/*) ;;
+*) exit 0 ;;
+esac
+[ -d "$folder" ] || exit 0
+exec '/opt/it'\''s "old" $x\l2h;/latin2hellas' "$folder"
+)",
+        R"([Nemo Action]
+Name=Open in Latin2Hellas
+Comment=Open in Latin2Hellas
+Exec="/opt/it's \\"old\\" \\$x\\\\l2h;/latin2hellas" %F
+Icon-Name=folder
+Selection=s
+Extensions=dir;
+)",
+        R"([Desktop Entry]
+Type=Action
+Name=Open in Latin2Hellas
+Icon=folder
+Profiles=folder;
+
+[X-Action-Profile folder]
+MimeTypes=inode/directory;
+Exec="/opt/it's \\"old\\" \\$x\\\\l2h;/latin2hellas" %f
+)",
+    };
+    const fs::path paths[] = {files.dolphin, files.nautilus, files.caja, files.nemo,
+                              files.fileManager};
+    const auto writeOlder = [&](const std::function<std::string(std::string)>& edit) {
+        for (std::size_t i = 0; i < std::size(paths); ++i) {
+            MenuHome::write(paths[i], edit(older[i]));
+        }
+    };
+
+    writeOlder([](std::string text) { return text; });
+    const InstallReport installed = installFolderMenu("/opt/new/latin2hellas", dirs);
+    EXPECT_TRUE(installed.ok());
+    EXPECT_TRUE(installed.leftAlone.empty()) << leftAloneText(installed.leftAlone.front());
+    EXPECT_EQ(installed.written, allFiles());
+    for (const fs::path& file : paths) {
+        EXPECT_TRUE(carriesEntryMark(MenuHome::read(file), kLabel)) << file;
+    }
+
+    writeOlder([](std::string text) { return text; });
+    const InstallReport removed = removeFolderMenu(dirs);
+    EXPECT_TRUE(removed.ok());
+    EXPECT_TRUE(removed.leftAlone.empty());
+    EXPECT_EQ(removed.removed, allFiles());
+    for (const fs::path& file : paths) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+    }
+
+    // Anything else without the mark is the user's, however close to ours.
+    const std::function<std::string(std::string)> nearMisses[] = {
+        [](std::string text) { return text + "# mine\n"; },
+        [](std::string text) { return "\n" + text; },
+        [](std::string text) { return replaceAll(text, "Name=Open", "Name=Opne"); },
+        [](std::string text) { return replaceAll(text, "exit 0", "exit 1"); },
+        // A program path the entries could not carry was never written by us.
+        [](std::string text) { return replaceAll(text, "/opt/it", "opt/it"); },
+        [](std::string text) { return replaceAll(text, "'\\''", "'"); },
+    };
+    for (const auto& edit : nearMisses) {
+        writeOlder(edit);
+        const InstallReport kept = installFolderMenu("/opt/new/latin2hellas", dirs);
+        const InstallReport keptAgain = removeFolderMenu(dirs);
+        for (std::size_t i = 0; i < std::size(paths); ++i) {
+            const bool changed = edit(older[i]) != older[i];
+            SCOPED_TRACE(paths[i].string() + "\n" + edit(older[i]));
+            EXPECT_EQ(MenuHome::read(paths[i]), changed ? edit(older[i]) : std::string());
+            const auto names = [&](const std::vector<LeftAlone>& list) {
+                return std::any_of(list.begin(), list.end(),
+                                   [&](const LeftAlone& l) { return l.path == paths[i]; });
+            };
+            EXPECT_EQ(names(kept.leftAlone), changed);
+            EXPECT_EQ(names(keptAgain.leftAlone), changed);
+        }
+        for (const fs::path& file : paths) {
+            fs::remove(file);
+        }
+    }
+
+    // A file with our mark is ours, whatever the user changed around it.
+    MenuHome::write(files.nautilus, "#!/bin/sh\n" + entryMark(kLabel) + "\necho edited\n");
+    ASSERT_TRUE(installFolderMenu("/opt/new/latin2hellas", dirs).ok());
+    EXPECT_NE(MenuHome::read(files.nautilus).find("program='/opt/new/latin2hellas'"),
+              std::string::npos);
+}
+
+TEST_F(FolderMenuTest, AThunarFileThatIsNoFileIsReportedAndTheOtherEntriesHandled) {
+    const struct {
+        const char* what;
+        fs::path uca;
+        bool fifo;
+        const char* description;
+        bool removalFails; // the removal reads the user's file only
+    } cases[] = {
+        {"the user's uca.xml is a folder", files.thunar, false, "Is a directory", true},
+        {"the system's uca.xml is a folder, the user has none",
+         home.systemConfig() / "Thunar/uca.xml", false, "Is a directory", false},
+        {"the user's uca.xml is a FIFO", files.thunar, true, "it is not a regular file", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fifo) {
+            fs::create_directories(c.uca.parent_path());
+            ASSERT_EQ(::mkfifo(c.uca.c_str(), 0644), 0);
+        } else {
+            MenuHome::write(c.uca / "keep", "");
+        }
+        const std::vector<fs::path> others{files.dolphin, files.nautilus, files.caja, files.nemo,
+                                           files.fileManager};
+        const std::string error = "Could not read " + c.uca.string() + ": " + c.description;
+
+        const InstallReport installed = installFolderMenu("/opt/l2h/latin2hellas", dirs);
+        EXPECT_EQ(installed.errors, std::vector<std::string>{error});
+        EXPECT_EQ(installed.written, others);
+
+        const InstallReport removed = removeFolderMenu(dirs);
+        EXPECT_EQ(removed.errors,
+                  c.removalFails ? std::vector<std::string>{error} : std::vector<std::string>{});
+        EXPECT_EQ(removed.removed, others);
+        for (const fs::path& file : others) {
+            EXPECT_FALSE(fs::exists(file)) << file;
+        }
+        EXPECT_TRUE(fs::exists(c.uca));
+        fs::remove_all(c.uca);
+    }
+}
+
+TEST_F(FolderMenuTest, TheScriptsSayWhenTheProgramIsGone) {
+    // A program that is not there (any more), at a path the shell must not read.
+    const fs::path program = home.root() / "gone $HOME `touch PWNED` 'q' &<b>/latin2hellas";
+    ASSERT_TRUE(installFolderMenu(program, dirs).ok());
+    fs::create_directories(home.root() / "music");
+
+    // The tools the desktop may have, as fakes that record how they were called; the
+    // search path holds nothing else but what the scripts and the fakes use.
+    const fs::path bin = home.root() / "bin";
+    const fs::path toolOut = home.root() / "tool.txt";
+    const fs::path errors = home.root() / "stderr.txt";
+    const std::string escaped = "&amp;&lt;b&gt;";
+    struct Case {
+        std::vector<const char*> tools;
+        std::string called; // what the first tool found recorded, with {} for the message
+    };
+    const Case cases[] = {
+        {{"zenity", "notify-send", "xmessage"},
+         "zenity\n[--error]\n[--no-markup]\n[--title=Latin2Hellas]\n[--text={}]\n"},
+        {{"notify-send", "xmessage"}, "notify-send\n[--]\n[Latin2Hellas]\n[{&}]\n"},
+        {{"xmessage"}, "xmessage\n[-file]\n[-]\n{}\n"},
+        {{}, ""},
+    };
+    for (const auto& [script, variable] :
+         {std::pair{files.nautilus, "NAUTILUS_SCRIPT_SELECTED_FILE_PATHS="},
+          std::pair{files.caja, "CAJA_SCRIPT_SELECTED_FILE_PATHS="}}) {
+        const std::string message = "Latin2Hellas is missing: " + program.string() +
+                                    " cannot be found. Delete " + script.string() +
+                                    " to remove this menu entry.";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(script.string() + " with " + testing::PrintToString(c.tools));
+            fs::remove_all(bin);
+            fs::create_directories(bin);
+            for (const char* helper : {"sed", "cat"}) {
+                fs::create_symlink(fs::path("/bin") / helper, bin / helper);
+            }
+            for (const char* tool : c.tools) {
+                MenuHome::write(bin / tool,
+                                "#!/bin/sh\n{ printf '%s\\n' \"${0##*/}\"; for a in \"$@\"; do "
+                                "printf '[%s]\\n' \"$a\"; done; [ \"${0##*/}\" != xmessage ] || "
+                                "cat; } > \"$L2H_TOOL_OUT\"\n");
+                fs::permissions(bin / tool, fs::perms::owner_all);
+            }
+            fs::remove(toolOut);
+            EXPECT_EQ(run({script.string()},
+                          {"PATH=" + bin.string(), "L2H_TOOL_OUT=" + toolOut.string(),
+                           variable + (home.root() / "music").string()},
+                          errors),
+                      127);
+            EXPECT_EQ(MenuHome::read(errors), message + "\n");
+            std::string called = replaceAll(c.called, "{&}", "{}");
+            const bool markup = c.called.find("{&}") != std::string::npos;
+            called =
+                replaceAll(called, "{}", markup ? replaceAll(message, "&<b>", escaped) : message);
+            EXPECT_EQ(MenuHome::read(toolOut), called);
+        }
+    }
+    EXPECT_FALSE(fs::exists(home.root() / "PWNED"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "PWNED"));
 }
 
 TEST(RunningExecutable, IsThisTestProgram) {

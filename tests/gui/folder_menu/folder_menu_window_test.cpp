@@ -1,5 +1,6 @@
 // The context-menu window: its controls, install and remove through the label-buttons, the
-// confirmation and its timer, failures shown instead of the confirmation, and the hover marks.
+// confirmation and its timer, failures shown instead of the confirmation (a uca.xml that is
+// a folder among them), the user's own files named as left alone, and the hover marks.
 #include "core/folder_menu/folder_menu.h"
 #include "core/folder_menu/install.h"
 #include "gui/common/app_context.h"
@@ -180,6 +181,79 @@ TEST_F(FolderMenuWindowTest, AFailureIsShownInsteadOfTheConfirmation) {
     ASSERT_EQ(platform.messages.size(), 2u);
     EXPECT_TRUE(platform.messages[1].text.contains(QStringLiteral("Not a directory")));
     EXPECT_FALSE(control("Label3")->isVisible());
+}
+
+TEST_F(FolderMenuWindowTest, AThunarFileThatIsAFolderIsReportedAndTheRestHandled) {
+    const struct {
+        const char* what;
+        fs::path uca;
+        bool removalReads; // the removal reads the user's file only
+    } cases[] = {
+        {"the user's uca.xml", home.configHome() / "Thunar/uca.xml", true},
+        {"the system's, the user has none", home.systemConfig() / "Thunar/uca.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform.messages.clear();
+        test::MenuHome::write(c.uca / "keep", "");
+        const QString error = QStringLiteral("Could not read %1: Is a directory")
+                                  .arg(QString::fromStdString(c.uca.string()));
+        const std::vector<fs::path> others{files().dolphin, files().nautilus, files().caja,
+                                           files().nemo, files().fileManager};
+        open();
+        QTest::mouseClick(control("Label1"), Qt::LeftButton);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].text, error);
+        EXPECT_EQ(platform.messages[0].style, MessageStyle::Exclamation);
+        EXPECT_FALSE(control("Label3")->isVisible());
+        for (const fs::path& file : others) {
+            EXPECT_TRUE(fs::exists(file)) << file;
+        }
+
+        QTest::mouseClick(control("Label2"), Qt::LeftButton);
+        if (c.removalReads) {
+            ASSERT_EQ(platform.messages.size(), 2u);
+            EXPECT_EQ(platform.messages[1].text, error);
+            EXPECT_FALSE(control("Label3")->isVisible());
+        } else {
+            EXPECT_EQ(platform.messages.size(), 1u);
+            EXPECT_TRUE(control("Label3")->isVisible());
+        }
+        for (const fs::path& file : others) {
+            EXPECT_FALSE(fs::exists(file)) << file;
+        }
+        EXPECT_TRUE(fs::is_directory(c.uca));
+        fs::remove_all(c.uca);
+    }
+}
+
+TEST_F(FolderMenuWindowTest, TheUsersOwnFileIsLeftAloneAndNamed) {
+    // The user keeps the Nautilus script in dotfiles, linked in under our name.
+    const fs::path mine = home.root() / "dotfiles/open-in-l2h";
+    test::MenuHome::write(mine, "#!/bin/sh\nexec my-own-l2h \"$@\"\n");
+    fs::create_directories(files().nautilus.parent_path());
+    fs::create_symlink(mine, files().nautilus);
+    const QString leftAlone =
+        QStringLiteral("Left alone: %1 is a symbolic link, not an entry this program wrote.")
+            .arg(QString::fromStdString(files().nautilus.string()));
+
+    open();
+    QTest::mouseClick(control("Label1"), Qt::LeftButton);
+    EXPECT_TRUE(control("Label3")->isVisible()) << "the other entries were written";
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, leftAlone);
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::Information);
+    EXPECT_TRUE(fs::exists(files().dolphin));
+    EXPECT_TRUE(fs::is_symlink(files().nautilus));
+    EXPECT_EQ(fs::read_symlink(files().nautilus), mine);
+    EXPECT_EQ(test::MenuHome::read(mine), "#!/bin/sh\nexec my-own-l2h \"$@\"\n");
+
+    QTest::mouseClick(control("Label2"), Qt::LeftButton);
+    ASSERT_EQ(platform.messages.size(), 2u);
+    EXPECT_EQ(platform.messages[1].text, leftAlone);
+    EXPECT_FALSE(fs::exists(files().dolphin));
+    EXPECT_TRUE(fs::is_symlink(files().nautilus));
+    EXPECT_EQ(test::MenuHome::read(mine), "#!/bin/sh\nexec my-own-l2h \"$@\"\n");
 }
 
 TEST_F(FolderMenuWindowTest, HoverMarksAndColours) {

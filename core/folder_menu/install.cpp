@@ -99,6 +99,11 @@ std::optional<std::string> readRegularFile(const fs::path& path, std::string& er
     return text;
 }
 
+std::string changedText(const fs::path& file) {
+    return file.string() + " was changed by another program while it was checked; it was left "
+                           "unchanged";
+}
+
 // What lies at an entry's path.
 struct Existing {
     enum class State { Missing, Ours, NotOurs, Unreadable } state = State::Missing;
@@ -144,7 +149,8 @@ Existing inspectEntry(const fs::path& file, EntryKind kind, std::string_view lab
         return found;
     }
     if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino || !S_ISREG(opened.st_mode)) {
-        found.reason = "was changed while it was read";
+        found.state = Existing::State::Unreadable;
+        found.reason = changedText(file);
         return found;
     }
     std::string text;
@@ -221,7 +227,7 @@ void installEntry(InstallReport& report, const fs::path& file, EntryKind kind,
         return;
     case Existing::State::Ours:
         if (!stillTheSame(file, found)) {
-            report.leftAlone.push_back({file, "was changed while it was read"});
+            report.errors.push_back(changedText(file));
             return;
         }
         break;
@@ -247,7 +253,7 @@ void removeEntry(InstallReport& report, const fs::path& file, EntryKind kind,
         break;
     }
     if (!stillTheSame(file, found)) {
-        report.leftAlone.push_back({file, "was changed while it was read"});
+        report.errors.push_back(changedText(file));
         return;
     }
     if (::unlink(file.c_str()) != 0) {

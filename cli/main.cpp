@@ -3,6 +3,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 
+#include "core/alphabet/codepage.h"
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 
@@ -69,8 +70,13 @@ int main(int argc, char** argv) {
         out.flush();
         printError(error.what());
         return l2h::cli::kExitUsage;
+    } catch (const l2h::FileError& error) {
+        // A journal that cannot be read, for one: the file it concerns comes first.
+        out.flush();
+        const std::string path = l2h::toUtf8(l2h::pathToText(error.path()));
+        printError(path.empty() ? error.description() : path + ": " + error.description());
+        return l2h::cli::kExitUsage;
     } catch (const std::exception& error) {
-        // A FileError's text is its description, so it needs no case of its own.
         out.flush();
         printError(error.what());
         return l2h::cli::kExitUsage;

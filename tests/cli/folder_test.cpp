@@ -794,6 +794,21 @@ TEST_F(UndoTest, ADryRunShowsEachStepAndTheUndoThenAgrees) {
     EXPECT_EQ(files(), (Files{"kalimera.mp3", "NIKOS.mp3", "nikos.mp3"}));
 }
 
+TEST_F(UndoTest, AnUnreadableJournalIsNamed) {
+    make({"kalimera.mp3"});
+    ASSERT_EQ(runOn({"rename"}).exitCode, 0);
+    const fs::path journal = m_state.path() / "latin2hellas" / "journal";
+    const auto env = l2h::test::DenyAccess::childEnvironment({journal});
+    m_env.insert(m_env.end(), env.begin(), env.end());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"undo", "--list"}, std::vector<std::string>{"undo"}}) {
+        const auto result = run(args);
+        EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(args);
+        EXPECT_EQ(result.err, "l2h: " + journal.string() + ": Permission denied\n");
+    }
+    EXPECT_EQ(files(), Files{"ΚΑΛΙΜΕΡΑ.mp3"});
+}
+
 TEST_F(UndoTest, MisusedFlagsAndUnknownRunsAreUsageErrors) {
     make({"kalimera.mp3"});
     ASSERT_EQ(runOn({"rename"}).exitCode, 0);

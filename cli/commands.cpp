@@ -130,6 +130,33 @@ std::string readAll(int fd) {
     }
 }
 
+// One warning per folder the walk could not read; true when there was any.
+bool warnSkipped(const std::vector<SkippedFolder>& skipped) {
+    if (skipped.empty()) {
+        return false;
+    }
+    Output err(STDERR_FILENO);
+    for (const SkippedFolder& folder : skipped) {
+        const std::string path = shown(folder.path);
+        const std::string message =
+            folder.inPart ? "folder '" + path + "' read only in part: " + folder.reason
+                          : "skipped folder '" + path + "': " + folder.reason;
+        err.write("l2h: " + escapedForTerminal(message) + "\n");
+    }
+    return true;
+}
+
+// NUL-ended records (a last one without its NUL still counts), each decoded as a name.
+std::vector<std::u16string> recordsFromInput(std::string_view input) {
+    std::vector<std::u16string> records;
+    while (!input.empty()) {
+        const std::size_t end = input.find('\0');
+        records.push_back(fileNameToText(input.substr(0, end)));
+        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+    }
+    return records;
+}
+
 } // namespace
 
 std::u16string convertList(const ConversionOptions& options, std::u16string_view names) {
@@ -198,6 +225,44 @@ void convertEntries(const ConversionOptions& options, const Listing& listing, Co
     }
 }
 
+// Each record converted as a line of one list; a record holding a line break would be two
+// lines, so it is converted on its own (with the direction guessed from the whole list).
+std::vector<std::u16string> convertRecords(const ConversionOptions& options,
+                                           const std::vector<std::u16string>& records) {
+    std::u16string together;
+    for (const std::u16string& record : records) {
+        together.append(record).append(kLineEnd);
+    }
+    AlphabetTable table;
+    loadAlphabet(options, table);
+    OptionModel model(table);
+    applyOptions(options, model, options.direction.value_or(guessDirection(together)));
+
+    together.clear();
+    std::vector<std::size_t> inTogether;
+    std::vector<std::u16string> converted(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].find(kLineEnd) == std::u16string::npos) {
+            together.append(records[i]).append(kLineEnd);
+            inTogether.push_back(i);
+            continue;
+        }
+        converted[i] = model.convert(records[i] + std::u16string(kLineEnd));
+        if (converted[i].ends_with(kLineEnd)) {
+            converted[i].resize(converted[i].size() - kLineEnd.size());
+        }
+    }
+    const std::u16string text = model.convert(together);
+    const auto lines = linesOf(text);
+    if (lines.size() != inTogether.size()) {
+        throw UsageError("the converted list lost or gained a line");
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        converted[inTogether[k]] = lines[k];
+    }
+    return converted;
+}
+
 // The word and reason a dry run prints after a pair that would not simply be renamed.
 std::string statusOf(const RenamePair& pair) {
     switch (pair.outcome) {
@@ -251,6 +316,21 @@ std::u16string namesFromInput(std::string_view input) {
 }
 
 Outcome runConvert(const Invocation& invocation, Output& out) {
+    if (invocation.null) {
+        std::vector<std::u16string> records;
+        if (invocation.names.empty()) {
+            records = recordsFromInput(readAll(STDIN_FILENO));
+        } else {
+            for (const std::string& name : invocation.names) {
+                records.push_back(fileNameToText(name));
+            }
+        }
+        for (const std::u16string& converted : convertRecords(invocation.conversion, records)) {
+            out.writeName(toUtf8(converted));
+            out.write('\0');
+        }
+        return {};
+    }
     std::u16string names;
     if (invocation.names.empty()) {
         names = namesFromInput(readAll(STDIN_FILENO));
@@ -265,12 +345,41 @@ Outcome runConvert(const Invocation& invocation, Output& out) {
 }
 
 Outcome runList(const Invocation& invocation, Output& out) {
-    // Nothing is renamed, so the texts alone do: no path object per file.
     requireFolder(invocation.folder);
-    const ListingText listing =
-        collectListingText(invocation.folder, invocation.filter, invocation.recursive);
-    out.writeLines(invocation.paths ? listing.pathList : listing.names);
-    return {};
+    const char end = invocation.null ? '\0' : '\n';
+    std::vector<SkippedFolder> skipped;
+    if (invocation.paths) {
+        // As their bytes: what a script needs to reach the files.
+        const Listing listing =
+            listFiles(invocation.folder, invocation.filter, invocation.recursive);
+        skipped = listing.skippedFolders;
+        warnSkipped(skipped);
+        for (const auto& path : listing.paths) {
+            out.writeName(path.native());
+            out.write(end);
+        }
+    } else {
+        // Nothing is renamed, so the texts alone do: no path object per file.
+        const ListingText listing =
+            collectListingText(invocation.folder, invocation.filter, invocation.recursive);
+        skipped = listing.skippedFolders;
+        warnSkipped(skipped);
+        const auto returns =
+            static_cast<std::size_t>(std::count(listing.names.begin(), listing.names.end(), u'\r'));
+        if (returns == listing.count) {
+            out.writeLines(listing.names, end);
+        } else {
+            // Some listed name holds a CR, maybe a CR LF that would read as two lines of
+            // the text: each name taken from its own path instead.
+            const Listing full =
+                listFiles(invocation.folder, invocation.filter, invocation.recursive);
+            for (const auto& path : full.paths) {
+                out.writeName(toUtf8(splitFileName(path).listed));
+                out.write(end);
+            }
+        }
+    }
+    return {skipped.empty() ? kExitOk : kExitSkippedFolders, {}};
 }
 
 namespace {
@@ -349,8 +458,9 @@ private:
 
 } // namespace
 
-Outcome runRename(const Invocation& invocation, Output& out) {
-    Listing listing = listFolder(invocation);
+namespace {
+
+Outcome renameListed(const Invocation& invocation, Listing listing, Output& out) {
     ConvertedNames converted;
     convertEntries(invocation.conversion, listing, converted);
     const RenamePlan plan = planRenames(std::move(listing), converted.names);
@@ -371,9 +481,9 @@ Outcome runRename(const Invocation& invocation, Output& out) {
     if (invocation.dryRun) {
         std::size_t failing = 0;
         for (const RenamePair& pair : plan.pairs) {
-            out.write(shown(pair.from));
+            out.writeName(shown(pair.from));
             out.write(" -> ");
-            out.write(shown(pair.to));
+            out.writeName(shown(pair.to));
             out.write(statusOf(pair));
             out.write('\n');
             failing += pair.willFail() ? 1 : 0;
@@ -437,6 +547,18 @@ Outcome runRename(const Invocation& invocation, Output& out) {
     return {kExitRenameFailed, message};
 }
 
+} // namespace
+
+Outcome runRename(const Invocation& invocation, Output& out) {
+    Listing listing = listFolder(invocation);
+    const bool skipped = warnSkipped(listing.skippedFolders);
+    Outcome outcome = renameListed(invocation, std::move(listing), out);
+    if (outcome.exitCode == kExitOk && skipped) {
+        outcome.exitCode = kExitSkippedFolders;
+    }
+    return outcome;
+}
+
 namespace {
 
 std::string localTime(std::int64_t micros) {
@@ -463,7 +585,8 @@ Outcome listJournal(Output& out, const std::filesystem::path& journalFolder) {
         } else {
             out.write(wasUndone(run, runs) ? "  undone" : "  not undone");
         }
-        out.write("  " + shown(run.folder));
+        out.write("  ");
+        out.writeName(shown(run.folder));
         out.write('\n');
     }
     return {};
@@ -536,9 +659,9 @@ Outcome runUndo(const Invocation& invocation, Output& out) {
     if (invocation.dryRun) {
         std::size_t failing = 0;
         for (const UndoStepResult& step : report.steps) {
-            out.write(shown(step.from));
+            out.writeName(shown(step.from));
             out.write(" -> ");
-            out.write(shown(step.to));
+            out.writeName(shown(step.to));
             out.write(statusOf(step));
             out.write('\n');
             failing += step.outcome == UndoOutcome::Fails ? 1 : 0;

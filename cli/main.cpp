@@ -3,6 +3,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 
+#include "core/alphabet/codepage.h"
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 
@@ -12,9 +13,10 @@
 
 namespace {
 
+// Messages may hold names: always escaped, so none can steer a terminal or break the line.
 void printError(const std::string& message) {
     l2h::cli::Output err(STDERR_FILENO);
-    err.write("l2h: " + message + "\n");
+    err.write("l2h: " + l2h::cli::escapedForTerminal(message) + "\n");
 }
 
 int run(int argc, const char* const* argv, l2h::cli::Output& out) {
@@ -61,17 +63,26 @@ int run(int argc, const char* const* argv, l2h::cli::Output& out) {
 int main(int argc, char** argv) {
     // A listing holds one descriptor per folder until the rename.
     l2h::raiseOpenFileLimit();
-    l2h::cli::Output out(STDOUT_FILENO);
+    l2h::cli::Output out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
     try {
         return run(argc, argv, out);
     } catch (const l2h::cli::UsageError& error) {
         out.flush();
         printError(error.what());
         return l2h::cli::kExitUsage;
+    } catch (const l2h::FileError& error) {
+        // A journal that cannot be read, for one: the file it concerns comes first.
+        out.flush();
+        const std::string path = l2h::toUtf8(l2h::pathToText(error.path()));
+        printError(path.empty() ? error.description() : path + ": " + error.description());
+        return l2h::cli::kExitUsage;
     } catch (const std::exception& error) {
-        // A FileError's text is its description, so it needs no case of its own.
         out.flush();
         printError(error.what());
+        return l2h::cli::kExitUsage;
+    } catch (...) {
+        out.flush();
+        printError("unexpected failure");
         return l2h::cli::kExitUsage;
     }
 }

@@ -45,6 +45,7 @@ constexpr std::array kFlags{
     FlagInfo{"--filter", Flag::Filter, true, kFolder},
     FlagInfo{"--recursive", Flag::Recursive, false, kFolder},
     FlagInfo{"--paths", Flag::Paths, false, kList},
+    FlagInfo{"--null", Flag::Null, false, kList | kConvert},
     FlagInfo{"--dry-run", Flag::DryRun, false, kRename | kUndo},
     FlagInfo{"--list", Flag::ListRuns, false, kUndo},
     FlagInfo{"--help", Flag::Help, false, kAll},
@@ -56,6 +57,8 @@ const FlagInfo* findFlag(std::string_view name) {
         name = "--help";
     } else if (name == "-n") {
         name = "--dry-run";
+    } else if (name == "-0") {
+        name = "--null";
     }
     const auto it = std::find_if(kFlags.begin(), kFlags.end(),
                                  [name](const FlagInfo& info) { return info.name == name; });
@@ -277,6 +280,9 @@ Invocation validateArguments(const ParsedArgs& args) {
         case Flag::Paths:
             result.paths = true;
             break;
+        case Flag::Null:
+            result.null = true;
+            break;
         case Flag::DryRun:
             result.dryRun = true;
             break;
@@ -327,8 +333,8 @@ Invocation validateArguments(const ParsedArgs& args) {
 
 std::string usageText() {
     return R"(Usage:
-  l2h convert [options] [NAME...]
-  l2h list [--filter PATTERN] [--recursive] [--paths] FOLDER
+  l2h convert [options] [-0|--null] [NAME...]
+  l2h list [--filter PATTERN] [--recursive] [--paths] [-0|--null] FOLDER
   l2h rename [options] [--filter PATTERN] [--recursive] [-n|--dry-run] FOLDER
   l2h undo [-n|--dry-run] [RUN]
   l2h undo --list
@@ -359,12 +365,18 @@ Conversion options (convert, rename):
                                 20 characters each.
   --alphabet FILE               Use this alphabet file.
   --builtin                     Ignore lng.dat and use the built-in table.
+  -0, --null                    (convert) Read standard input as names each ended
+                                by NUL, and end each result with NUL.
 
 Folder options (list, rename):
   --filter PATTERN              File names to take, letter case ignored
                                 (default "*.mp3"; "*.*" takes every file).
-  --recursive                   Include every sub-folder.
-  --paths                       (list) Print the full paths instead.
+  --recursive                   Include every sub-folder. A sub-folder that cannot
+                                be read is skipped with a warning naming it.
+  --paths                       (list) Print the full paths instead, as their
+                                bytes.
+  -0, --null                    (list) End each name or path with NUL instead of
+                                a line end, for xargs -0 and the like.
   -n, --dry-run                 (rename) Print each "old path -> new path", with
                                 what would stop it in parentheses, and touch
                                 nothing; exit 1 when some rename would fail.
@@ -378,9 +390,14 @@ Undo options:
                                 would stop it in parentheses, and touch nothing;
                                 exit 1 when some move back would fail.
 
+Names and paths go out unchanged, except to a terminal: there control
+characters show as escapes, as ls -b shows them ("\n", "\t", "\x1b", a
+backslash as "\\"). Messages on standard error are always shown so.
+
 Exit status: 0 on success, 1 when some renames or moves back failed (or, with
 --dry-run, would fail), 2 on bad usage or input, when there is nothing to undo or
-when the undo journal cannot be written.
+when the undo journal cannot be written, 3 when all else went well but some folder
+could not be read and was skipped.
 )";
 }
 

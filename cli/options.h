@@ -24,6 +24,9 @@ public:
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitRenameFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Everything else went well, but some folder could not be read and was skipped (a warning on
+// standard error names each).
+inline constexpr int kExitSkippedFolders = 3;
 
 enum class Command { None, Convert, List, Rename, Undo };
 
@@ -43,6 +46,7 @@ enum class Flag {
     Filter,
     Recursive,
     Paths,
+    Null,
     DryRun,
     ListRuns,
     Help,
@@ -84,6 +88,7 @@ struct Invocation {
     std::string filter = "*.mp3";
     bool recursive = false;
     bool paths = false;
+    bool null = false; // NUL-ended records instead of lines (convert: also its input)
     bool dryRun = false;
     bool listRuns = false; // undo --list
     std::string runId;     // undo: the run to undo; empty for the last rename

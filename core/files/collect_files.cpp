@@ -3,12 +3,14 @@
 #include "core/files/folder_table.h"
 #include "core/files/path_buffer.h"
 #include "core/system/file_descriptor.h"
+#include "core/system/file_error.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -93,21 +95,31 @@ EntryKind entryKind(int dirFd, const char* name, unsigned char type) {
     }
 }
 
+constexpr int kSubFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Sub-folders on the way down the walk keep their descriptors open, at most this many besides
+// the root; a deeper walk closes the shallowest and opens it again by name from the nearest
+// open folder above it when its next sub-folder is due, so depth costs no descriptors.
+constexpr std::size_t kOpenAncestors = 32;
+
+constexpr const char* kFolderMoved = "The folder was moved or replaced while it was listed";
+
 class Walker {
 public:
     Walker(std::string_view filter, bool includeSubFolders, detail::PathBuffer& out,
-           detail::FolderHandles* handles)
+           detail::FolderHandles* handles, std::vector<SkippedFolder>* skipped)
         : m_filter(filter), m_matchAll(isMatchAll(filter)), m_recurse(includeSubFolders),
-          m_out(out), m_handles(handles) {}
+          m_out(out), m_handles(handles), m_skipped(skipped) {}
 
     void run(const std::string& folder) {
-        UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!root.valid()) {
-            return;
-        }
         m_prefix = folder;
         if (m_prefix.back() != '/') {
             m_prefix.push_back('/');
+        }
+        UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!root.valid()) {
+            skip(errnoDescription(errno), false);
+            return;
         }
         if (m_handles != nullptr) {
             // The root is the way to every folder beneath it: always in the table.
@@ -118,31 +130,44 @@ public:
         if (!m_recurse || m_pending.empty()) {
             return;
         }
-        // Depth first without recursion: each frame holds its folder open (for openat, so a
-        // folder swapped for a link during the walk is never followed) and a range of
-        // m_pending naming its sub-folders still to visit.
+        // Depth first without recursion: each frame names its folder (m_prefix begins with
+        // the path of every frame on the stack) and a range of m_pending naming its
+        // sub-folders still to visit. Sub-folders are opened relative to their parent with
+        // O_NOFOLLOW, so a folder swapped for a link during the walk is never followed.
         m_stack.push_back({std::move(root), m_prefix.size(), 0, m_pending.size(), 0});
         while (!m_stack.empty()) {
+            const std::size_t top = m_stack.size() - 1;
             Frame& frame = m_stack.back();
             if (frame.next >= frame.pendingEnd) {
+                if (top > 0 && frame.fd.valid()) {
+                    --m_openAncestors;
+                }
                 m_pending.resize(frame.pendingBegin);
                 m_stack.pop_back();
                 continue;
             }
-            const char* name = m_pending.data() + frame.next;
-            const std::size_t nameLength = std::strlen(name);
+            const std::size_t nameOffset = frame.next;
+            const std::size_t nameLength = std::strlen(m_pending.data() + nameOffset);
             frame.next += nameLength + 1;
-            const int parentFd = frame.fd.get();
             const std::size_t parentPrefix = frame.prefixLength;
-
-            UniqueFd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!fd.valid()) {
-                continue; // vanished, unreadable or out of descriptors: passed over
-            }
+            // Before m_prefix changes: reopening reads the names of the folders above.
+            const int parentFd = openFrame(top);
             m_prefix.resize(parentPrefix);
-            m_prefix.append(name, nameLength);
+            m_prefix.append(m_pending.data() + nameOffset, nameLength);
             m_prefix.push_back('/');
-            // `frame` and `name` may dangle from here on: scan() grows m_pending.
+            if (parentFd < 0) {
+                skip(reasonOf(m_stack[top].error), false);
+                continue;
+            }
+            UniqueFd fd(openChild(parentFd, m_pending.data() + nameOffset, top));
+            if (!fd.valid()) {
+                // Gone, or no longer a folder (a link is never followed): nothing to list.
+                if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
+                    skip(errnoDescription(errno), false);
+                }
+                continue;
+            }
+            // m_pending grows from here on: `frame` and the name may dangle.
             const std::size_t begin = m_pending.size();
             m_folder = detail::FolderTable::kNone;
             scan(fd.get());
@@ -150,26 +175,130 @@ public:
                 continue;
             }
             m_stack.push_back({std::move(fd), m_prefix.size(), begin, m_pending.size(), begin});
+            ++m_openAncestors;
+            closeSurplus(m_stack.size() - 1);
         }
     }
 
 private:
     struct Frame {
-        UniqueFd fd;
+        UniqueFd fd; // empty while closed to save descriptors
         std::size_t prefixLength;
         std::size_t pendingBegin;
         std::size_t pendingEnd;
         std::size_t next;
+        dev_t device = 0; // recorded when closed, checked when opened again
+        ino_t inode = 0;
+        int error = 0; // it could not be opened again: its sub-folders are skipped
     };
+
+    static std::string reasonOf(int error) {
+        return error == ESTALE ? kFolderMoved : errnoDescription(error);
+    }
+
+    // Notes the folder m_prefix names as skipped.
+    void skip(std::string reason, bool inPart) {
+        if (m_skipped == nullptr) {
+            return;
+        }
+        std::string path = m_prefix;
+        if (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        }
+        m_skipped->push_back({std::move(path), std::move(reason), inPart});
+    }
+
+    // openat of a sub-folder; out of descriptors, it gives up an ancestor's (not `keep`'s)
+    // and tries again.
+    int openChild(int parentFd, const char* name, std::size_t keep) {
+        for (;;) {
+            const int fd = ::openat(parentFd, name, kSubFolderFlags);
+            if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !closeShallowest(keep)) {
+                return fd;
+            }
+        }
+    }
+
+    // Closes the open descriptor nearest the root (never the root's nor `keep`'s), first
+    // noting which folder it was. False when there is none to close.
+    bool closeShallowest(std::size_t keep) {
+        for (std::size_t i = 1; i < m_stack.size(); ++i) {
+            Frame& frame = m_stack[i];
+            if (i == keep || !frame.fd.valid()) {
+                continue;
+            }
+            struct stat st {};
+            if (::fstat(frame.fd.get(), &st) == 0) {
+                frame.device = st.st_dev;
+                frame.inode = st.st_ino;
+            }
+            frame.fd.reset();
+            --m_openAncestors;
+            return true;
+        }
+        return false;
+    }
+
+    void closeSurplus(std::size_t keep) {
+        while (m_openAncestors > kOpenAncestors && closeShallowest(keep)) {
+        }
+    }
+
+    // The descriptor of frame `index`, opening it again when it was closed: name by name
+    // from the nearest open frame above, each with O_NOFOLLOW and found to be the folder it
+    // was. -1 when that fails; the frame's error then says why.
+    int openFrame(std::size_t index) {
+        if (m_stack[index].fd.valid()) {
+            return m_stack[index].fd.get();
+        }
+        if (m_stack[index].error != 0) {
+            return -1;
+        }
+        std::size_t open = index;
+        while (!m_stack[open].fd.valid()) {
+            --open; // the root's is always open
+        }
+        for (std::size_t k = open + 1; k <= index; ++k) {
+            const std::size_t from = m_stack[k - 1].prefixLength;
+            const std::string name = m_prefix.substr(from, m_stack[k].prefixLength - 1 - from);
+            UniqueFd fd(openChild(m_stack[k - 1].fd.get(), name.c_str(), k - 1));
+            int error = fd.valid() ? 0 : errno;
+            struct stat st {};
+            if (error == 0 && (::fstat(fd.get(), &st) != 0 || st.st_dev != m_stack[k].device ||
+                               st.st_ino != m_stack[k].inode)) {
+                error = ESTALE;
+            }
+            if (error != 0) {
+                if (error == ENOENT || error == ELOOP || error == ENOTDIR) {
+                    error = ESTALE;
+                }
+                for (std::size_t lost = k; lost <= index; ++lost) {
+                    m_stack[lost].error = error;
+                }
+                return -1;
+            }
+            m_stack[k].fd = std::move(fd);
+            ++m_openAncestors;
+            closeSurplus(k);
+        }
+        return m_stack[index].fd.get();
+    }
 
     // Lists one folder: its matching files go to the result, its visible sub-folders (when
     // asked for) to m_pending, NUL-separated.
     void scan(int fd) {
+        bool readSome = false;
         for (;;) {
             const ssize_t got = ::getdents64(fd, m_buffer.data(), m_buffer.size());
-            if (got <= 0) {
-                return; // end of folder, or a read error: what was read stands
+            if (got < 0) {
+                // What was read stands; the rest of the folder is reported.
+                skip(errnoDescription(errno), readSome);
+                return;
             }
+            if (got == 0) {
+                return;
+            }
+            readSome = true;
             for (ssize_t offset = 0; offset < got;) {
                 const auto* entry =
                     reinterpret_cast<const struct dirent64*>(m_buffer.data() + offset);
@@ -208,11 +337,13 @@ private:
     bool m_recurse;
     detail::PathBuffer& m_out;
     detail::FolderHandles* m_handles;
+    std::vector<SkippedFolder>* m_skipped;
     std::uint32_t m_root = detail::FolderTable::kNone;
     std::uint32_t m_folder = detail::FolderTable::kNone;
     std::string m_prefix;
     std::string m_pending;
     std::vector<Frame> m_stack;
+    std::size_t m_openAncestors = 0; // open descriptors of the frames other than the root
     alignas(struct dirent64) std::array<char, 64 * 1024> m_buffer{};
 };
 
@@ -270,19 +401,21 @@ bool matchesFilter(std::string_view fileName, std::string_view filter) {
 }
 
 void detail::collectInto(PathBuffer& out, const std::string& folder, std::string_view filter,
-                         bool includeSubFolders, FolderHandles* handles) {
+                         bool includeSubFolders, FolderHandles* handles,
+                         std::vector<SkippedFolder>* skipped) {
     if (folder.empty()) {
         return;
     }
     // The walker's read buffer is large; keep it off the caller's stack.
-    auto walker = std::make_unique<Walker>(filter, includeSubFolders, out, handles);
+    auto walker = std::make_unique<Walker>(filter, includeSubFolders, out, handles, skipped);
     walker->run(folder);
 }
 
 std::vector<std::filesystem::path> collectFiles(const std::filesystem::path& folder,
-                                                std::string_view filter, bool includeSubFolders) {
+                                                std::string_view filter, bool includeSubFolders,
+                                                std::vector<SkippedFolder>* skipped) {
     detail::PathBuffer found;
-    detail::collectInto(found, folder.native(), filter, includeSubFolders);
+    detail::collectInto(found, folder.native(), filter, includeSubFolders, nullptr, skipped);
     std::vector<std::filesystem::path> result;
     result.reserve(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -61,7 +62,9 @@ bool sameFolder(int fd, dev_t device, ino_t inode) {
 
 } // namespace
 
-int openFolderBeneath(int base, std::string_view relative) {
+namespace {
+
+int openBeneathOnce(int base, std::string_view relative) {
     static std::atomic<bool> haveOpenat2{true};
     if (haveOpenat2.load(std::memory_order_relaxed)) {
         struct open_how how {};
@@ -75,6 +78,30 @@ int openFolderBeneath(int base, std::string_view relative) {
         haveOpenat2.store(false, std::memory_order_relaxed);
     }
     return openFolderByComponents(base, relative);
+}
+
+} // namespace
+
+int openFolderBeneath(int base, std::string_view relative) {
+    // The kernel takes a path shorter than PATH_MAX: a folder deeper than that is reached in
+    // steps, each beneath the folder the step before it reached, so the whole stays beneath.
+    UniqueFd step;
+    int from = base;
+    while (relative.size() >= PATH_MAX) {
+        const std::size_t cut = relative.rfind('/', PATH_MAX - 1);
+        if (cut == std::string_view::npos || cut == 0) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        UniqueFd next(openBeneathOnce(from, relative.substr(0, cut)));
+        if (!next.valid()) {
+            return -1;
+        }
+        step = std::move(next);
+        from = step.get();
+        relative.remove_prefix(cut + 1);
+    }
+    return openBeneathOnce(from, relative);
 }
 
 FolderTable::~FolderTable() {

@@ -19,7 +19,8 @@ namespace l2h::detail {
 
 // openat2(RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS) of the folder `relative` beneath `base`, or,
 // where the kernel lacks openat2, one component at a time with O_NOFOLLOW. "" is `base`
-// itself. Returns the descriptor, or -1 with errno set (ELOOP for a link on the way).
+// itself; a path of PATH_MAX or more is taken in steps. Returns the descriptor, or -1 with
+// errno set (ELOOP for a link on the way).
 int openFolderBeneath(int base, std::string_view relative);
 // The fallback on its own: each component opened with O_NOFOLLOW | O_DIRECTORY, ".." refused.
 int openFolderByComponents(int base, std::string_view relative);

@@ -249,7 +249,8 @@ Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
     auto folders = std::make_shared<detail::FolderTable>();
     std::vector<std::uint32_t> folderOf;
     detail::FolderHandles handles{*folders, folderOf};
-    detail::collectInto(found, folder.native(), filter, includeSubFolders, &handles);
+    std::vector<SkippedFolder> skipped;
+    detail::collectInto(found, folder.native(), filter, includeSubFolders, &handles, &skipped);
     const TextBuffer texts = decodedTexts(found);
     const auto bytesOf = [&](std::size_t i) { return found[i]; };
     const auto order = sortedOrder(texts, bytesOf);
@@ -263,17 +264,19 @@ Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
         listing.folderOf.push_back(folderOf[index]);
     }
     listing.folders = std::move(folders);
+    listing.skippedFolders = std::move(skipped);
     return listing;
 }
 
 ListingText collectListingText(const std::filesystem::path& folder, std::string_view filter,
                                bool includeSubFolders) {
     detail::PathBuffer found;
-    detail::collectInto(found, folder.native(), filter, includeSubFolders);
+    ListingText listing;
+    detail::collectInto(found, folder.native(), filter, includeSubFolders, nullptr,
+                        &listing.skippedFolders);
     const TextBuffer texts = decodedTexts(found);
     const auto bytesOf = [&](std::size_t i) { return found[i]; };
     const auto order = sortedOrder(texts, bytesOf);
-    ListingText listing;
     listing.count = found.size();
     writeTexts(texts, order, bytesOf, listing.names, listing.pathList);
     return listing;

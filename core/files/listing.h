@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/convert/convert_names.h"
+#include "core/files/collect_files.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,8 @@ struct Listing {
     std::vector<std::uint32_t> folderOf;
     std::shared_ptr<detail::FolderTable> folders;
     LineBreaks lineBreaks = LineBreaks::Kept; // how both texts show CR and LF in names
+    // The folders the walk could not read (the window passes them over in silence).
+    std::vector<SkippedFolder> skippedFolders;
 };
 
 // The listing of a folder load: collectFiles' walk, each folder held as it was walked
@@ -74,6 +77,7 @@ struct ListingText {
     std::size_t count = 0;
     std::u16string names;
     std::u16string pathList;
+    std::vector<SkippedFolder> skippedFolders;
 };
 ListingText collectListingText(const std::filesystem::path& folder, std::string_view filter,
                                bool includeSubFolders);

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace l2h {
+struct SkippedFolder;
+} // namespace l2h
+
 namespace l2h::detail {
 
 class FolderTable;
@@ -23,8 +27,10 @@ struct FolderHandles {
     std::vector<std::uint32_t>& folderOf;
 };
 
-// The walk behind collectFiles, into a packed buffer; with `handles`, also the folders.
+// The walk behind collectFiles, into a packed buffer; with `handles`, also the folders; with
+// `skipped`, the folders it could not read.
 void collectInto(PathBuffer& out, const std::string& folder, std::string_view filter,
-                 bool includeSubFolders, FolderHandles* handles = nullptr);
+                 bool includeSubFolders, FolderHandles* handles = nullptr,
+                 std::vector<SkippedFolder>* skipped = nullptr);
 
 } // namespace l2h::detail

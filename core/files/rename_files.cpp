@@ -363,6 +363,12 @@ void PlanCache::clear() {
 
 namespace {
 
+// A file reachable by its path that its new name would put out of reach of any path. A file
+// deep enough to be past PATH_MAX already is renamed through its folder's handle all the same.
+bool crossesPathLimit(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return to.native().size() >= PATH_MAX && from.native().size() < PATH_MAX;
+}
+
 class FolderPrediction {
 public:
     FolderPrediction(std::vector<RenamePair>& pairs, FolderTable& folders,
@@ -579,7 +585,7 @@ RenamePlan planPairs(const Listing& given, NewName newNameOf,
             pair.outcome = PairOutcome::Refused;
             pair.reason = kInvalidName;
         } else if (nameOf(pair.to.native()).size() > kNameMax ||
-                   pair.to.native().size() >= PATH_MAX) {
+                   crossesPathLimit(pair.from, pair.to)) {
             pair.outcome = PairOutcome::NameTooLong;
             pair.reason = errnoDescription(ENAMETOOLONG);
         } else {
@@ -805,7 +811,7 @@ RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& option
             fail(EINVAL, pair.reason.empty() ? kInvalidName : pair.reason);
             continue;
         }
-        if (pair.to.native().size() >= PATH_MAX) {
+        if (crossesPathLimit(pair.from, pair.to)) {
             // Reachable through the handle, but by no path afterwards: not made.
             fail(ENAMETOOLONG, errnoDescription(ENAMETOOLONG));
             continue;

@@ -16,6 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -291,6 +296,284 @@ TEST_F(FolderTest, ANameWithALineBreakIsRenamedOnItsOwn) {
         << result.out;
 }
 
+// Names that would steer a terminal or break a line: escaped for a terminal, exact in a pipe.
+TEST_F(FolderTest, ControlCharactersAreEscapedOnATerminalAndExactInAPipe) {
+    const std::string folder = m_dir.path().string();
+    make({"a\x1b[31mred.mp3", "b\nline.mp3", "c\ttab.mp3", "d\xff\x9b.mp3", "e\xc2\x9bx.mp3",
+          "f\\g.mp3"});
+    const std::string pathsRaw = folder + "/a\x1b[31mred.mp3\n" + folder + "/b\nline.mp3\n" +
+                                 folder + "/c\ttab.mp3\n" + folder + "/d\xff\x9b.mp3\n" + folder +
+                                 "/e\xc2\x9bx.mp3\n" + folder + "/f\\g.mp3\n";
+    const std::string pathsShown = folder + "/a\\x1b[31mred.mp3\n" + folder + "/b\\nline.mp3\n" +
+                                   folder + "/c\\ttab.mp3\n" + folder + "/d\\xff\\x9b.mp3\n" +
+                                   folder + "/e\\xc2\\x9bx.mp3\n" + folder + "/f\\\\g.mp3\n";
+    // The names are text as the window shows it: "d\xff\x9b" is Windows-1253 there.
+    const std::string namesRaw = "a\x1b[31mred\nb\nline\nc\ttab\nd\xef\xbf\xbd\xe2\x80\xba\n"
+                                 "e\xc2\x9bx\nf\\g\n";
+    const std::string namesShown = "a\\x1b[31mred\nb\\nline\nc\\ttab\nd\xef\xbf\xbd\xe2\x80\xba\n"
+                                   "e\\xc2\\x9bx\nf\\\\g\n";
+    const struct {
+        std::vector<std::string> args;
+        bool terminal;
+        std::string expected;
+    } cases[] = {
+        {{"list", "--filter", "*.*", "--paths", folder}, false, pathsRaw},
+        {{"list", "--filter", "*.*", "--paths", folder}, true, pathsShown},
+        {{"list", "--filter", "*.*", folder}, false, namesRaw},
+        {{"list", "--filter", "*.*", folder}, true, namesShown},
+        {{"convert", "--builtin", "--lower", "a\tb", "c\x1b"}, false, "α\tβ\nγ\x1b\n"},
+        {{"convert", "--builtin", "--lower", "a\tb", "c\x1b"}, true, "α\\tβ\nγ\\x1b\n"},
+        {{"rename", "-n", "--filter", "b*", folder},
+         true,
+         folder + "/b\\nline.mp3 -> " + folder + "/Β\\nΛΙΝΕ.mp3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args) + (c.terminal ? " on a terminal" : ""));
+        RunOptions options;
+        options.env = {"HOME=" + m_config.path().string(),
+                       "XDG_CONFIG_HOME=" + m_config.path().string()};
+        options.stdoutTerminal = c.terminal;
+        const auto result = l2h::test::runL2h(c.args, options);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected);
+    }
+
+    // A message on standard error is escaped whether or not it goes to a terminal.
+    for (const bool terminal : {false, true}) {
+        RunOptions options;
+        options.stderrTerminal = terminal;
+        const auto result = l2h::test::runL2h({"list", folder + "/no\x1b]0;such\n"}, options);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "l2h: " + folder + "/no\\x1b]0;such\\n: no such folder\n");
+    }
+}
+
+TEST_F(FolderTest, NullEndedRecordsForScripts) {
+    const std::string folder = m_dir.path().string();
+    make({"kali\nmera.mp3", "nikos.mp3", "sub/x\r\ny.mp3"});
+    const std::string cr = std::string(1, '\0');
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {{"list", "-0", folder}, "", std::string("kali\nmera\0nikos\0", 16)},
+        {{"list", "--null", "--recursive", "--paths", folder},
+         "",
+         folder + "/kali\nmera.mp3" + cr + folder + "/nikos.mp3" + cr + folder + "/sub/x\r\ny.mp3" +
+             cr},
+        // A listed name holding CR LF is still one record.
+        {{"list", "-0", "--recursive", folder},
+         "",
+         "kali\nmera" + cr + "nikos" + cr + "x\r\ny" + cr},
+        // Records end with NUL; a line break inside one is converted within it.
+        {{"convert", "-0", "--builtin"},
+         std::string("kalimera\0nikos\npapas\0a\r\nb", 25),
+         "ΚΑΛΙΜΕΡΑ" + cr + "ΝΙΚΟΣ\nΠΑΠΑΣ" + cr + "Α\r\nΒ" + cr},
+        {{"convert", "-0", "--builtin"}, "", ""},
+        {{"convert", "--null", "--builtin", "--lower", "kali\nmera", "nikos"},
+         "",
+         "καλι\nμερα" + cr + "νικος" + cr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const auto result = run(c.args, c.input);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected);
+        EXPECT_EQ(result.err, "");
+    }
+    const auto refused = run({"rename", "-0", folder});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "l2h: --null is not an option of rename\n");
+}
+
+// A sub-folder that cannot be read is named on standard error, once, and the run says so in
+// its exit status; what could be read is listed and renamed as usual.
+TEST_F(FolderTest, AnUnreadableSubFolderIsNamedAndTheExitStatusSaysSo) {
+    make({"kalimera.mp3", "open/nikos.mp3",
+          "lo\x1b"
+          "cked/papas.mp3",
+          "lo\x1b"
+          "cked/in/x.mp3"});
+    const fs::path locked = m_dir.path() / "lo\x1b"
+                                           "cked";
+    m_env = l2h::test::DenyAccess::childEnvironment({locked});
+    const std::string warning =
+        "l2h: skipped folder '" + m_dir.path().string() + "/lo\\x1bcked': Permission denied\n";
+
+    auto result = runOn({"list", "--recursive"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.out, "kalimera\nnikos\n");
+    EXPECT_EQ(result.err, warning);
+
+    result = runOn({"list", "--recursive", "--paths"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.out, at("kalimera.mp3") + "\n" + at("open/nikos.mp3") + "\n");
+    EXPECT_EQ(result.err, warning);
+
+    // Without --recursive the folder is not entered: nothing is skipped.
+    result = runOn({"list"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+
+    result = runOn({"rename", "--recursive", "-n"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.err, warning);
+
+    result = runOn({"rename", "--recursive"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.out, "2 Files Renamed\n");
+    EXPECT_EQ(result.err, warning);
+    EXPECT_EQ(files(), (Files{"ΚΑΛΙΜΕΡΑ.mp3", "open/ΝΙΚΟΣ.mp3",
+                              "lo\x1b"
+                              "cked/papas.mp3",
+                              "lo\x1b"
+                              "cked/in/x.mp3"}));
+
+    // A failed rename weighs more than a skipped folder.
+    m_dir.write("open/NIKOS.mp3");
+    result = runOn({"rename", "--recursive", "--lower"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.substr(0, warning.size()), warning);
+}
+
+// A chain of folders far deeper than the open-file limit: the walk holds a bounded number of
+// descriptors and the folders past PATH_MAX are reached through their handles.
+class DeepTree {
+public:
+    DeepTree(const fs::path& root, int levels, const std::set<int>& withFile)
+        : m_root(root), m_levels(levels) {
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 1; level <= levels && fd >= 0; ++level) {
+            ::mkdirat(fd, "d", 0755);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            if (fd >= 0 && withFile.count(level) != 0) {
+                const std::string name = "kalimera" + std::to_string(level) + ".mp3";
+                ::close(::openat(fd, name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+            }
+        }
+        m_made = fd >= 0;
+        ::close(fd);
+    }
+    // Removed from the bottom up through descriptors: its paths are too long for TempDir.
+    ~DeepTree() {
+        int fd = ::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int depth = 0;
+        for (int next;
+             fd >= 0 &&
+             (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) >= 0;
+             ++depth) {
+            ::close(fd);
+            fd = next;
+        }
+        for (; fd >= 0 && depth >= 0; --depth) {
+            clearFiles(fd);
+            const int parent = depth > 0 ? ::openat(fd, "..", O_RDONLY | O_DIRECTORY) : -1;
+            ::close(fd);
+            fd = parent;
+            if (fd >= 0) {
+                ::unlinkat(fd, "d", AT_REMOVEDIR);
+            }
+        }
+    }
+    DeepTree(const DeepTree&) = delete;
+    DeepTree& operator=(const DeepTree&) = delete;
+    bool made() const { return m_made; }
+
+    // The regular files of every level, by name.
+    Files names() const {
+        Files result;
+        int fd = ::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (fd >= 0) {
+            DIR* dir = ::fdopendir(::dup(fd));
+            for (dirent* entry; dir != nullptr && (entry = ::readdir(dir)) != nullptr;) {
+                if (entry->d_type == DT_REG) {
+                    result.insert(entry->d_name);
+                }
+            }
+            if (dir != nullptr) {
+                ::closedir(dir);
+            }
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        return result;
+    }
+
+private:
+    static void clearFiles(int fd) {
+        DIR* dir = ::fdopendir(::dup(fd));
+        std::vector<std::string> files;
+        for (dirent* entry; dir != nullptr && (entry = ::readdir(dir)) != nullptr;) {
+            if (entry->d_type == DT_REG) {
+                files.emplace_back(entry->d_name);
+            }
+        }
+        if (dir != nullptr) {
+            ::closedir(dir);
+        }
+        for (const auto& name : files) {
+            ::unlinkat(fd, name.c_str(), 0);
+        }
+    }
+
+    fs::path m_root;
+    int m_levels;
+    bool m_made = false;
+};
+
+TEST_F(FolderTest, ATreeDeeperThanTheOpenFileLimitIsListedAndRenamedWhole) {
+    const std::set<int> levels{1, 2, 500, 1000, 2000, 2500};
+    const DeepTree tree(m_dir.path(), 2500, levels);
+    ASSERT_TRUE(tree.made());
+    m_env.push_back("XDG_STATE_HOME=" + m_config.path().string());
+    // ulimit -n sets the hard limit too, so l2h cannot raise it back.
+    const auto limited = [&](const std::string& command) {
+        RunOptions options;
+        options.program = "/bin/sh";
+        options.env = {"XDG_CONFIG_HOME=" + m_config.path().string(),
+                       "HOME=" + m_config.path().string()};
+        options.env.insert(options.env.end(), m_env.begin(), m_env.end());
+        return l2h::test::runL2h({"-c", "ulimit -n 300 && exec \"$0\" " + command + " \"$1\"",
+                                  L2H_CLI_PATH, m_dir.path().string()},
+                                 options);
+    };
+    std::string listed;
+    std::string renamed;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        listed += "kalimera" + std::to_string(*level) + "\n";
+        renamed += "ΚΑΛΙΜΕΡΑ" + std::to_string(*level) + "\n";
+    }
+
+    auto result = limited("list --recursive");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, listed);
+    EXPECT_EQ(result.err, "");
+
+    result = limited("rename --recursive");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "6 Files Renamed\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(limited("list --recursive").out, renamed);
+    Files expected;
+    for (const int level : levels) {
+        expected.insert("ΚΑΛΙΜΕΡΑ" + std::to_string(level) + ".mp3");
+    }
+    EXPECT_EQ(tree.names(), expected);
+
+    // The undo reaches the same folders beneath the root.
+    RunOptions options;
+    options.program = "/bin/sh";
+    options.env = {"XDG_STATE_HOME=" + m_config.path().string()};
+    result = l2h::test::runL2h({"-c", "ulimit -n 300 && exec \"$0\" undo", L2H_CLI_PATH}, options);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "6 Files Restored\n");
+    EXPECT_EQ(limited("list --recursive").out, listed);
+}
+
 TEST_F(FolderTest, LegacyGreekFileNameIsListedAndRenamedToUtf8) {
     make({"\xea\xe1\xeb\xe7.mp3"}); // "καλη" in Windows-1253
     auto result = runOn({"list"});
@@ -509,6 +792,21 @@ TEST_F(UndoTest, ADryRunShowsEachStepAndTheUndoThenAgrees) {
                               at("ΑΓΑΠΙ.mp3") + " -- no longer there\n");
     EXPECT_EQ(result.err, "l2h: 1 of 3 moves back failed\n");
     EXPECT_EQ(files(), (Files{"kalimera.mp3", "NIKOS.mp3", "nikos.mp3"}));
+}
+
+TEST_F(UndoTest, AnUnreadableJournalIsNamed) {
+    make({"kalimera.mp3"});
+    ASSERT_EQ(runOn({"rename"}).exitCode, 0);
+    const fs::path journal = m_state.path() / "latin2hellas" / "journal";
+    const auto env = l2h::test::DenyAccess::childEnvironment({journal});
+    m_env.insert(m_env.end(), env.begin(), env.end());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"undo", "--list"}, std::vector<std::string>{"undo"}}) {
+        const auto result = run(args);
+        EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(args);
+        EXPECT_EQ(result.err, "l2h: " + journal.string() + ": Permission denied\n");
+    }
+    EXPECT_EQ(files(), Files{"ΚΑΛΙΜΕΡΑ.mp3"});
 }
 
 TEST_F(UndoTest, MisusedFlagsAndUnknownRunsAreUsageErrors) {

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -18,12 +19,28 @@ namespace l2h::test {
 
 namespace {
 
+// fds[0] is read, fds[1] written: a pipe, or a pseudo-terminal's master and its terminal.
 struct Pipe {
     int fds[2] = {-1, -1};
-    Pipe() {
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    explicit Pipe(bool terminal = false) {
+        if (!terminal) {
+            if (::pipe2(fds, O_CLOEXEC) != 0) {
+                throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+            }
+            return;
         }
+        fds[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fds[0] < 0 || ::grantpt(fds[0]) != 0 || ::unlockpt(fds[0]) != 0) {
+            throw std::runtime_error(std::string("posix_openpt: ") + std::strerror(errno));
+        }
+        const char* name = ::ptsname(fds[0]);
+        fds[1] = name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios mode{};
+        if (fds[1] < 0 || ::tcgetattr(fds[1], &mode) != 0) {
+            throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
+        }
+        ::cfmakeraw(&mode);
+        ::tcsetattr(fds[1], TCSANOW, &mode);
     }
     ~Pipe() {
         closeEnd(0);
@@ -67,8 +84,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 RunResult runL2h(const std::vector<std::string>& args, const RunOptions& options) {
     Pipe in;
-    Pipe out;
-    Pipe err;
+    Pipe out(options.stdoutTerminal);
+    Pipe err(options.stderrTerminal);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -135,7 +152,7 @@ RunResult runL2h(const std::vector<std::string>& args, const RunOptions& options
             if (got > 0) {
                 into.append(buffer, static_cast<std::size_t>(got));
             } else if (got == 0 || errno != EINTR) {
-                pipe.closeEnd(0);
+                pipe.closeEnd(0); // a terminal's master reads EIO once the child is gone
             }
         };
         drain(outIndex, out, result.out);

@@ -17,6 +17,10 @@ struct RunOptions {
     std::string input;
     std::vector<std::string> env; // "NAME=value", added to (or replacing in) the environment
     std::string program = L2H_CLI_PATH;
+    // Standard output or error on a pseudo-terminal of its own (raw mode, so its bytes come
+    // back unchanged) instead of a pipe.
+    bool stdoutTerminal = false;
+    bool stderrTerminal = false;
 };
 
 RunResult runL2h(const std::vector<std::string>& args, const RunOptions& options = {});

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace l2h {
@@ -130,16 +132,69 @@ TEST_F(CollectFiles, EachPathIsTheFolderAsGivenWithOneSeparator) {
 }
 
 TEST_F(CollectFiles, AFolderThatCannotBeListedGivesNothing) {
-    EXPECT_TRUE(collectFiles(dir.path() / "missing", "*.*", true).empty());
-    EXPECT_TRUE(collectFiles(dir.path() / "a.mp3", "*.*", true).empty());
+    std::vector<SkippedFolder> skipped;
+    EXPECT_TRUE(collectFiles(dir.path() / "missing", "*.*", true, &skipped).empty());
+    EXPECT_TRUE(collectFiles(dir.path() / "a.mp3", "*.*", true, &skipped).empty());
     EXPECT_TRUE(collectFiles("", "*.*", true).empty());
+    ASSERT_EQ(skipped.size(), 2U);
+    EXPECT_EQ(skipped[0].path, (dir.path() / "missing").native());
+    EXPECT_EQ(skipped[0].reason, "No such file or directory");
+    EXPECT_EQ(skipped[1].reason, "Not a directory");
 }
 
-TEST_F(CollectFiles, AnUnreadableSubFolderIsPassedOver) {
+TEST_F(CollectFiles, AnUnreadableSubFolderIsPassedOverAndNamed) {
     dir.write("locked/secret.mp3");
+    dir.write("locked/inner/more.mp3");
     const test::DenyAccess denied(dir.path() / "locked");
-    EXPECT_EQ(sorted(relative(collectFiles(dir.path(), "*.mp3", true), dir.path())),
+    std::vector<SkippedFolder> skipped;
+    EXPECT_EQ(sorted(relative(collectFiles(dir.path(), "*.mp3", true, &skipped), dir.path())),
               (Names{"SONG.MP3", "a.mp3", "d1/d2/d3/deep.mp3", "live.mp3/inner.mp3"}));
+    // Once, with what beneath it went unseen left unnamed; links and hidden folders are no
+    // skipped folders.
+    ASSERT_EQ(skipped.size(), 1U);
+    EXPECT_EQ(skipped[0].path, (dir.path() / "locked").native());
+    EXPECT_EQ(skipped[0].reason, "Permission denied");
+    EXPECT_FALSE(skipped[0].inPart);
+
+    skipped.clear();
+    collectFiles(dir.path(), "*.mp3", false, &skipped);
+    EXPECT_TRUE(skipped.empty()) << "not entered without sub-folders";
+}
+
+// A tree far deeper than the descriptors the process may open, with folders left to visit at
+// every level: the walk closes the descriptors of the folders above and opens them again by
+// name when it comes back to them. In a child process, whose limit is set low.
+TEST(CollectFilesDepth, ADeepTreeIsWalkedWholeWhateverTheDescriptorLimit) {
+    TempDir dir;
+    constexpr int kLevels = 150;
+    std::string level;
+    std::size_t expected = 0;
+    // Names differ from level to level, so the folder order (the file system's) does too:
+    // at many levels the way down is walked before its side folders.
+    for (int i = 0; i < kLevels; ++i) {
+        const std::string n = std::to_string(i);
+        for (const std::string& side : {"b" + n + "/", "c" + n + "/", std::string()}) {
+            dir.write(level + side + "f" + n + ".mp3");
+            ++expected;
+        }
+        level += "a" + n + "/";
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Fewer than the walk would like to hold: it gives up ancestors as it goes.
+        const struct rlimit limit { 24, 24 };
+        std::vector<SkippedFolder> skipped;
+        const bool whole = ::setrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+                           collectFiles(dir.path(), "*.mp3", true, &skipped).size() == expected &&
+                           skipped.empty();
+        ::_exit(whole ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "files missing or folders skipped under the limit";
+    EXPECT_EQ(collectFiles(dir.path(), "*.mp3", true).size(), expected);
 }
 
 TEST(CollectFilesNames, NamesAreKeptAsTheirBytes) {

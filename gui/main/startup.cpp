@@ -28,12 +28,30 @@ QString joinCommandLine(const QStringList& arguments) {
     return arguments.mid(1).join(QLatin1Char(' '));
 }
 
+QString errorMessage(const std::exception_ptr& error) {
+    const auto withCode = [](const QString& description, int code) {
+        return description + QStringLiteral("\r\n\r\nError Code : ") + QString::number(code);
+    };
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileError& e) {
+        // The path says which file: the user's lng.dat or the folder made for it.
+        return QString::fromStdU16String(alphabetFileErrorMessage(e));
+    } catch (const std::system_error& e) {
+        return withCode(QString::fromLocal8Bit(e.what()), e.code().value());
+    } catch (const std::bad_alloc&) {
+        return withCode(QString::fromStdString(errnoDescription(ENOMEM)), ENOMEM);
+    } catch (const std::exception& e) {
+        return withCode(QString::fromLocal8Bit(e.what()), EIO);
+    } catch (...) {
+        return withCode(QString::fromStdString(errnoDescription(EIO)), EIO);
+    }
+}
+
 namespace {
 
-void failStartup(AppContext& context, int code, const QString& description) {
-    context.platform->showMessage(
-        nullptr, description + QStringLiteral("\r\n\r\nError Code : ") + QString::number(code),
-        MessageStyle::Exclamation);
+void failStartup(AppContext& context, const QString& message) {
+    context.platform->showMessage(nullptr, message, MessageStyle::Exclamation);
     context.platform->endProgram(1);
 }
 
@@ -62,14 +80,8 @@ std::unique_ptr<MainWindow> startApplication(AppContext& context, QLockFile& ins
         auto window = std::make_unique<MainWindow>(context);
         window->show();
         return window;
-    } catch (const FileError& error) {
-        failStartup(context, error.code(), QString::fromStdString(error.description()));
-    } catch (const std::system_error& error) {
-        failStartup(context, error.code().value(), QString::fromLocal8Bit(error.what()));
-    } catch (const std::bad_alloc&) {
-        failStartup(context, ENOMEM, QString::fromStdString(errnoDescription(ENOMEM)));
-    } catch (const std::exception& error) {
-        failStartup(context, EIO, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        failStartup(context, errorMessage(std::current_exception()));
     }
     return nullptr;
 }

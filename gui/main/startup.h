@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <memory>
 
 class QLockFile;
@@ -18,6 +19,11 @@ QString instanceLockPath();
 // The command line as the program reads it: all arguments after the program's name joined by
 // single spaces.
 QString joinCommandLine(const QStringList& arguments);
+
+// The program's message for an error that ended an action: "description", CR LF, CR LF,
+// "Error Code : N" (a file error also names its path, on a line of its own after the
+// description). Errors without a number of their own get EIO's.
+QString errorMessage(const std::exception_ptr& error);
 
 // Runs start-up: takes `instanceLock` (a lock left by a copy that is no longer running is
 // taken over), fills the table from context.alphabetPath (the default place of lng.dat when

@@ -6,6 +6,7 @@
 #include "gui/common/app_context.h"
 #include "gui/main/main_window.h"
 #include "tests/gui/dark_palette.h"
+#include "tests/support/deny_access.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unwritable.h"
@@ -431,17 +432,35 @@ TEST_F(AlphabetEditorTest, ALngDatThatCannotBeChangedEndsTheProgram) {
         ASSERT_EQ(platform.messages.size(), 1u);
         const QString text = platform.messages[0].text;
         EXPECT_EQ(platform.messages[0].style, MessageStyle::Exclamation);
-        // "description", CR LF, CR LF, "Error Code : N", the description the system's own.
+        // "description", CR LF, the path, CR LF, CR LF, "Error Code : N", the description the
+        // system's own.
         const QString marker = QStringLiteral("\r\n\r\nError Code : ");
         const int at = text.indexOf(marker);
         ASSERT_GT(at, 0) << text.toStdString();
         bool isNumber = false;
         const int code = text.mid(at + marker.size()).toInt(&isNumber);
         EXPECT_TRUE(isNumber) << text.toStdString();
-        EXPECT_EQ(text.left(at), QString::fromLocal8Bit(std::strerror(code)));
+        EXPECT_EQ(text.left(at), QString::fromLocal8Bit(std::strerror(code)) +
+                                     QStringLiteral("\r\n") +
+                                     QString::fromStdString(context.alphabetPath.string()));
         EXPECT_EQ(platform.endedWith, 1);
         EXPECT_TRUE(fs::exists(context.alphabetPath));
     }
+}
+
+TEST_F(AlphabetEditorTest, ALngDatWithoutPermissionIsNamedInTheMessage) {
+    storeRussianFile();
+    startMainWindow();
+    // Refused to root as well: the open of lng.dat for writing fails with EACCES.
+    const test::DenyAccess denied(context.alphabetPath);
+    openEditor();
+    QTest::keyClicks(name(), QStringLiteral("GK"));
+    click("Command3");
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text.toStdString(),
+              "Permission denied\r\n" + context.alphabetPath.string() + "\r\n\r\nError Code : 13");
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::Exclamation);
+    EXPECT_EQ(platform.endedWith, 1);
 }
 
 TEST_F(AlphabetEditorTest, NameBoxTakesOneOrTwoCapitalLetters) {

@@ -102,6 +102,8 @@ void AlphabetEditor::createControls() {
     m_nameBox->setAlignment(Qt::AlignCenter);
     m_nameBox->setValidator(new AlphabetNameValidator(m_nameBox));
 
+    // One filter for all 82 pair boxes: only what lng.dat can store goes in.
+    auto* storable = new StorableTextValidator(this);
     for (int i = 0; i < kPairCount; ++i) {
         const RowPlace place = rowPlace(i);
         auto* label = new QLabel(place.label, this);
@@ -119,6 +121,7 @@ void AlphabetEditor::createControls() {
             box->setMaxLength(place.maxLength);
             box->setAlignment(Qt::AlignCenter);
             box->setVisible(place.shown);
+            box->setValidator(storable);
             *boxes[side] = box;
         }
     }

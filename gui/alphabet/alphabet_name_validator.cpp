@@ -1,5 +1,7 @@
 #include "gui/alphabet/alphabet_name_validator.h"
 
+#include "core/alphabet/codepage.h"
+
 namespace l2h::ui {
 
 QValidator::State AlphabetNameValidator::validate(QString& input, int& pos) const {
@@ -13,6 +15,13 @@ QValidator::State AlphabetNameValidator::validate(QString& input, int& pos) cons
         }
     }
     return Acceptable;
+}
+
+QValidator::State StorableTextValidator::validate(QString& input, int& pos) const {
+    (void)pos;
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(input.utf16()),
+                                   static_cast<std::size_t>(input.size()));
+    return fitsWindows1253(text) ? Acceptable : Invalid;
 }
 
 } // namespace l2h::ui

@@ -27,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 
 QT_BEGIN_NAMESPACE
 // Readable failures.
@@ -594,6 +595,9 @@ class ThrowingService : public spell::SpellService {
             if (word == u"boom") {
                 throw spell::SpellError("speller died");
             }
+            if (word == u"huge") { // not the speller's own kind of failure
+                throw std::length_error("text too long to encode");
+            }
             return word != u"teh";
         }
         std::vector<std::u16string> suggest(std::u16string_view) override { return {u"the"}; }
@@ -619,12 +623,27 @@ TEST_F(SpellWindowTest, ABrokenClipboardOrSpellerIsAFailure) {
     ThrowingService throwing;
     text2.setPlainText(QStringLiteral("teh boom\n"));
     SpellLanguageWindow w(&mainWindow, context, throwing, &text2);
-    Answers answers({click("changeButton")});
-    w.runSpellCheck(&text2);
+    {
+        Answers answers({click("changeButton")});
+        w.runSpellCheck(&text2);
+    }
     EXPECT_EQ(texts(platform.messages),
               QStringList{QStringLiteral(
                   "The speller failed: speller died\r\n\r\nThe list is left as it was.")});
     EXPECT_EQ(text2.toPlainText(), QStringLiteral("teh boom\n"));
+
+    // Any other error in a step of the dialog, or before it, is reported the same way.
+    for (const QString& list : {QStringLiteral("teh huge\n"), QStringLiteral("huge\n")}) {
+        SCOPED_TRACE(list.toStdString());
+        platform.messages.clear();
+        text2.setPlainText(list);
+        Answers more({click("changeButton")});
+        w.runSpellCheck(&text2);
+        EXPECT_EQ(texts(platform.messages),
+                  QStringList{QStringLiteral("The speller failed: text too long to "
+                                             "encode\r\n\r\nThe list is left as it was.")});
+        EXPECT_EQ(text2.toPlainText(), list);
+    }
 }
 
 } // namespace

@@ -123,7 +123,7 @@ const char* kindOfFile(mode_t mode) {
     if (S_ISSOCK(mode)) {
         return "a socket";
     }
-    return "not a file";
+    return "an unknown kind of file";
 }
 
 NotRegularFileError notRegular(mode_t mode, const std::filesystem::path& path) {

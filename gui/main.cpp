@@ -10,16 +10,27 @@
 #include <QIcon>
 #include <QLockFile>
 
-int main(int argc, char** argv) {
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+int run(int argc, char** argv) {
+    // Answered before Qt starts, so that they work without a display.
+    if (const auto reply = l2h::ui::commandLineReply(argc, argv)) {
+        std::fputs(reply->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     // A listing holds one descriptor per folder until the rename.
     l2h::raiseOpenFileLimit();
-    QApplication app(argc, argv);
+    // Made before the application, which reports through it what a handler let escape.
+    l2h::ui::DesktopPlatform platform;
+    l2h::ui::Application app(argc, argv, platform);
     QApplication::setApplicationName(QStringLiteral("latin2hellas"));
     // Lets docks match the window to the installed launcher and its icon.
     QApplication::setDesktopFileName(QStringLiteral("org.latin2hellas.Latin2Hellas"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/l2h/icons/latin2hellas.svg")));
 
-    l2h::ui::DesktopPlatform platform;
     l2h::ui::AppContext context;
     context.platform = &platform;
     context.commandLine = l2h::ui::joinCommandLine(QApplication::arguments());
@@ -30,4 +41,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        // Outside every handler (the application's own set-up): nothing to show it in.
+        std::fprintf(stderr, "latin2hellas: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "latin2hellas: an unknown error ended the program\n");
+    }
+    return 1;
 }

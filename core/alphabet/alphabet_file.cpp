@@ -103,6 +103,70 @@ std::string readRecordBytes(int fd, const std::filesystem::path& path) {
     }
 }
 
+// What a non-regular file is, for the message; "" for a regular file.
+const char* kindOfFile(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return "";
+    }
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "an unknown kind of file";
+}
+
+NotRegularFileError notRegular(mode_t mode, const std::filesystem::path& path) {
+    const std::string kind = kindOfFile(mode);
+    return NotRegularFileError(S_ISDIR(mode) ? EISDIR : EINVAL,
+                               "is " + kind + ", not a regular file", path);
+}
+
+// Opens a file already seen to be regular. O_NONBLOCK: if a FIFO or a device took its place
+// since, opening it must not wait for a writer or a device; the check after the open catches
+// it. A regular file ignores the flag.
+UniqueFd openRegularForReading(const std::filesystem::path& path) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file.valid()) {
+        throw FileError::fromErrno(path);
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        throw FileError::fromErrno(path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw notRegular(info.st_mode, path);
+    }
+    return file;
+}
+
+void readOpenedFile(UniqueFd file, AlphabetTable& table, AlphabetRecord& record,
+                    const std::filesystem::path& path) {
+    record = AlphabetRecord{};
+    const std::string bytes = readRecordBytes(file.get(), path);
+    file.close(); // read-only: nothing to lose if closing fails
+    record = parseAlphabetRecord(bytes);
+
+    if (record.entry(kRecordEntryCount).found == kBuiltInTableName) {
+        loadDefaultAlphabet(table);
+        return;
+    }
+    for (int k = 1; k < kRecordEntryCount; ++k) {
+        table[k] = record.entry(k);
+    }
+    table.setTableName(record.entry(kRecordEntryCount).found);
+}
+
 } // namespace
 
 AlphabetRecord parseAlphabetRecord(std::string_view bytes) {
@@ -136,23 +200,31 @@ void loadAlphabetFile(AlphabetTable& table, AlphabetRecord& record,
         loadDefaultAlphabet(table);
         return;
     }
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) {
+    readOpenedFile(openRegularForReading(path), table, record, path);
+}
+
+void loadNamedAlphabetFile(AlphabetTable& table, AlphabetRecord& record,
+                           const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
         throw FileError::fromErrno(path);
     }
-    record = AlphabetRecord{};
-    const std::string bytes = readRecordBytes(file.get(), path);
-    file.close(); // read-only: nothing to lose if closing fails
-    record = parseAlphabetRecord(bytes);
+    if (!S_ISREG(info.st_mode)) {
+        throw notRegular(info.st_mode, path);
+    }
+    readOpenedFile(openRegularForReading(path), table, record, path);
+}
 
-    if (record.entry(kRecordEntryCount).found == kBuiltInTableName) {
-        loadDefaultAlphabet(table);
-        return;
+std::u16string alphabetFileErrorMessage(const FileError& error) {
+    std::u16string text = fileNameToText(error.description());
+    if (!error.path().empty()) {
+        text += u"\r\n";
+        text += pathToText(error.path());
     }
-    for (int k = 1; k < kRecordEntryCount; ++k) {
-        table[k] = record.entry(k);
-    }
-    table.setTableName(record.entry(kRecordEntryCount).found);
+    text += u"\r\n\r\nError Code : ";
+    const std::string code = std::to_string(error.code());
+    text.append(code.begin(), code.end());
+    return text;
 }
 
 void writeAlphabetFile(const AlphabetRecord& record, const std::filesystem::path& path) {

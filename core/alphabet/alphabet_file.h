@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/alphabet/alphabet_table.h"
+#include "core/system/file_error.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -25,11 +26,29 @@ std::string serializeAlphabetRecord(const AlphabetRecord& record);
 // True when `path` is a regular file (a folder of that name counts as absent).
 bool alphabetFileExists(const std::filesystem::path& path);
 
+// The alphabet file named is there but is a folder, a FIFO, a device or a socket. Its
+// description says so: "is a FIFO, not a regular file".
+class NotRegularFileError : public FileError {
+public:
+    using FileError::FileError;
+};
+
 // Fills the table from the file, or with the built-in table when the file is absent or its
 // stored name is exactly "gr". The record is cleared and refilled whenever the file is read.
 // Throws FileError when the file exists but cannot be opened or read.
 void loadAlphabetFile(AlphabetTable& table, AlphabetRecord& record,
                       const std::filesystem::path& path);
+
+// The alphabet file a user names (l2h --alphabet FILE): read as loadAlphabetFile reads it,
+// but it must be there. Throws FileError ENOENT when nothing is at `path`,
+// NotRegularFileError when something other than a regular file is, and FileError when it
+// cannot be opened or read. A FIFO or a device is never opened, so nothing blocks.
+void loadNamedAlphabetFile(AlphabetTable& table, AlphabetRecord& record,
+                           const std::filesystem::path& path);
+
+// What the windows show for a failure of the alphabet file: the description, CR LF, the
+// path (when the error names one), CR LF, CR LF, "Error Code : " and the number.
+std::u16string alphabetFileErrorMessage(const FileError& error);
 
 // Writes the whole record from byte 0 without truncating a longer file. Throws FileError
 // (a missing folder is not created, except the packaged build's own configuration folder).

@@ -219,6 +219,24 @@ int windows1253Code(char16_t unit) {
     return static_cast<unsigned char>(out[0]);
 }
 
+bool fitsWindows1253(std::u16string_view text) {
+    for (const char16_t unit : text) {
+        if (unit < 0x80) {
+            continue;
+        }
+        const int code = windows1253Code(unit);
+        // "?" is what an unknown character becomes; a known one must also decode to itself.
+        if (code == '?') {
+            return false;
+        }
+        const char byte = static_cast<char>(code);
+        if (fromWindows1253(std::string_view(&byte, 1)) != std::u16string_view(&unit, 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isValidUtf8(std::string_view bytes) {
     const std::size_t size = bytes.size();
     std::size_t pos = 0;

@@ -14,6 +14,9 @@ std::string toWindows1253(std::u16string_view text);
 std::u16string fromWindows1253(std::string_view bytes);
 // The Windows-1253 code of one UTF-16 code unit; 63 ("?") when it has none.
 int windows1253Code(char16_t unit);
+// True when every character of `text` comes back from Windows-1253 as itself: what lng.dat
+// can store. Half a surrogate pair, and any character outside the BMP, cannot.
+bool fitsWindows1253(std::u16string_view text);
 
 bool isValidUtf8(std::string_view bytes);
 std::string toUtf8(std::u16string_view text);

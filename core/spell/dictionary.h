@@ -24,6 +24,9 @@ public:
     virtual std::vector<std::u16string> suggest(std::u16string_view word) = 0;
     // Into the user's personal word list, kept between runs.
     virtual void addToPersonal(std::u16string_view word) = 0;
+    // The tag the speller found a dictionary under, which may be the language alone ("en" for
+    // "en_NZ", when any English dictionary serves); empty when the speller does not say.
+    virtual std::string tag() const { return {}; }
 };
 
 class SpellService {

@@ -58,6 +58,17 @@ public:
         enchant_dict_add(m_dict, bytes.data(), static_cast<ssize_t>(bytes.size()));
     }
 
+    std::string tag() const override {
+        std::string result;
+        enchant_dict_describe(
+            m_dict,
+            [](const char* langTag, const char*, const char*, const char*, void* userData) {
+                *static_cast<std::string*>(userData) = langTag != nullptr ? langTag : "";
+            },
+            &result);
+        return result;
+    }
+
 private:
     [[noreturn]] void fail() {
         const char* error = enchant_dict_get_error(m_dict);

@@ -10,6 +10,7 @@
 #include "gui/common/fixed_colours.h"
 #include "gui/common/twips.h"
 #include "gui/main/main_window.h"
+#include "gui/main/startup.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -101,6 +102,8 @@ void AlphabetEditor::createControls() {
     m_nameBox->setAlignment(Qt::AlignCenter);
     m_nameBox->setValidator(new AlphabetNameValidator(m_nameBox));
 
+    // One filter for all 82 pair boxes: only what lng.dat can store goes in.
+    auto* storable = new StorableTextValidator(this);
     for (int i = 0; i < kPairCount; ++i) {
         const RowPlace place = rowPlace(i);
         auto* label = new QLabel(place.label, this);
@@ -118,6 +121,7 @@ void AlphabetEditor::createControls() {
             box->setMaxLength(place.maxLength);
             box->setAlignment(Qt::AlignCenter);
             box->setVisible(place.shown);
+            box->setValidator(storable);
             *boxes[side] = box;
         }
     }
@@ -205,11 +209,9 @@ void AlphabetEditor::clearAll() {
     m_nameBox->clear();
 }
 
-void AlphabetEditor::fail(int code, const QString& description) {
+void AlphabetEditor::fail(const QString& message) {
     if (m_context.platform != nullptr) {
-        m_context.platform->showMessage(
-            this, description + QStringLiteral("\r\n\r\nError Code : ") + QString::number(code),
-            MessageStyle::Exclamation);
+        m_context.platform->showMessage(this, message, MessageStyle::Exclamation);
         m_context.platform->endProgram(1);
     }
 }
@@ -236,8 +238,9 @@ void AlphabetEditor::saveAll() {
     m_mainWindow.applyTableCaptions();
     try {
         writeAlphabetFile(m_context.record, m_context.alphabetPath);
-    } catch (const FileError& error) {
-        fail(error.code(), QString::fromStdString(error.description()));
+    } catch (...) {
+        // Any failure, not only the file's: nothing may leave a click handler.
+        fail(errorMessage(std::current_exception()));
         return;
     }
     m_mainWindow.resetOptions();
@@ -247,8 +250,8 @@ void AlphabetEditor::saveAll() {
 void AlphabetEditor::storeLatin2Hellas() {
     try {
         deleteAlphabetFile(m_context.alphabetPath);
-    } catch (const FileError& error) {
-        fail(error.code(), QString::fromStdString(error.description()));
+    } catch (...) {
+        fail(errorMessage(std::current_exception()));
         return;
     }
     loadDefaultAlphabet(m_context.table);

@@ -37,8 +37,9 @@ protected:
 private:
     void createControls();
     void loadFromTable();
-    // Shows "description", CR LF, CR LF, "Error Code : N" and ends the program.
-    void fail(int code, const QString& description);
+    // Shows the message ("description", CR LF, the file's path, CR LF, CR LF,
+    // "Error Code : N") and ends the program.
+    void fail(const QString& message);
 
     MainWindow& m_mainWindow;
     AppContext& m_context;

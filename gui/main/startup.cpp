@@ -10,7 +10,11 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include "build_settings.h"
+
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -24,16 +28,96 @@ QString instanceLockPath() {
     return QDir(folder).filePath(QStringLiteral("latin2hellas.lock"));
 }
 
+std::optional<std::string> commandLineReply(int argc, const char* const* argv) {
+    if (argc != 2) {
+        return std::nullopt;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        return std::string("latin2hellas ") + build::kVersion + "\n";
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        return std::string(
+            "Usage: latin2hellas [FOLDER]\n"
+            "       latin2hellas --help | --version\n"
+            "\n"
+            "Renames the files of a folder by transliterating their names between Greek typed\n"
+            "in Latin letters and Greek letters, in a window.\n"
+            "\n"
+            "FOLDER     A folder to open when the window first appears. The arguments are\n"
+            "           joined with single spaces into one path, so a path holding spaces\n"
+            "           needs no quoting. A path that is not an existing folder is ignored;\n"
+            "           a folder named --help or --version is given as ./--help.\n"
+            "--help     Print this help and exit.\n"
+            "--version  Print the version and exit.\n"
+            "\n"
+            "From a terminal, l2h does the same work without a window (l2h --help).\n");
+    }
+    return std::nullopt;
+}
+
+Application::Application(int& argc, char** argv, Platform& platform)
+    : QApplication(argc, argv), m_platform(platform) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        report(std::current_exception());
+    }
+    return false;
+}
+
+void Application::report(const std::exception_ptr& error) {
+    QString message;
+    try {
+        message = errorMessage(error);
+    } catch (...) {
+        message = QStringLiteral("Out of memory\r\n\r\nError Code : 12");
+    }
+    std::fprintf(stderr, "latin2hellas: an event handler failed: %s\n",
+                 message.simplified().toLocal8Bit().constData());
+    // The message box runs events of its own: an error raised while it is up (a paint that
+    // fails each time) goes to standard error only, instead of stacking boxes without end.
+    if (m_reporting) {
+        return;
+    }
+    m_reporting = true;
+    try {
+        m_platform.showMessage(activeModalWidget(), message, MessageStyle::Exclamation);
+    } catch (...) {
+        std::fprintf(stderr, "latin2hellas: the message could not be shown\n");
+    }
+    m_reporting = false;
+}
+
 QString joinCommandLine(const QStringList& arguments) {
     return arguments.mid(1).join(QLatin1Char(' '));
 }
 
+QString errorMessage(const std::exception_ptr& error) {
+    const auto withCode = [](const QString& description, int code) {
+        return description + QStringLiteral("\r\n\r\nError Code : ") + QString::number(code);
+    };
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileError& e) {
+        // The path says which file: the user's lng.dat or the folder made for it.
+        return QString::fromStdU16String(alphabetFileErrorMessage(e));
+    } catch (const std::system_error& e) {
+        return withCode(QString::fromLocal8Bit(e.what()), e.code().value());
+    } catch (const std::bad_alloc&) {
+        return withCode(QString::fromStdString(errnoDescription(ENOMEM)), ENOMEM);
+    } catch (const std::exception& e) {
+        return withCode(QString::fromLocal8Bit(e.what()), EIO);
+    } catch (...) {
+        return withCode(QString::fromStdString(errnoDescription(EIO)), EIO);
+    }
+}
+
 namespace {
 
-void failStartup(AppContext& context, int code, const QString& description) {
-    context.platform->showMessage(
-        nullptr, description + QStringLiteral("\r\n\r\nError Code : ") + QString::number(code),
-        MessageStyle::Exclamation);
+void failStartup(AppContext& context, const QString& message) {
+    context.platform->showMessage(nullptr, message, MessageStyle::Exclamation);
     context.platform->endProgram(1);
 }
 
@@ -62,14 +146,8 @@ std::unique_ptr<MainWindow> startApplication(AppContext& context, QLockFile& ins
         auto window = std::make_unique<MainWindow>(context);
         window->show();
         return window;
-    } catch (const FileError& error) {
-        failStartup(context, error.code(), QString::fromStdString(error.description()));
-    } catch (const std::system_error& error) {
-        failStartup(context, error.code().value(), QString::fromLocal8Bit(error.what()));
-    } catch (const std::bad_alloc&) {
-        failStartup(context, ENOMEM, QString::fromStdString(errnoDescription(ENOMEM)));
-    } catch (const std::exception& error) {
-        failStartup(context, EIO, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        failStartup(context, errorMessage(std::current_exception()));
     }
     return nullptr;
 }

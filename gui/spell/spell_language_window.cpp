@@ -1,6 +1,7 @@
 #include "gui/spell/spell_language_window.h"
 
 #include "core/spell/dictionary.h"
+#include "core/spell/dictionary_advice.h"
 #include "core/spell/language_id.h"
 #include "core/spell/language_list.h"
 #include "core/spell/line_marker.h"
@@ -79,15 +80,13 @@ SpellLanguageWindow::SpellLanguageWindow(QWidget* parent, AppContext& context,
     setFixedSize(twipsX(this, 5520), twipsY(this, 2925));
 
     m_chooseLabel =
-        plainLabel(QStringLiteral("Plz.. Choose the [MS.Word Dictionary] that will be used...."),
+        plainLabel(QStringLiteral("Plz.. Choose the [Spelling Dictionary] that will be used...."),
                    "Label11_0", this);
     setFixedColours(m_chooseLabel, Qt::black, Qt::white, Fill::Own);
     m_chooseLabel->setGeometry(twipsRect(this, 0, 120, 5535, 255));
 
-    m_warningLabel = plainLabel(
-        QStringLiteral("Warning! The language that u will select, must be already installed into "
-                       "MS.Word dictionary... If not search the web for 'proofing tools'"),
-        "Label11_1", this);
+    // How to get the selected language's dictionary; set with the selection below.
+    m_warningLabel = plainLabel(QString(), "Label11_1", this);
     m_warningLabel->setWordWrap(true);
     setFixedColours(m_warningLabel, QColor(192, 0, 0), Qt::white, Fill::Own);
     m_warningLabel->setGeometry(twipsRect(this, 0, 600, 5535, 735));
@@ -120,6 +119,21 @@ SpellLanguageWindow::SpellLanguageWindow(QWidget* parent, AppContext& context,
     const std::int16_t languageId =
         spell::languageIdForLocaleName(m_context.platform->userLocaleName().toStdString());
     m_languageList->setCurrentIndex(FindTextInComboAPI(m_languageList, GetLanguage(languageId)));
+    showDictionaryWarning();
+    connect(m_languageList, &QComboBox::currentIndexChanged, this,
+            &SpellLanguageWindow::showDictionaryWarning);
+}
+
+void SpellLanguageWindow::showDictionaryWarning() {
+    const int selected = m_languageList->currentIndex();
+    if (selected < 0) {
+        m_warningLabel->setText(toWidgetText(qt(spell::dictionaryWarning({}, {}))));
+        return;
+    }
+    const std::u16string name = m_languageList->itemText(selected).toStdU16String();
+    const std::string tag =
+        spell::dictionaryTagForLocaleId(m_languageList->itemData(selected).toInt());
+    m_warningLabel->setText(toWidgetText(qt(spell::dictionaryWarning(name, tag))));
 }
 
 QString SpellLanguageWindow::GetLanguage(std::int16_t languageId) {
@@ -169,9 +183,13 @@ void SpellLanguageWindow::letGo() {
     accept();
 }
 
-void SpellLanguageWindow::fail() {
-    m_context.platform->showMessage(this, QStringLiteral("I cant find MS.Word, sorry :("),
-                                    MessageStyle::Exclamation);
+void SpellLanguageWindow::fail(const QString& message) {
+    m_context.platform->showMessage(this, message, MessageStyle::Exclamation);
+}
+
+QString SpellLanguageWindow::spellerFailed(const char* what) {
+    return QStringLiteral("The speller failed: %1\r\n\r\nThe list is left as it was.")
+        .arg(QString::fromUtf8(what));
 }
 
 void SpellLanguageWindow::runSpellCheck(QPlainTextEdit* target) {
@@ -179,15 +197,31 @@ void SpellLanguageWindow::runSpellCheck(QPlainTextEdit* target) {
     try {
         // With no entry selected, the user's own language.
         const int selected = m_languageList->currentIndex();
-        const std::int32_t language = selected >= 0
-                                          ? m_languageList->itemData(selected).toInt()
-                                          : static_cast<std::int32_t>(spell::localeIdForLocaleName(
-                                                platform.userLocaleName().toStdString()));
-        const std::unique_ptr<spell::Dictionary> dictionary =
-            m_service.open(spell::dictionaryTagForLocaleId(language));
+        std::int32_t language = 0;
+        std::u16string languageName;
+        if (selected >= 0) {
+            language = m_languageList->itemData(selected).toInt();
+            languageName = m_languageList->itemText(selected).toStdU16String();
+        } else {
+            language = static_cast<std::int32_t>(
+                spell::localeIdForLocaleName(platform.userLocaleName().toStdString()));
+            // 0 is an unknown system language here, not the choice "LanguageNone".
+            if (language != 0) {
+                languageName = spell::languageNameForValue(language);
+            }
+        }
+        const std::string tag = spell::dictionaryTagForLocaleId(language);
+        const std::unique_ptr<spell::Dictionary> dictionary = m_service.open(tag);
         if (!dictionary) {
-            fail();
+            fail(qt(spell::missingDictionaryMessage(languageName, tag)));
             return;
+        }
+        // The title says what is checked, and with which dictionary when the speller fell back
+        // on the language alone ("en" for "en_NZ").
+        QString caption = qt(spell::checkLanguageCaption(languageName, tag));
+        const std::string opened = dictionary->tag();
+        if (!opened.empty() && opened != spell::shownTag(tag)) {
+            caption += QStringLiteral(", %1 dictionary").arg(QString::fromStdString(opened));
         }
 
         target->selectAll();
@@ -198,7 +232,7 @@ void SpellLanguageWindow::runSpellCheck(QPlainTextEdit* target) {
         // text would have us check, and return, someone else's.
         const QString received = platform.clipboardText();
         if (received != sent) {
-            fail();
+            fail(clipboardFailed());
             return;
         }
 
@@ -206,11 +240,10 @@ void SpellLanguageWindow::runSpellCheck(QPlainTextEdit* target) {
         spell::SpellSession session(checker, received.toStdU16String());
         session.start();
         if (!session.finished()) {
-            SpellingDialog dialog(this, session, transport,
-                                  selected >= 0 ? m_languageList->itemText(selected) : QString());
+            SpellingDialog dialog(this, session, transport, caption);
             const int answer = dialog.exec();
             if (dialog.failed()) {
-                fail();
+                fail(spellerFailed(dialog.failure().c_str()));
                 return;
             }
             if (answer != QDialog::Accepted) {
@@ -226,13 +259,19 @@ void SpellLanguageWindow::runSpellCheck(QPlainTextEdit* target) {
         platform.setClipboardText(corrected);
         const QString back = platform.clipboardText();
         if (back != corrected) {
-            fail();
+            fail(clipboardFailed());
             return;
         }
         target->setPlainText(toWidgetText(qt(transport.restore(back.toStdU16String()))));
-    } catch (const spell::SpellError&) {
-        fail();
+    } catch (const std::exception& error) {
+        // The speller's own failures, and any other: nothing may leave the click handler.
+        fail(spellerFailed(error.what()));
     }
+}
+
+QString SpellLanguageWindow::clipboardFailed() {
+    return QStringLiteral("The list could not be passed through the clipboard, so it is left as "
+                          "it was.\r\n\r\nTry again when no other program holds the clipboard.");
 }
 
 } // namespace l2h::ui

@@ -42,7 +42,12 @@ protected:
 private:
     void go();
     void letGo();
-    void fail();
+    // The failure messages: exclamation icon; the window then closes as after a check.
+    void fail(const QString& message);
+    static QString spellerFailed(const char* what);
+    static QString clipboardFailed();
+    // The warning under the list: how to get the selected language's dictionary.
+    void showDictionaryWarning();
 
     AppContext& m_context;
     spell::SpellService& m_service;

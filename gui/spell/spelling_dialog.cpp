@@ -115,8 +115,10 @@ SpellingDialog::SpellingDialog(QWidget* parent, spell::SpellSession& session,
 template <typename Step> void SpellingDialog::act(Step step) {
     try {
         step(m_session);
-    } catch (const spell::SpellError&) {
+    } catch (const std::exception& error) {
+        // The speller's failure, or any other: the run reports it once the dialog is closed.
         m_failed = true;
+        m_failure = error.what();
         QDialog::reject();
         return;
     }

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -22,12 +24,14 @@ namespace l2h::ui {
 class SpellingDialog : public QDialog {
     Q_OBJECT
 public:
-    // The session has been started and waits at its first word.
+    // The session has been started and waits at its first word. `languageName` says in the
+    // title what the check is in.
     SpellingDialog(QWidget* parent, spell::SpellSession& session,
                    const spell::LineTransport& transport, const QString& languageName);
 
-    // The speller failed during one of the user's steps.
+    // The speller failed during one of the user's steps; failure() says how.
     bool failed() const { return m_failed; }
+    const std::string& failure() const { return m_failure; }
     // The word the dialog is asking about.
     QString currentWord() const;
 
@@ -52,6 +56,7 @@ private:
     QPushButton* m_changeAll;
     QPushButton* m_cancel;
     bool m_failed = false;
+    std::string m_failure;
 };
 
 } // namespace l2h::ui

@@ -268,7 +268,7 @@ protected:
     void expectFatal(int code) {
         ASSERT_EQ(platform.messages.size(), 1U);
         EXPECT_EQ(platform.messages[0].text.toStdString(),
-                  std::string(std::strerror(code)) +
+                  std::string(std::strerror(code)) + "\r\n" + context.alphabetPath.string() +
                       "\r\n\r\nError Code : " + std::to_string(code));
         EXPECT_EQ(platform.messages[0].style, ui::MessageStyle::Exclamation);
         EXPECT_EQ(platform.endedWith, 1);

@@ -1,6 +1,8 @@
-// lng.dat on disk: the existence test, loading, writing, deleting and their errors.
+// lng.dat on disk: the existence test, loading (also of a file the user names), writing,
+// deleting, their errors and the message the windows make of them.
 #include "build_settings.h"
 #include "core/alphabet/alphabet_file.h"
+#include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 #include "tests/support/deny_access.h"
 #include "tests/support/temp_dir.h"
@@ -9,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -298,6 +303,79 @@ TEST_F(AlphabetFileTest, UnreadableFileFailsToLoad) {
     AlphabetTable table;
     AlphabetRecord record;
     expectFileError([&] { loadAlphabetFile(table, record, m_file); }, EACCES, m_file);
+}
+
+// What is at the named path, and what the error says about it.
+TEST_F(AlphabetFileTest, ANamedFileMustBeThereAndRegular) {
+    AlphabetTable table = usedTable();
+    AlphabetRecord record;
+    expectFileError([&] { loadNamedAlphabetFile(table, record, m_file); }, ENOENT, m_file);
+
+    const fs::path fifo = m_dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = m_dir.path() / "folder";
+    fs::create_directory(folder);
+    const struct {
+        fs::path path;
+        int code;
+        const char* description;
+    } cases[] = {
+        {fifo, EINVAL, "is a FIFO, not a regular file"},
+        {"/dev/null", EINVAL, "is a character device, not a regular file"},
+        {folder, EISDIR, "is a folder, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        // On a worker, so that a FIFO opened for reading (which waits for a writer) fails the
+        // test instead of hanging it.
+        auto load = std::async(std::launch::async, [&] {
+            AlphabetTable t;
+            AlphabetRecord r;
+            try {
+                loadNamedAlphabetFile(t, r, c.path);
+            } catch (const NotRegularFileError& error) {
+                return std::make_tuple(true, error.code(), error.description(), error.path());
+            } catch (const FileError& error) {
+                return std::make_tuple(false, error.code(), error.description(), error.path());
+            }
+            return std::make_tuple(false, 0, std::string("loaded"), fs::path());
+        });
+        if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let the blocked open go before failing.
+            UniqueFd writer(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the load waited on " << c.path;
+            load.wait();
+            continue;
+        }
+        const auto [notRegular, code, description, path] = load.get();
+        EXPECT_TRUE(notRegular);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(description, c.description);
+        EXPECT_EQ(path, c.path);
+        // The default place keeps its rule: what is not a regular file is no lng.dat.
+        AlphabetTable fallback = usedTable();
+        loadAlphabetFile(fallback, record, c.path);
+        EXPECT_TRUE(fallback.isBuiltIn());
+    }
+
+    m_dir.write("lng.dat", serializeAlphabetRecord(userRecord(u"RU")));
+    loadNamedAlphabetFile(table, record, m_file);
+    EXPECT_EQ(table.tableName(), u"RU");
+    EXPECT_EQ(record, userRecord(u"RU"));
+    {
+        const test::DenyAccess denied(m_file);
+        expectFileError([&] { loadNamedAlphabetFile(table, record, m_file); }, EACCES, m_file);
+    }
+}
+
+TEST(AlphabetFileErrorMessage, NamesTheFileAboveTheErrorCode) {
+    EXPECT_EQ(alphabetFileErrorMessage(FileError::fromErrno(EACCES, "/home/u/lng.dat")),
+              u"Permission denied\r\n/home/u/lng.dat\r\n\r\nError Code : 13");
+    // A legacy Greek folder name is shown as its letters.
+    EXPECT_EQ(alphabetFileErrorMessage(FileError::fromErrno(ENOSPC, "/\xe1/lng.dat")),
+              u"No space left on device\r\n/α/lng.dat\r\n\r\nError Code : 28");
+    EXPECT_EQ(alphabetFileErrorMessage(FileError(ENOENT, "No home folder")),
+              u"No home folder\r\n\r\nError Code : 2");
 }
 
 TEST(FileErrorTest, DescriptionComesFromTheSystem) {

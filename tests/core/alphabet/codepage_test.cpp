@@ -102,6 +102,39 @@ TEST(CodepageTest, Windows1253CodeOfOneUnit) {
     }
 }
 
+// What the alphabet editor's boxes let in: only what lng.dat gives back as it was.
+TEST(CodepageTest, FitsWindows1253OnlyWhatComesBackAsItself) {
+    struct Case {
+        std::u16string_view text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {u"", true},
+        {u"ch", true},
+        {u"?", true},
+        {u"αά", true},
+        {u"ΐΰ", true},
+        {u"€£«»", true},
+        {u"\r\n", true},
+        {u"é", false}, // Latin-1, but not in this page
+        {u"ж", false},
+        {u"aж", false}, // one is enough
+        {u"ß", false},
+        {u"ǽ", false},
+        {u"\U0001F600", false},
+        {std::u16string_view(u"\xD800", 1), false},
+        {u"\uFFFD", false}, // what an unassigned byte reads as
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fitsWindows1253(c.text), c.fits) << hex(toUtf8(c.text));
+    }
+    // Every character the page has fits; the three unassigned bytes read as U+FFFD, which not.
+    for (int b = 0; b < 256; ++b) {
+        const std::u16string text = fromWindows1253(std::string(1, static_cast<char>(b)));
+        EXPECT_EQ(fitsWindows1253(text), text != u"\uFFFD") << b;
+    }
+}
+
 TEST(CodepageTest, Utf8Validity) {
     struct Case {
         std::string_view bytes;

@@ -37,6 +37,18 @@ TEST_F(SpellerTest, TheBackendHasDictionariesButNotForEveryLanguage) {
     EXPECT_EQ(m_service.open(""), nullptr);
 }
 
+// The tag the speller found the dictionary under: the one asked for, or the language alone
+// when it fell back on any dictionary of that language.
+TEST_F(SpellerTest, ADictionarySaysWhatItWasFoundUnder) {
+    const auto foundUnder = [this](const std::string& tag) {
+        const auto dictionary = open(tag);
+        return dictionary ? dictionary->tag() : std::string("(none)");
+    };
+    EXPECT_EQ(foundUnder("el_GR"), "el_GR");
+    EXPECT_EQ(foundUnder("en_US"), "en_US");
+    EXPECT_EQ(foundUnder("en_NZ"), "en");
+}
+
 TEST_F(SpellerTest, GreekWithoutItsAccentIsFlagged) {
     auto greek = open("el_GR");
     ASSERT_TRUE(greek);

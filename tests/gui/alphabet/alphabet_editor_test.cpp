@@ -6,6 +6,7 @@
 #include "gui/common/app_context.h"
 #include "gui/main/main_window.h"
 #include "tests/gui/dark_palette.h"
+#include "tests/support/deny_access.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unwritable.h"
@@ -431,17 +432,35 @@ TEST_F(AlphabetEditorTest, ALngDatThatCannotBeChangedEndsTheProgram) {
         ASSERT_EQ(platform.messages.size(), 1u);
         const QString text = platform.messages[0].text;
         EXPECT_EQ(platform.messages[0].style, MessageStyle::Exclamation);
-        // "description", CR LF, CR LF, "Error Code : N", the description the system's own.
+        // "description", CR LF, the path, CR LF, CR LF, "Error Code : N", the description the
+        // system's own.
         const QString marker = QStringLiteral("\r\n\r\nError Code : ");
         const int at = text.indexOf(marker);
         ASSERT_GT(at, 0) << text.toStdString();
         bool isNumber = false;
         const int code = text.mid(at + marker.size()).toInt(&isNumber);
         EXPECT_TRUE(isNumber) << text.toStdString();
-        EXPECT_EQ(text.left(at), QString::fromLocal8Bit(std::strerror(code)));
+        EXPECT_EQ(text.left(at), QString::fromLocal8Bit(std::strerror(code)) +
+                                     QStringLiteral("\r\n") +
+                                     QString::fromStdString(context.alphabetPath.string()));
         EXPECT_EQ(platform.endedWith, 1);
         EXPECT_TRUE(fs::exists(context.alphabetPath));
     }
+}
+
+TEST_F(AlphabetEditorTest, ALngDatWithoutPermissionIsNamedInTheMessage) {
+    storeRussianFile();
+    startMainWindow();
+    // Refused to root as well: the open of lng.dat for writing fails with EACCES.
+    const test::DenyAccess denied(context.alphabetPath);
+    openEditor();
+    QTest::keyClicks(name(), QStringLiteral("GK"));
+    click("Command3");
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text.toStdString(),
+              "Permission denied\r\n" + context.alphabetPath.string() + "\r\n\r\nError Code : 13");
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::Exclamation);
+    EXPECT_EQ(platform.endedWith, 1);
 }
 
 TEST_F(AlphabetEditorTest, NameBoxTakesOneOrTwoCapitalLetters) {
@@ -478,6 +497,82 @@ TEST_F(AlphabetEditorTest, NameBoxTakesOneOrTwoCapitalLetters) {
     QApplication::clipboard()->setText(QStringLiteral("gr"));
     name()->paste();
     EXPECT_EQ(name()->text(), "GR");
+}
+
+// Typed one key at a time, each key carrying its character as a keyboard layout sends it
+// (QTest::keyClicks knows only the keys of ASCII characters).
+void typeText(QWidget* box, const QString& text) {
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void pasteText(QWidget* box, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+// lng.dat holds Windows-1253: the boxes refuse, as typed or pasted, every character it cannot
+// store, and what they show is what a restart shows again.
+TEST_F(AlphabetEditorTest, BoxesTakeOnlyWhatLngDatCanStore) {
+    startMainWindow();
+    openEditor();
+    // Typed: é is Latin-1 but not in the page; Cyrillic is not either.
+    typeText(found(0), QStringLiteral("é"));
+    EXPECT_EQ(found(0)->text(), "");
+    QTest::keyClicks(found(0), QStringLiteral("a"));
+    typeText(found(0), QStringLiteral("é"));
+    EXPECT_EQ(found(0)->text(), "a") << "the storable key stays";
+    typeText(replace(0), QStringLiteral("жα"));
+    EXPECT_EQ(replace(0)->text(), "α");
+    typeText(found(8), QStringLiteral("ж"));
+    EXPECT_EQ(found(8)->text(), "");
+    typeText(replace(8), QStringLiteral("ά"));
+    EXPECT_EQ(replace(8)->text(), "ά");
+
+    // Pasted: a text with one character the file cannot hold is refused whole.
+    const struct {
+        int box;
+        const char* pasted;
+        const char* shown;
+    } pastes[] = {
+        {1, "жa", ""},          {1, "€«", "€«"}, // the page has these signs
+        {2, "ψ\U0001F600", ""}, {2, "ψς", "ψς"}, {3, "ß", ""}, {3, "ΐ", "ΐ"},
+        {9, "é", ""},           {9, "ab", "a"}, // the one-character limit still cuts
+    };
+    for (const auto& p : pastes) {
+        SCOPED_TRACE(p.pasted);
+        found(p.box)->clear();
+        pasteText(found(p.box), QString::fromUtf8(p.pasted));
+        EXPECT_EQ(found(p.box)->text(), QString::fromUtf8(p.shown));
+    }
+    // The name box keeps its own filter.
+    pasteText(name(), QStringLiteral("ru"));
+    EXPECT_EQ(name()->text(), "RU");
+
+    // Saved and read back as at the next start: the same characters, none turned into "?".
+    QStringList shown;
+    for (int i = 0; i < AlphabetEditor::kPairCount; ++i) {
+        shown << found(i)->text() << replace(i)->text();
+    }
+    click("Command3");
+    ASSERT_TRUE(platform.messages.empty());
+    editor.reset();
+    mainWindow.reset();
+    context.table = AlphabetTable{};
+    context.record = AlphabetRecord{};
+    startMainWindow();
+    openEditor();
+    QStringList reread;
+    for (int i = 0; i < AlphabetEditor::kPairCount; ++i) {
+        reread << found(i)->text() << replace(i)->text();
+    }
+    EXPECT_EQ(reread, shown);
+    EXPECT_EQ(found(1)->text(), "€«");
+    EXPECT_EQ(replace(8)->text(), "ά");
+    EXPECT_EQ(name()->text(), "RU");
+    EXPECT_EQ(readBytes(context.alphabetPath).find('?'), std::string::npos);
 }
 
 TEST_F(AlphabetEditorTest, OpensModallyFromTheMainWindow) {

@@ -183,7 +183,9 @@ TEST_F(StartupTest, AnAlphabetFileWithoutReadPermissionEndsWithItsErrorCode) {
     auto window = start();
     EXPECT_EQ(window, nullptr);
     ASSERT_EQ(platform.messages.size(), 1U);
-    EXPECT_EQ(platform.messages[0].text.toStdString(), "Permission denied\r\n\r\nError Code : 13");
+    // The file is named between the description and the error code.
+    EXPECT_EQ(platform.messages[0].text.toStdString(),
+              "Permission denied\r\n" + context.alphabetPath.string() + "\r\n\r\nError Code : 13");
     EXPECT_EQ(platform.messages[0].style, ui::MessageStyle::Exclamation);
     EXPECT_TRUE(platform.endedWith.has_value());
     EXPECT_FALSE(anyMainWindowShown());

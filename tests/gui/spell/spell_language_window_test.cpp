@@ -27,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 
 QT_BEGIN_NAMESPACE
 // Readable failures.
@@ -44,7 +45,11 @@ namespace {
 using test::FakePlatform;
 
 const QString kComplete = QStringLiteral("The spelling check is complete.");
-const QString kCantFind = QStringLiteral("I cant find MS.Word, sorry :(");
+const QString kClipboardFailed = QStringLiteral(
+    "The list could not be passed through the clipboard, so it is left as it was.\r\n\r\n"
+    "Try again when no other program holds the clipboard.");
+const QString kWarning = QStringLiteral(
+    "Warning! The language that u will select, must be already installed as a dictionary...\n");
 
 struct Seen {
     QString word;
@@ -201,11 +206,11 @@ TEST_F(SpellWindowTest, LanguageWindowLooksAsDesigned) {
         QRect twips;
     };
     const Label labels[] = {
-        {"Label11_0", QStringLiteral("Plz.. Choose the [MS.Word Dictionary] that will be used...."),
-         Qt::black, Qt::white, QRect(0, 120, 5535, 255)},
-        {"Label11_1",
-         QStringLiteral("Warning! The language that u will select, must be already installed into "
-                        "MS.Word dictionary... If not search the web for 'proofing tools'"),
+        {"Label11_0",
+         QStringLiteral("Plz.. Choose the [Spelling Dictionary] that will be used...."), Qt::black,
+         Qt::white, QRect(0, 120, 5535, 255)},
+        // The preselected Greek's package.
+        {"Label11_1", kWarning + QStringLiteral("If not: sudo apt install hunspell-el"),
          QColor(192, 0, 0), Qt::white, QRect(0, 600, 5535, 735)},
         {"Label3", QStringLiteral("okz... let go!"), QColor(0, 0, 192), QColor(192, 192, 255),
          QRect(2040, 1200, 1455, 255)},
@@ -238,6 +243,40 @@ TEST_F(SpellWindowTest, LanguageWindowLooksAsDesigned) {
     EXPECT_EQ(combo->itemText(204), QStringLiteral("Zulu"));
     EXPECT_EQ(combo->itemData(combo->findText(QStringLiteral("Kyrgyz"))).toInt(), 1088);
     EXPECT_EQ(combo->itemData(combo->findText(QStringLiteral("NoProofing"))).toInt(), 1024);
+}
+
+// How to get the dictionary of the language selected, as the selection changes.
+TEST_F(SpellWindowTest, TheWarningSaysHowToGetTheSelectedDictionary) {
+    platform.localeName = QStringLiteral("en_US.UTF-8"); // nothing preselected
+    auto w = window();
+    w->show();
+    auto* warning = child<QLabel>(w.get(), "Label11_1");
+    auto* combo = child<QComboBox>(w.get(), "Combo1");
+    EXPECT_EQ(warning->text(),
+              kWarning + QStringLiteral("If not, for Greek: sudo apt install hunspell-el"));
+    const std::pair<const char*, QString> cases[] = {
+        {"French", kWarning + QStringLiteral("If not: sudo apt install hunspell-fr")},
+        {"EnglishUK", kWarning + QStringLiteral("If not: sudo apt install hunspell-en-gb")},
+        {"German", kWarning + QStringLiteral("If not: sudo apt install hunspell-de-de")},
+        {"Japanese",
+         kWarning +
+             QStringLiteral("Debian has none: its Hunspell files go in /usr/share/hunspell")},
+        {"NoProofing", QStringLiteral("Warning! NoProofing has no dictionary: spell checking is "
+                                      "off for this choice.")},
+    };
+    bool typed = false;
+    for (const auto& [entry, text] : cases) {
+        if (!typed) {
+            // Chosen with the keyboard, as a user would: the list takes the typed name.
+            combo->setFocus();
+            QTest::keyClicks(combo, QString::fromLatin1(entry));
+            typed = true;
+        } else {
+            combo->setCurrentIndex(combo->findText(QString::fromLatin1(entry)));
+        }
+        EXPECT_EQ(combo->currentText(), QString::fromLatin1(entry));
+        EXPECT_EQ(warning->text(), text) << entry;
+    }
 }
 
 TEST_F(SpellWindowTest, StaysReadableUnderADarkTheme) {
@@ -359,13 +398,17 @@ TEST_F(SpellWindowTest, SpellCheckNeedsTextAndASpeller) {
         const char* list;
         const char* message;
     };
+    const char* const noDictionary =
+        "No spelling dictionary is installed on this system.\r\n\r\n"
+        "Install one for the language of the names, for Greek with:\r\n"
+        "sudo apt install hunspell-el\r\nthen start the spell check again.";
     const Case cases[] = {
         {"", "Nothing to do!"},
         {"     ", "Nothing to do!"},
         // Line breaks and tabs are something to check.
-        {"\n\n", "MS.Word missing :("},
-        {" \t ", "MS.Word missing :("},
-        {"name", "MS.Word missing :("},
+        {"\n\n", noDictionary},
+        {" \t ", noDictionary},
+        {"name", noDictionary},
     };
     NoSpeller noSpeller;
     for (const Case& c : cases) {
@@ -474,27 +517,69 @@ TEST_F(SpellWindowTest, GreekCapitalsAreCheckedAsGreekWritesThem) {
     EXPECT_EQ(text2.toPlainText(), QStringLiteral("ΚΑΛΗΜΕΡΑ ΚΟΣΜΕ\nΚΑΛΗΜΕΡΑ ΦΙΛΟΣ\n"));
 }
 
-TEST_F(SpellWindowTest, FailuresLeaveTheListAsItWas) {
-    // A language without a dictionary, and "LanguageNone".
-    for (const char* language : {"Zulu", "LanguageNone"}) {
+TEST_F(SpellWindowTest, AMissingDictionaryIsNamedWithItsPackage) {
+    // Languages without a dictionary here, and the two entries without a language.
+    const std::pair<const char*, QString> cases[] = {
+        {"French", QStringLiteral("There is no dictionary for French (fr_FR) on this "
+                                  "system.\r\n\r\nInstall it with its package, hunspell-fr:\r\n"
+                                  "sudo apt install hunspell-fr\r\nthen start the spell check "
+                                  "again.")},
+        {"Japanese", QStringLiteral("There is no dictionary for Japanese (ja_JP) on this system, "
+                                    "and Debian has no package with one.\r\n\r\nIts Hunspell "
+                                    "files, ja_JP.dic and ja_JP.aff, are used when put "
+                                    "in\r\n/usr/share/hunspell")},
+        {"NoProofing", QStringLiteral("NoProofing has no dictionary: spell checking is off for "
+                                      "this choice.\r\n\r\nChoose a language in the list to "
+                                      "check the names.")},
+        {"LanguageNone", QStringLiteral("LanguageNone has no dictionary: spell checking is off "
+                                        "for this choice.\r\n\r\nChoose a language in the list "
+                                        "to check the names.")},
+    };
+    for (const auto& [language, message] : cases) {
         platform.messages.clear();
         run(QStringLiteral("teh\n"), QString::fromLatin1(language), {});
-        EXPECT_EQ(texts(platform.messages), QStringList{kCantFind}) << language;
+        EXPECT_EQ(texts(platform.messages), QStringList{message}) << language;
         EXPECT_EQ(platform.messages[0].style, MessageStyle::Exclamation);
         EXPECT_EQ(text2.toPlainText(), QStringLiteral("teh\n"));
     }
 }
 
-TEST_F(SpellWindowTest, WithNothingSelectedTheUsersLanguageIsUsed) {
+TEST_F(SpellWindowTest, WithNothingSelectedTheTitleNamesTheUsersLanguage) {
     platform.localeName = QStringLiteral("en_US.UTF-8");
-    const std::vector<Seen> seen = run(QStringLiteral("teh\n"), QString(), {click("changeButton")});
+    QString title;
+    const std::vector<Seen> seen =
+        run(QStringLiteral("teh\n"), QString(), {[&](SpellingDialog& dialog) {
+                title = dialog.windowTitle();
+                dialog.findChild<QPushButton*>(QStringLiteral("changeButton"))->click();
+            }});
     ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(title, QStringLiteral("Spelling: EnglishUS (en_US)"));
     EXPECT_EQ(text2.toPlainText(), QStringLiteral("the\n"));
 
+    // A language chosen in the list, and one the speller serves with another region's
+    // dictionary: the title says which.
+    const std::pair<const char*, const char*> chosen[] = {
+        {"EnglishUS", "Spelling: EnglishUS (en_US)"},
+        {"EnglishNewZealand", "Spelling: EnglishNewZealand (en_NZ), en dictionary"},
+    };
+    for (const auto& [entry, expected] : chosen) {
+        title.clear();
+        run(QStringLiteral("teh\n"), QString::fromLatin1(entry), {[&](SpellingDialog& dialog) {
+                title = dialog.windowTitle();
+                dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+            }});
+        EXPECT_EQ(title, QString::fromLatin1(expected));
+    }
+
+    // A system language ICU does not know: nothing to check in.
     platform.localeName = QStringLiteral("C");
     platform.messages.clear();
     run(QStringLiteral("teh\n"), QString(), {});
-    EXPECT_EQ(texts(platform.messages), QStringList{kCantFind});
+    EXPECT_EQ(texts(platform.messages),
+              QStringList{QStringLiteral(
+                  "No language is chosen, and the system's language has no dictionary: spell "
+                  "checking is off for this choice.\r\n\r\nChoose a language in the list to "
+                  "check the names.")});
 }
 
 // A clipboard that keeps nothing (no display, another program holding it).
@@ -509,6 +594,9 @@ class ThrowingService : public spell::SpellService {
         bool check(std::u16string_view word) override {
             if (word == u"boom") {
                 throw spell::SpellError("speller died");
+            }
+            if (word == u"huge") { // not the speller's own kind of failure
+                throw std::length_error("text too long to encode");
             }
             return word != u"teh";
         }
@@ -528,17 +616,34 @@ TEST_F(SpellWindowTest, ABrokenClipboardOrSpellerIsAFailure) {
     deaf.localeName = QStringLiteral("en_US.UTF-8");
     context.platform = &deaf;
     run(QStringLiteral("teh\n"), QStringLiteral("EnglishUS"), {});
-    EXPECT_EQ(texts(deaf.messages), QStringList{kCantFind});
+    EXPECT_EQ(texts(deaf.messages), QStringList{kClipboardFailed});
     EXPECT_EQ(text2.toPlainText(), QStringLiteral("teh\n"));
 
     context.platform = &platform;
     ThrowingService throwing;
     text2.setPlainText(QStringLiteral("teh boom\n"));
     SpellLanguageWindow w(&mainWindow, context, throwing, &text2);
-    Answers answers({click("changeButton")});
-    w.runSpellCheck(&text2);
-    EXPECT_EQ(texts(platform.messages), QStringList{kCantFind});
+    {
+        Answers answers({click("changeButton")});
+        w.runSpellCheck(&text2);
+    }
+    EXPECT_EQ(texts(platform.messages),
+              QStringList{QStringLiteral(
+                  "The speller failed: speller died\r\n\r\nThe list is left as it was.")});
     EXPECT_EQ(text2.toPlainText(), QStringLiteral("teh boom\n"));
+
+    // Any other error in a step of the dialog, or before it, is reported the same way.
+    for (const QString& list : {QStringLiteral("teh huge\n"), QStringLiteral("huge\n")}) {
+        SCOPED_TRACE(list.toStdString());
+        platform.messages.clear();
+        text2.setPlainText(list);
+        Answers more({click("changeButton")});
+        w.runSpellCheck(&text2);
+        EXPECT_EQ(texts(platform.messages),
+                  QStringList{QStringLiteral("The speller failed: text too long to "
+                                             "encode\r\n\r\nThe list is left as it was.")});
+        EXPECT_EQ(text2.toPlainText(), list);
+    }
 }
 
 } // namespace

@@ -39,22 +39,18 @@ void loadAlphabet(const ConversionOptions& options, AlphabetTable& table) {
     case AlphabetSource::BuiltIn:
         loadDefaultAlphabet(table);
         return;
-    case AlphabetSource::File: {
-        std::error_code ec;
-        const auto status = std::filesystem::status(options.alphabetFile, ec);
-        if (std::filesystem::is_directory(status)) {
-            throw UsageError(shown(options.alphabetFile) + ": is a folder, not an alphabet file");
-        }
-        if (!alphabetFileExists(options.alphabetFile)) {
-            throw UsageError(shown(options.alphabetFile) + ": no such alphabet file");
-        }
+    case AlphabetSource::File:
         try {
-            loadAlphabetFile(table, record, options.alphabetFile);
+            loadNamedAlphabetFile(table, record, options.alphabetFile);
+        } catch (const NotRegularFileError& error) {
+            throw UsageError(shown(options.alphabetFile) + ": " + error.description());
         } catch (const FileError& error) {
+            if (error.code() == ENOENT) {
+                throw UsageError(shown(options.alphabetFile) + ": no such alphabet file");
+            }
             throw UsageError(shown(options.alphabetFile) + ": " + error.description());
         }
         return;
-    }
     case AlphabetSource::Default: {
         std::filesystem::path path;
         try {

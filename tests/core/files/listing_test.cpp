@@ -138,10 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SplitCase{"/m/01 agapi.mp3", u"01 agapi", u".mp3"},
                     SplitCase{toUtf8(u"/m/01 Αγάπη.mp3"), u"01 Αγάπη", u".mp3"},
                     SplitCase{"/m/x.flac", u"x.", u"flac"}, SplitCase{"/m/abcde", u"a", u"bcde"},
-                    // Short names never reach into the folder's part of the path.
+                    // Four characters are all tail; a shorter name has none and is listed
+                    // whole. Neither reaches into the folder's part of the path.
                     SplitCase{"/folder.with.dots/abcd", u"", u"abcd"},
-                    SplitCase{"/folder.with.dots/ab", u"", u"ab"},
-                    SplitCase{"/folder.with.dots/a", u"", u"a"}, SplitCase{"ab", u"", u"ab"},
+                    SplitCase{"/folder.with.dots/abc", u"abc", u""},
+                    SplitCase{"/folder.with.dots/ab", u"ab", u""},
+                    SplitCase{"/folder.with.dots/a", u"a", u""}, SplitCase{"ab", u"ab", u""},
+                    SplitCase{toUtf8(u"/m/x😀"), u"x😀", u""},
                     // A surrogate pair at the cut goes whole into the tail.
                     SplitCase{toUtf8(u"/m/x\U0001F600abc"), u"x", u"\U0001F600abc"},
                     SplitCase{toUtf8(u"/m/\U0001F600abc"), u"", u"\U0001F600abc"},
@@ -154,7 +157,7 @@ TEST(BuildListing, SortsAndWritesOneCrLfLinePerFile) {
         {fs::path(toUtf8(u"/m/b/02 Ωδή.ogg")), fs::path("/m/ab"), fs::path("/m/01 agapi.mp3")});
     EXPECT_EQ(natives(listing.paths),
               (std::vector<std::string>{"/m/01 agapi.mp3", "/m/ab", toUtf8(u"/m/b/02 Ωδή.ogg")}));
-    EXPECT_EQ(listing.names, u"01 agapi\r\n\r\n02 Ωδή\r\n");
+    EXPECT_EQ(listing.names, u"01 agapi\r\nab\r\n02 Ωδή\r\n");
     EXPECT_EQ(listing.pathList, u"/m/01 agapi.mp3\r\n/m/ab\r\n/m/b/02 Ωδή.ogg\r\n");
 }
 

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QUrl>
@@ -446,16 +447,34 @@ TEST_F(MainWindowTest, TheSelectedFilterIsScannedAndKept) {
     EXPECT_EQ(listText("Text1"), QStringLiteral("a\r\nb\r\nc\r\n"));
 }
 
-TEST_F(MainWindowTest, ANameShorterThanItsKeptTailIsListedEmptyAndTheProgramGoesOn) {
+TEST_F(MainWindowTest, ANameShorterThanFourCharactersIsListedWholeAndRenamedToExactlyItsLine) {
     dir.write("ab");
+    dir.write("abcd"); // exactly four: all of it is the kept tail
     dir.write("song.txt");
     show();
     control<QComboBox>("Combo1")->setCurrentIndex(3);
     loadFromPicture(dir.path());
     EXPECT_FALSE(platform.endedWith.has_value());
     EXPECT_TRUE(platform.messages.empty());
-    EXPECT_EQ(listText("Text1"), QStringLiteral("\r\nsong\r\n"));
-    EXPECT_EQ(window->listedPaths().size(), 2U);
+    EXPECT_EQ(listText("Text1"), QStringLiteral("ab\r\n\r\nsong\r\n"));
+    EXPECT_EQ(window->listedPaths().size(), 3U);
+
+    // "new" typed over the first line's name, the way a user does it.
+    auto* list = control<QPlainTextEdit>("Text2");
+    list->setFocus();
+    QTextCursor cursor(list->document()->firstBlock());
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    list->setTextCursor(cursor);
+    typeText(list, QStringLiteral("new"));
+    ASSERT_TRUE(listText("Text2").startsWith(QStringLiteral("new\r\n")));
+    QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+    EXPECT_TRUE(platform.messages.empty())
+        << messageTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(fs::exists(dir.path() / "new"));
+    EXPECT_FALSE(fs::exists(dir.path() / "ab"));
+    EXPECT_FALSE(fs::exists(dir.path() / "newab"));
+    EXPECT_TRUE(fs::exists(dir.path() / "abcd"));
+    EXPECT_EQ(listText("Text1"), q(u"\r\nnew\r\nΣΟΝΓ\r\n"));
 }
 
 TEST_F(MainWindowTest, ReloadScansTheSameFolderWithoutAsking) {

@@ -456,6 +456,9 @@ void MainWindow::applyTableCaptions() {
     m_directionButtons[0]->setText(fromU16(directionCaption(m_context.table, Direction::Forward)));
     m_directionButtons[1]->setText(fromU16(directionCaption(m_context.table, Direction::Reverse)));
     m_digraphFrame->setHidden(!m_context.table.isBuiltIn());
+    // Called whenever the table changes: the converted list must not keep the old table's
+    // names, even where the option reset that follows changes no control.
+    convertNames();
 }
 
 void MainWindow::resetOptions() {

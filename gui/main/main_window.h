@@ -58,7 +58,9 @@ public:
     // The option reset, through the controls so that each change runs its handler: empty
     // text3_0 and text3_1, empty slot 0, select Option1_1, untick Check1, Check2, Check3.
     void resetOptions();
-    // Direction captions from the table; Frame3 shown only for the built-in table.
+    // Direction captions from the table; Frame3 shown only for the built-in table; Text2
+    // converted again under the table. The alphabet editor calls it after every change of
+    // the table.
     void applyTableCaptions();
 
     // Recomputes Text2 from the name list under the current options.

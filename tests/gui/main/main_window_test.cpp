@@ -4,6 +4,7 @@
 #include "core/convert/convert_names.h"
 #include "core/files/rename_files.h"
 #include "core/layout/layout_rules.h"
+#include "gui/alphabet/alphabet_editor.h"
 #include "gui/common/platform.h"
 #include "tests/gui/dark_palette.h"
 
@@ -160,6 +161,45 @@ TEST_F(MainWindowTest, ApplyTableCaptionsFollowsTheTable) {
     window->applyTableCaptions();
     EXPECT_EQ(control<QPushButton>("Option2_0")->text(), QStringLiteral("Latin2Hellas"));
     EXPECT_TRUE(control<QGroupBox>("Frame3")->isVisible());
+}
+
+TEST_F(MainWindowTest, TheConvertedListFollowsEveryChangeOfTheAlphabet) {
+    // UpperCase is already selected, so the option reset after the change clicks nothing.
+    dir.write("agapi.mp3");
+    context.alphabetPath = dir.path() / "lng.dat";
+    show();
+    loadFromPicture(dir.path());
+    ASSERT_EQ(listText("Text2"), q(u"ΑΓΑΠΙ\r\n"));
+    ASSERT_EQ(window->caseMode(), CaseMode::Upper);
+    const auto shownUnderTheTable = [&] {
+        return QString::fromStdU16String(l2h::convertNames(window->namesText(), context.table,
+                                                           window->direction(), CaseMode::Upper));
+    };
+
+    auto editor = std::make_unique<ui::AlphabetEditor>(*window, context);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    editor->findChild<QLineEdit*>(QStringLiteral("TextName"))->setText(QStringLiteral("RU"));
+    editor->findChild<QLineEdit*>(QStringLiteral("Text1_8"))->setText(QStringLiteral("a"));
+    editor->findChild<QLineEdit*>(QStringLiteral("Text2_8"))->setText(QStringLiteral("z"));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    ASSERT_FALSE(context.table.isBuiltIn());
+    EXPECT_EQ(listText("Text2"), shownUnderTheTable());
+    EXPECT_TRUE(listText("Text2").startsWith(QStringLiteral("Z")))
+        << listText("Text2").toStdString();
+
+    // Renaming now uses the new table's names, not the old ones.
+    const QString userNames = listText("Text2");
+    editor = std::make_unique<ui::AlphabetEditor>(*window, context);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("Command4")), Qt::LeftButton);
+    ASSERT_TRUE(context.table.isBuiltIn());
+    EXPECT_EQ(listText("Text2"), q(u"ΑΓΑΠΙ\r\n"));
+    EXPECT_NE(listText("Text2"), userNames);
+    editor.reset();
+    QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(dir.path() / u8"ΑΓΑΠΙ.mp3"));
 }
 
 TEST_F(MainWindowTest, TheFixedColoursStayReadableUnderALightAndADarkTheme) {

@@ -5,6 +5,7 @@
 #include "core/files/rename_files.h"
 #include "core/layout/layout_rules.h"
 #include "gui/alphabet/alphabet_editor.h"
+#include "gui/common/fixed_colours.h"
 #include "gui/common/platform.h"
 #include "tests/gui/dark_palette.h"
 
@@ -219,6 +220,27 @@ TEST_F(MainWindowTest, TheFixedColoursStayReadableUnderALightAndADarkTheme) {
                   QColor(Qt::black));
         EXPECT_EQ(control<QPlainTextEdit>("Text2")->palette().color(QPalette::Text),
                   QColor(Qt::black));
+        // A selection in either list, focused or not, shows white on the fixed blue.
+        for (const char* name : {"Text1", "Text2"}) {
+            auto* list = control<QPlainTextEdit>(name);
+            for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+                EXPECT_EQ(list->palette().color(group, QPalette::Highlight),
+                          QColor(ui::kFixedSelection))
+                    << name << group;
+                EXPECT_EQ(list->palette().color(group, QPalette::HighlightedText),
+                          QColor(ui::kFixedSelectedText))
+                    << name << group;
+            }
+            list->selectAll();
+            const QImage shot = list->viewport()->grab().toImage();
+            int selectionPixels = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    selectionPixels += shot.pixel(x, y) == ui::kFixedSelection ? 1 : 0;
+                }
+            }
+            EXPECT_GT(selectionPixels, 100) << name << ": the selection is drawn in its colour";
+        }
         window.reset();
     }
 }

@@ -351,8 +351,43 @@ void MainWindow::createControls() {
     m_extraBoxes[0]->installEventFilter(this);
     m_extraBoxes[1]->installEventFilter(this);
 
+    setKeyboardAccess();
     placeAllControls();
     fitCaptions();
+}
+
+void MainWindow::setKeyboardAccess() {
+    // The two pictures are buttons: they take the focus and act on Space and Enter.
+    for (ClickableLabel* picture : {m_folderPicture, m_aboutPicture}) {
+        picture->setFocusPolicy(Qt::StrongFocus);
+    }
+    m_folderPicture->setAccessibleName(QStringLiteral("Choose folder"));
+    m_aboutPicture->setAccessibleName(QStringLiteral("About"));
+    m_spellButton->setAccessibleName(m_spellButton->text());
+    m_folderBox->setAccessibleName(QStringLiteral("Folder"));
+    m_filterLabel->setBuddy(m_filterBox); // a list box is announced by its label
+    m_nameList->setAccessibleName(QStringLiteral("File names"));
+    m_convertedList->setAccessibleName(QStringLiteral("New names"));
+    const QString extraNames[2] = {QStringLiteral("Found String"),
+                                   QStringLiteral("Replace String")};
+    for (int i = 0; i < 2; ++i) {
+        m_extraLabels[i]->setBuddy(m_extraBoxes[i]);
+        m_extraBoxes[i]->setAccessibleName(extraNames[i]);
+    }
+
+    // Top to bottom, left to right as the window reads, the window's own buttons last. Tab
+    // stops once in each group of exclusive options, on the selected one; the arrow keys
+    // move within it.
+    QWidget* const order[] = {
+        m_directionButtons[0], m_directionButtons[1], m_folderPicture,   m_folderBox,
+        m_filterBox,           m_reloadButton,        m_nameList,        m_convertedList,
+        m_extraBoxes[0],       m_extraBoxes[1],       m_caseButtons[1],  m_caseButtons[2],
+        m_caseButtons[3],      m_digraphBoxes[0],     m_digraphBoxes[1], m_digraphBoxes[2],
+        m_spellButton,         m_renameButton,        m_exitButton,      m_folderMenuButton,
+        m_alphabetButton,      m_aboutPicture};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
 }
 
 void MainWindow::fitCaptions() {

@@ -103,6 +103,8 @@ protected:
 private:
     Platform& platform() const;
     void createControls();
+    // Focus, Tab order, accessible names and label buddies.
+    void setKeyboardAccess();
     void placeAllControls();
     void fitCaptions();
     void connectHandlers();

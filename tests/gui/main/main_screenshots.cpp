@@ -62,6 +62,14 @@ int main(int argc, char** argv) {
         }
         ok &= l2h::test::saveWindowShot(mainWindow, folder, "selected-lines.png");
 
+        // The folder picture reached with Tab shows its focus frame (in the active window).
+        mainWindow.activateWindow();
+        if (!QTest::qWaitForWindowActive(&mainWindow)) {
+            std::fprintf(stderr, "the main window was not activated\n");
+        }
+        mainWindow.findChild<QWidget*>(QStringLiteral("Image1"))->setFocus(Qt::TabFocusReason);
+        ok &= l2h::test::saveWindowShot(mainWindow, folder, "focused-folder-picture.png");
+
         // Two names made the same, and one that the folder's cover already holds.
         home.write("Music/ΕΞΩΦΥΛΛΟ.mp3", "");
         platform.yesNoAnswers.push_back(false);

@@ -9,6 +9,7 @@
 #include "gui/common/platform.h"
 #include "tests/gui/dark_palette.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -880,6 +882,115 @@ TEST_F(MainWindowTest, TabInTheListsMovesTheFocusInsteadOfTypingIntoAName) {
         EXPECT_FALSE(list->hasFocus()) << name;
         EXPECT_EQ(list->toPlainText(), QStringLiteral("kalimera\n")) << name;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Keyboard and screen reader
+
+TEST_F(MainWindowTest, TabReachesEveryControlInReadingOrderAndEachHasAName) {
+    dir.write("01 agapi.mp3");
+    show();
+    loadFromPicture(dir.path()); // R and Spell Check are enabled from here on
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    control<QWidget>("Option2_0")->setFocus(Qt::TabFocusReason);
+
+    // One stop for each group of exclusive options, on the selected one, as with any
+    // group of option buttons; the arrow keys move within the group.
+    const QStringList expected{"Option2_0", "Image1",   "Combo1",   "Command3",  "Text1",
+                               "Text2",     "text3_0",  "text3_1",  "Option1_1", "Check1",
+                               "Check2",    "Check3",   "Command6", "Command2",  "Command1",
+                               "Command5",  "Command4", "Image2"};
+    QStringList reached;
+    for (int i = 0; i < expected.size() + 1; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "after " << i << " tabs";
+        reached << focused->objectName();
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(reached, expected + QStringList{"Option2_0"}) // and round again
+        << reached.join(QStringLiteral(", ")).toStdString();
+
+    // Within a group the arrows select: the other direction, another case.
+    control<QWidget>("Option2_0")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(control<QWidget>("Option2_0"), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Option2_1"));
+    EXPECT_EQ(window->direction(), Direction::Reverse);
+    control<QWidget>("Option1_1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(control<QWidget>("Option1_1"), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Option1_2"));
+    EXPECT_EQ(window->caseMode(), CaseMode::Lower);
+    // The selected option is the group's stop from then on.
+    control<QWidget>("Image1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(control<QWidget>("Image1"), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Option2_1"));
+
+    // Shift+Tab goes the same way back.
+    control<QWidget>("Text1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Command3"));
+
+    const struct {
+        const char* control;
+        const char* name;
+    } names[] = {{"Image1", "Choose folder"}, {"Image2", "About"},
+                 {"Text1", "File names"},     {"Text2", "New names"},
+                 {"text3_0", "Found String"}, {"text3_1", "Replace String"},
+                 {"Command6", "Spell Check"}};
+    for (const auto& n : names) {
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(control<QWidget>(n.control));
+        ASSERT_NE(accessible, nullptr) << n.control;
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(n.name)) << n.control;
+    }
+    EXPECT_EQ(control<QLabel>("Label1_0")->buddy(), control<QWidget>("text3_0"));
+    EXPECT_EQ(control<QLabel>("Label1_1")->buddy(), control<QWidget>("text3_1"));
+    // The filter box is announced by its label, "Scan for :".
+    EXPECT_EQ(control<QLabel>("Label2")->buddy(), control<QWidget>("Combo1"));
+}
+
+TEST_F(MainWindowTest, ThePicturesTakeTheFocusAndActOnSpaceAndEnter) {
+    dir.write("01 agapi.mp3");
+    show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* folderPicture = control<QWidget>("Image1");
+    EXPECT_EQ(folderPicture->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(control<QWidget>("Image2")->focusPolicy(), Qt::StrongFocus);
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Space, Qt::NoModifier},
+                {Qt::Key_Return, Qt::NoModifier},
+                {Qt::Key_Enter, Qt::KeypadModifier}};
+    int chooserOpened = 0;
+    for (const auto& k : keys) {
+        folderPicture->setFocus(Qt::TabFocusReason);
+        platform.folderChoices.push_back(QString::fromStdString(dir.path().string()));
+        platform.yesNoAnswers.push_back(false);
+        QTest::keyClick(folderPicture, k.key, k.modifiers);
+        EXPECT_EQ(platform.folderChooserTitles.size(), ++chooserOpened) << k.key;
+        EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n")) << k.key;
+        window->clearLists();
+    }
+    // Another key does nothing.
+    folderPicture->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(folderPicture, Qt::Key_A);
+    EXPECT_EQ(platform.folderChooserTitles.size(), chooserOpened);
+
+    // Enter on the About picture opens the about box.
+    auto* aboutPicture = control<QWidget>("Image2");
+    aboutPicture->setFocus(Qt::TabFocusReason);
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            modal->close();
+        }
+    });
+    QTest::keyClick(aboutPicture, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringLiteral("About"));
 }
 
 } // namespace

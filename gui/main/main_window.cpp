@@ -77,6 +77,8 @@ const QColor kFailingLine(255, 196, 196);
 // The marks are replanned a moment after the last change of Text2 (a key typed into it or
 // into a box of the options), so that each keystroke stays quick while the user types.
 constexpr int kMarkDelayMs = 50;
+// How long after a layout pass the frame is looked at again.
+constexpr int kFrameCheckDelayMs = 100;
 
 QString fromU16(std::u16string_view text) {
     return QString::fromStdU16String(std::u16string(text));
@@ -171,6 +173,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     // default would cut captions such as "Capitalize".
     setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, false));
 
+    m_frameCheck = new QTimer(this);
+    m_frameCheck->setSingleShot(true);
+    connect(m_frameCheck, &QTimer::timeout, this, [this] { followFrame(); });
     createControls();
     connectHandlers();
     resize(twipsToPixels(kDesignOuterWidth, static_cast<float>(logicalDpiX())),
@@ -873,28 +878,45 @@ std::string MainWindow::journalOptions() const {
     return text;
 }
 
-void MainWindow::applyLayout() {
-    const auto dpiX = static_cast<float>(logicalDpiX());
-    const auto dpiY = static_cast<float>(logicalDpiY());
+PixelSize MainWindow::frameSize() const {
     const QRect outer = frameGeometry();
-    const int frameWidth = outer.width() - width();
-    const int frameHeight = outer.height() - height();
-    setMinimumSize(twipsToPixelsAtLeast(kMinimumOuterWidth, dpiX) - frameWidth,
-                   twipsToPixelsAtLeast(kMinimumOuterHeight, dpiY) - frameHeight);
+    return {outer.width() - width(), outer.height() - height()};
+}
 
-    const float outerWidth = pixelsToTwips(outer.width(), dpiX);
-    const float outerHeight = pixelsToTwips(outer.height(), dpiY);
-    m_layout = layoutMainWindow(outerWidth, outerHeight, m_layout);
-    if (m_layout.outerWidth != outerWidth || m_layout.outerHeight != outerHeight) {
-        const int newWidth = m_layout.outerWidth != outerWidth
-                                 ? twipsToPixelsAtLeast(m_layout.outerWidth, dpiX) - frameWidth
-                                 : width();
-        const int newHeight = m_layout.outerHeight != outerHeight
-                                  ? twipsToPixelsAtLeast(m_layout.outerHeight, dpiY) - frameHeight
-                                  : height();
-        resize(newWidth, newHeight);
+void MainWindow::applyLayout() {
+    const PixelSize frame = frameSize();
+    // A window manager frames the window after its first showing, and its sizes may then
+    // arrive in any order: whenever the frame differs from the last pass's, the window keeps
+    // the outer size that pass gave, and its client area is fitted into it.
+    const QRect outerNow = frameGeometry();
+    const PixelSize outer =
+        m_laidOut && frame != m_frame ? m_outer : PixelSize{outerNow.width(), outerNow.height()};
+    const WindowSizing sizing = sizeMainWindow(outer, frame, static_cast<float>(logicalDpiX()),
+                                               static_cast<float>(logicalDpiY()), m_layout);
+    setMinimumSize(sizing.minimumClient.width, sizing.minimumClient.height);
+    m_layout = sizing.layout;
+    m_frame = frame;
+    m_outer = {sizing.client.width + frame.width, sizing.client.height + frame.height};
+    m_laidOut = true;
+    if (sizing.client != PixelSize{width(), height()}) {
+        resize(sizing.client.width, sizing.client.height);
     }
     placeAllControls();
+    // While a window manager frames the window its sizes can be read between two of its
+    // changes; a look once they have settled corrects a frame read that way.
+    m_frameCheck->start(kFrameCheckDelayMs);
+}
+
+void MainWindow::followFrame() {
+    // The frame may come without a resize.
+    if (m_laidOut && !isMinimized() && frameSize() != m_frame) {
+        applyLayout();
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    followFrame();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -911,6 +933,7 @@ void MainWindow::showEvent(QShowEvent* event) {
         return;
     }
     m_shownOnce = true;
+    // Before a window manager has framed it, its outer size is its client area's.
     applyLayout();
     centreOnScreen(this);
     // Without a window manager the window may never be activated; the first activation's
@@ -926,6 +949,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 bool MainWindow::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowActivate:
+        followFrame();
         // The window counts as activated when it is first activated and when it comes back
         // from another window of the program, not from a message box, the folder chooser or
         // another application.

@@ -96,6 +96,7 @@ protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -109,7 +110,11 @@ private:
     void fitCaptions();
     void connectHandlers();
     void runCreation();
+    // One layout pass for the window's outer size (frame included).
     void applyLayout();
+    // The outer size less the client area, as the window manager frames the window now.
+    PixelSize frameSize() const;
+    void followFrame();
     void placeControl(QWidget* widget, const TwipRect& rect);
 
     // Handlers.
@@ -151,6 +156,10 @@ private:
     std::chrono::milliseconds m_progressDelay{500};
 
     MainLayout m_layout;
+    bool m_laidOut = false; // a layout pass has run
+    PixelSize m_frame;      // the frame of the last layout pass
+    PixelSize m_outer;      // the outer size the last layout pass gave
+    QTimer* m_frameCheck = nullptr;
     bool m_hourglass = false;
     bool m_shownOnce = false;
     bool m_activatedOnce = false;

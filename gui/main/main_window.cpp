@@ -12,6 +12,7 @@
 #include "gui/common/clickable_label.h"
 #include "gui/common/design_font.h"
 #include "gui/common/fixed_colours.h"
+#include "gui/common/handler_guard.h"
 #include "gui/common/platform.h"
 #include "gui/common/text_lines.h"
 #include "gui/folder_menu/folder_menu_window.h"
@@ -175,7 +176,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
 
     m_frameCheck = new QTimer(this);
     m_frameCheck->setSingleShot(true);
-    connect(m_frameCheck, &QTimer::timeout, this, [this] { followFrame(); });
+    connect(m_frameCheck, &QTimer::timeout, this, [this] { guarded([&] { followFrame(); }); });
     createControls();
     connectHandlers();
     resize(twipsToPixels(kDesignOuterWidth, static_cast<float>(logicalDpiX())),
@@ -438,45 +439,55 @@ void MainWindow::placeAllControls() {
     m_spellButton->setIconSize(QSize(iconSide, iconSide));
 }
 
+template <typename Work> void MainWindow::guarded(Work&& work) {
+    guardHandler(this, platform(), work, [this] { restoreDefaultPointer(); });
+}
+
 void MainWindow::connectHandlers() {
+    // Every handler runs guarded: nothing it throws reaches the event loop.
     connect(m_directionGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) {
-            directionClicked(id);
+            guarded([&] { directionClicked(id); });
         }
     });
     connect(m_caseGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) {
-            caseClicked(id);
+            guarded([&] { caseClicked(id); });
         }
     });
     for (int i = 0; i < 3; ++i) {
-        connect(m_digraphBoxes[i], &QCheckBox::toggled, this,
-                [this, i](bool ticked) { digraphClicked(kDigraphFirstSlot + i, ticked); });
+        connect(m_digraphBoxes[i], &QCheckBox::toggled, this, [this, i](bool ticked) {
+            guarded([&] { digraphClicked(kDigraphFirstSlot + i, ticked); });
+        });
     }
     for (auto* box : m_extraBoxes) {
-        connect(box, &QLineEdit::textChanged, this, [this] { extraStringChanged(); });
+        connect(box, &QLineEdit::textChanged, this,
+                [this] { guarded([&] { extraStringChanged(); }); });
     }
-    connect(m_folderPicture, &ClickableLabel::clicked, this, [this] { loadFolder(); });
+    connect(m_folderPicture, &ClickableLabel::clicked, this,
+            [this] { guarded([&] { loadFolder(); }); });
     connect(m_aboutPicture, &ClickableLabel::clicked, this,
-            [this] { openAboutBox(this, m_context); });
-    connect(m_reloadButton, &QPushButton::clicked, this, [this] { reloadClicked(); });
-    connect(m_renameButton, &QPushButton::clicked, this, [this] { renameClicked(); });
+            [this] { guarded([&] { openAboutBox(this, m_context); }); });
+    connect(m_reloadButton, &QPushButton::clicked, this,
+            [this] { guarded([&] { reloadClicked(); }); });
+    connect(m_renameButton, &QPushButton::clicked, this,
+            [this] { guarded([&] { renameClicked(); }); });
     connect(m_convertedList, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { showConvertedListMenu(at); });
+            [this](const QPoint& at) { guarded([&] { showConvertedListMenu(at); }); });
     auto* undoShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this,
-                                       [this] { undoLastRename(); });
+                                       [this] { guarded([&] { undoLastRename(); }); });
     undoShortcut->setObjectName(QStringLiteral("UndoLastRenameShortcut"));
     connect(m_exitButton, &QPushButton::clicked, this, [this] { close(); });
     connect(m_alphabetButton, &QPushButton::clicked, this,
-            [this] { openAlphabetEditor(*this, m_context); });
+            [this] { guarded([&] { openAlphabetEditor(*this, m_context); }); });
     connect(m_folderMenuButton, &QPushButton::clicked, this,
-            [this] { openFolderMenuWindow(this, m_context); });
+            [this] { guarded([&] { openFolderMenuWindow(this, m_context); }); });
     connect(m_spellButton, &QToolButton::clicked, this,
-            [this] { spellCheckClicked(this, m_convertedList, m_context); });
+            [this] { guarded([&] { spellCheckClicked(this, m_convertedList, m_context); }); });
 
     m_markTimer = new QTimer(this);
     m_markTimer->setSingleShot(true);
-    connect(m_markTimer, &QTimer::timeout, this, [this] { markFailingLines(); });
+    connect(m_markTimer, &QTimer::timeout, this, [this] { guarded([&] { markFailingLines(); }); });
     connect(m_convertedList, &QPlainTextEdit::textChanged, this,
             [this] { m_markTimer->start(kMarkDelayMs); });
 }
@@ -783,7 +794,7 @@ void MainWindow::showConvertedListMenu(const QPoint& at) {
     QAction* undo = new QAction(QStringLiteral("Undo Last Rename"), menu);
     undo->setObjectName(QStringLiteral("UndoLastRename"));
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    connect(undo, &QAction::triggered, this, [this] { undoLastRename(); });
+    connect(undo, &QAction::triggered, this, [this] { guarded([&] { undoLastRename(); }); });
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
     menu->insertAction(first, undo);
     menu->insertSeparator(first);
@@ -916,7 +927,7 @@ void MainWindow::followFrame() {
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    followFrame();
+    guarded([&] { followFrame(); });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -924,7 +935,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     if (isMinimized()) {
         return;
     }
-    applyLayout();
+    guarded([&] { applyLayout(); });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -934,14 +945,14 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
     m_shownOnce = true;
     // Before a window manager has framed it, its outer size is its client area's.
-    applyLayout();
+    guarded([&] { applyLayout(); });
     centreOnScreen(this);
     // Without a window manager the window may never be activated; the first activation's
     // work (the command line) then still runs once the window is on screen.
     QTimer::singleShot(0, this, [this] {
         if (!m_activatedOnce) {
             m_activatedOnce = true;
-            activated();
+            guarded([&] { activated(); });
         }
     });
 }
@@ -949,14 +960,14 @@ void MainWindow::showEvent(QShowEvent* event) {
 bool MainWindow::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowActivate:
-        followFrame();
+        guarded([&] { followFrame(); });
         // The window counts as activated when it is first activated and when it comes back
         // from another window of the program, not from a message box, the folder chooser or
         // another application.
         if (!m_activatedOnce || m_leftForProgramWindow) {
             m_activatedOnce = true;
             m_leftForProgramWindow = false;
-            activated();
+            guarded([&] { activated(); });
         }
         break;
     case QEvent::WindowDeactivate: {
@@ -980,7 +991,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (!folder.isEmpty()) {
             drop->acceptProposedAction();
             if (type == QEvent::Drop) {
-                loadFolderFromOutside(folder);
+                guarded([&] { loadFolderFromOutside(folder); });
             }
             return true;
         }
@@ -1034,7 +1045,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    loadFolderFromOutside(folder);
+    guarded([&] { loadFolderFromOutside(folder); });
 }
 
 } // namespace l2h::ui

@@ -109,6 +109,9 @@ private:
     void placeAllControls();
     void fitCaptions();
     void connectHandlers();
+    // Runs a handler's work so that nothing it throws leaves the handler: the failure is
+    // shown in a message box, with the normal pointer.
+    template <typename Work> void guarded(Work&& work);
     void runCreation();
     // One layout pass for the window's outer size (frame included).
     void applyLayout();

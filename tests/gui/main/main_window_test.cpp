@@ -591,6 +591,41 @@ TEST_F(MainWindowTest, AFailingLoadShowsTheErrorAndEndsTheProgram) {
     context.platform = &platform;
 }
 
+TEST_F(MainWindowTest, AFailureOutsideTheLoadIsShownAndTheWindowGoesOn) {
+    // The question before a load from outside comes ahead of the load's own error handling;
+    // what it throws must still not reach the event loop, which would end the program.
+    FailingQuestionPlatform failing;
+    context.platform = &failing;
+    dir.write("music/01 agapi.mp3");
+    const fs::path folder = dir.path() / "music";
+    context.commandLine = pathText(folder);
+    show(); // the first activation loads the command line
+    ASSERT_EQ(failing.messages.size(), 1U);
+    EXPECT_EQ(failing.messages[0].text,
+              QStringLiteral("Error 5 (the question could not be shown)"));
+    EXPECT_EQ(failing.messages[0].style, MessageStyle::Critical);
+    EXPECT_FALSE(failing.endedWith.has_value());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A folder dropped onto the window: the same.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(pathText(folder))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    ASSERT_EQ(failing.messages.size(), 2U);
+    EXPECT_EQ(failing.messages[1].text, failing.messages[0].text);
+
+    // The window still works.
+    failing.folderChoices.push_back(pathText(folder));
+    context.platform = &platform;
+    loadFromPicture(folder);
+    EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
+    window.reset();
+}
+
 // ---------------------------------------------------------------------------------------
 // Activation and the command line
 

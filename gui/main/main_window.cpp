@@ -898,10 +898,13 @@ void MainWindow::applyLayout() {
     const PixelSize frame = frameSize();
     // A window manager frames the window after its first showing, and its sizes may then
     // arrive in any order: whenever the frame differs from the last pass's, the window keeps
-    // the outer size that pass gave, and its client area is fitted into it.
+    // the outer size that pass gave, and its client area is fitted into it. A maximized or
+    // full-screen window has the size the window manager gives it, whatever its frame.
     const QRect outerNow = frameGeometry();
-    const PixelSize outer =
-        m_laidOut && frame != m_frame ? m_outer : PixelSize{outerNow.width(), outerNow.height()};
+    const bool sizedByManager = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+    const PixelSize outer = m_laidOut && frame != m_frame && !sizedByManager
+                                ? m_outer
+                                : PixelSize{outerNow.width(), outerNow.height()};
     const WindowSizing sizing = sizeMainWindow(outer, frame, static_cast<float>(logicalDpiX()),
                                                static_cast<float>(logicalDpiY()), m_layout);
     setMinimumSize(sizing.minimumClient.width, sizing.minimumClient.height);

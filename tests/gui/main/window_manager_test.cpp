@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -137,25 +138,41 @@ TEST_F(WindowManagerTest, TheFirstShowingHasTheMinimumOuterSizeAndNoEmptyBand) {
     EXPECT_EQ(exit->y(), ui::twipsToPixels(l.command1.top, dpiY));
     const int frameHeight = window.frameGeometry().height() - window.height();
     EXPECT_EQ(window.minimumHeight(), minimum.height() - frameHeight);
+
+    // Maximized, the window takes what the window manager gives it, whatever its frame then.
+    window.showMaximized();
+    const QRect available = window.screen()->availableGeometry();
+    // (The client area: whether the frame is read yet or not, openbox draws no side borders.)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.width() == available.width(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(window.width(), available.width());
+    EXPECT_GT(window.height(), minimum.height());
+    auto* text2 = window.findChild<QPlainTextEdit*>(QStringLiteral("Text2"));
+    ASSERT_NE(text2, nullptr);
+    EXPECT_LE(text2->geometry().right(), window.width());
+    EXPECT_GT(text2->geometry().right(), window.width() - 40) << "laid out for the full width";
 }
 
 TEST_F(WindowManagerTest, AShortMessageShowsItsWholeCaption) {
     ui::DesktopPlatform platform;
-    int outerWidth = 0;
+    int clientWidth = 0;
     int needed = 0;
-    QTimer::singleShot(300, [&] {
+    QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
             ADD_FAILURE() << "no message box";
             return;
         }
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
         EXPECT_TRUE(QTest::qWaitFor([&] { return framed(*box); }, 3000)) << "not framed";
-        outerWidth = box->frameGeometry().width();
+        QTest::qWait(300);
+        // The client area alone is as wide as the caption needs with the window's buttons.
+        clientWidth = box->width();
         needed = ui::messageBoxWidth(box->windowTitle(), box);
         box->accept();
     });
     platform.showMessage(nullptr, QStringLiteral("x"), ui::MessageStyle::Information);
-    EXPECT_GE(outerWidth, needed);
+    EXPECT_GE(clientWidth, needed);
 }
 
 } // namespace

@@ -72,6 +72,13 @@ constexpr float kCaptionBarExtra = 2400.0F;
 
 } // namespace
 
+PixelSize frameOf(PixelSize outer, PixelSize client) {
+    const PixelSize frame{outer.width - client.width, outer.height - client.height};
+    const bool plausible = frame.width >= 0 && frame.height >= 0 && frame.width < client.width &&
+                           frame.height < client.height;
+    return plausible ? frame : PixelSize{};
+}
+
 WindowSizing sizeMainWindow(PixelSize outer, PixelSize frame, float dpiX, float dpiY,
                             const MainLayout& in) {
     const float width = pixelsToTwips(outer.width, dpiX);

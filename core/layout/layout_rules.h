@@ -58,6 +58,11 @@ struct PixelSize {
     bool operator==(const PixelSize&) const = default;
 };
 
+// The frame of a window: its outer size less its client area. Nothing (0 x 0) while that
+// is no frame: sizes read while a window manager is framing the window can be of two
+// different moments, the outer size smaller than the client area or as large again.
+PixelSize frameOf(PixelSize outer, PixelSize client);
+
 // One layout pass in pixels, at `dpiX` x `dpiY`.
 struct WindowSizing {
     MainLayout layout;       // the rules for the outer size the window must take

@@ -54,6 +54,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -890,21 +891,28 @@ std::string MainWindow::journalOptions() const {
 }
 
 PixelSize MainWindow::frameSize() const {
-    const QRect outer = frameGeometry();
-    return {outer.width() - width(), outer.height() - height()};
+    // The window's own margins, read afresh (on X11 from the manager's _NET_FRAME_EXTENTS);
+    // the widget's frame geometry may still hold a reading from the middle of the framing.
+    const QWindow* handle = windowHandle();
+    const QMargins margins = handle != nullptr ? handle->frameMargins() : QMargins();
+    const PixelSize client{width(), height()};
+    return frameOf({client.width + margins.left() + margins.right(),
+                    client.height + margins.top() + margins.bottom()},
+                   client);
 }
 
 void MainWindow::applyLayout() {
     const PixelSize frame = frameSize();
-    // A window manager frames the window after its first showing, and its sizes may then
-    // arrive in any order: whenever the frame differs from the last pass's, the window keeps
-    // the outer size that pass gave, and its client area is fitted into it. A maximized or
-    // full-screen window has the size the window manager gives it, whatever its frame.
-    const QRect outerNow = frameGeometry();
-    const bool sizedByManager = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
-    const PixelSize outer = m_laidOut && frame != m_frame && !sizedByManager
-                                ? m_outer
-                                : PixelSize{outerNow.width(), outerNow.height()};
+    // A window manager frames the window after its first showing, without a resize, and
+    // while it does the sizes read can be of two moments. Until the same frame has been read
+    // twice, each new frame keeps the outer size the last pass gave and fits the client area
+    // into it. From then on the outer size is the window's own (a user's resize, a maximized
+    // window).
+    const PixelSize outerNow{width() + frame.width, height() + frame.height};
+    const bool noFrame = frame == PixelSize{};
+    const bool framing = m_laidOut && !m_frameSettled && frame != m_frame && !noFrame;
+    const PixelSize outer = framing ? m_outer : outerNow;
+    m_frameSettled = m_frameSettled || (!noFrame && frame == m_frame);
     const WindowSizing sizing = sizeMainWindow(outer, frame, static_cast<float>(logicalDpiX()),
                                                static_cast<float>(logicalDpiY()), m_layout);
     setMinimumSize(sizing.minimumClient.width, sizing.minimumClient.height);
@@ -923,8 +931,14 @@ void MainWindow::applyLayout() {
 
 void MainWindow::followFrame() {
     // The frame may come without a resize.
-    if (m_laidOut && !isMinimized() && frameSize() != m_frame) {
+    if (!m_laidOut || isMinimized()) {
+        return;
+    }
+    const PixelSize frame = frameSize();
+    if (frame != m_frame) {
         applyLayout();
+    } else if (frame != PixelSize{}) {
+        m_frameSettled = true;
     }
 }
 

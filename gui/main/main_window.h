@@ -159,9 +159,10 @@ private:
     std::chrono::milliseconds m_progressDelay{500};
 
     MainLayout m_layout;
-    bool m_laidOut = false; // a layout pass has run
-    PixelSize m_frame;      // the frame of the last layout pass
-    PixelSize m_outer;      // the outer size the last layout pass gave
+    bool m_laidOut = false;      // a layout pass has run
+    bool m_frameSettled = false; // the window manager's frame has been read twice the same
+    PixelSize m_frame;           // the frame of the last layout pass
+    PixelSize m_outer;           // the outer size the last layout pass gave
     QTimer* m_frameCheck = nullptr;
     bool m_hourglass = false;
     bool m_shownOnce = false;

@@ -299,6 +299,27 @@ TEST(WindowSizing, AFrameAddedAfterTheFirstShowingKeepsTheOuterSize) {
     }
 }
 
+TEST(WindowSizing, AFrameReadInTheMiddleOfTheFramingIsNone) {
+    const struct {
+        PixelSize outer;
+        PixelSize client;
+        PixelSize frame;
+    } cases[] = {
+        {{723, 477}, {721, 452}, {2, 25}},
+        {{721, 452}, {721, 452}, {0, 0}},
+        {{1280, 800}, {1280, 781}, {0, 19}},
+        // The frame window not sized yet, or the client area's new size not yet read.
+        {{1, 1}, {709, 419}, {0, 0}},
+        {{721, 452}, {1429, 870}, {0, 0}},
+        {{1431, 895}, {709, 419}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frameOf(c.outer, c.client), c.frame)
+            << c.outer.width << "x" << c.outer.height << " around " << c.client.width << "x"
+            << c.client.height;
+    }
+}
+
 TEST(WindowSizing, AMessageBoxIsWideEnoughForItsCaptionAndTheCaptionButtons) {
     EXPECT_EQ(messageBoxWidthForTitle(0, 96), 160);
     EXPECT_EQ(messageBoxWidthForTitle(140, 96), 300);

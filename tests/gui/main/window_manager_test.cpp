@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,8 +34,16 @@ bool hasDisplay() {
 
 namespace {
 
+// The outer size as the window manager has it: the client area and the frame extents it
+// announced (the widget's frame geometry can hold a reading from the middle of the framing).
+QSize outerSize(const QWidget& window) {
+    const QMargins margins = window.windowHandle()->frameMargins();
+    return window.size() +
+           QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
 bool framed(const QWidget& window) {
-    return window.frameGeometry().size() != window.size();
+    return window.windowHandle() != nullptr && outerSize(window) != window.size();
 }
 
 // openbox for the whole program, started by the first test that needs it.
@@ -115,14 +124,14 @@ TEST_F(WindowManagerTest, TheFirstShowingHasTheMinimumOuterSizeAndNoEmptyBand) {
     const QSize minimum(ui::twipsToPixelsAtLeast(ui::kMinimumOuterWidth, dpiX),
                         ui::twipsToPixelsAtLeast(ui::kMinimumOuterHeight, dpiY));
     // Framed, and then resized to keep the outer size the first layout gave.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return framed(window) && window.frameGeometry().size() == minimum; }, 5000))
-        << "outer " << window.frameGeometry().width() << "x" << window.frameGeometry().height()
-        << ", client " << window.width() << "x" << window.height() << ", minimum "
-        << minimum.width() << "x" << minimum.height();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return framed(window) && outerSize(window) == minimum; }, 5000))
+        << "outer " << outerSize(window).width() << "x" << outerSize(window).height() << ", client "
+        << window.width() << "x" << window.height() << ", minimum " << minimum.width() << "x"
+        << minimum.height();
     QTest::qWait(300); // nothing moves after that
     ASSERT_TRUE(framed(window));
-    EXPECT_EQ(window.frameGeometry().size(), minimum);
+    EXPECT_EQ(outerSize(window), minimum);
 
     // The controls are where the rules put them for that outer size: the lists and the
     // frames reach down to the bottom of the client area, with no band left under them.
@@ -136,7 +145,7 @@ TEST_F(WindowManagerTest, TheFirstShowingHasTheMinimumOuterSizeAndNoEmptyBand) {
     EXPECT_EQ(text1->height(), ui::twipsToPixels(l.text1.height, dpiY));
     EXPECT_EQ(frame1->y(), ui::twipsToPixels(l.frame1.top, dpiY));
     EXPECT_EQ(exit->y(), ui::twipsToPixels(l.command1.top, dpiY));
-    const int frameHeight = window.frameGeometry().height() - window.height();
+    const int frameHeight = outerSize(window).height() - window.height();
     EXPECT_EQ(window.minimumHeight(), minimum.height() - frameHeight);
 
     // Maximized, the window takes what the window manager gives it, whatever its frame then.

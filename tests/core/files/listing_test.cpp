@@ -2,6 +2,7 @@
 
 #include "core/alphabet/codepage.h"
 #include "core/files/collect_files.h"
+#include "core/files/rename_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,34 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{toUtf8(u"/m/xy.\U0001F600a"), u"xy", u".\U0001F600a"},
                     // A name that is not UTF-8 is read as Windows-1253.
                     SplitCase{"/m/\xE1\xE3\xDC\xF0\xE7.mp3", u"αγάπη", u".mp3"}));
+
+TEST(ShortNames, AreListedWholeAndRenamedToExactlyTheNewName) {
+    // By the window's lines and by l2h's entries: both pair through the same split.
+    for (const bool byEntries : {false, true}) {
+        SCOPED_TRACE(byEntries ? "entries" : "lines");
+        test::TempDir dir;
+        dir.write("ab");
+        dir.write("abcd");
+        dir.write("xy.mp3");
+        const Listing listing = listFiles(dir.path(), "*.*", false);
+        ASSERT_EQ(listing.names, u"ab\r\n\r\nxy\r\n");
+        const std::vector<std::u16string_view> entries{u"new", u"", u"xy"};
+        const RenamePlan plan =
+            byEntries ? planRenames(listing, entries) : planRenames(listing, u"new\r\n\r\nxy\r\n");
+        ASSERT_EQ(plan.stop, RenameStop::None);
+        const RenameReport report = executeRenames(plan);
+        EXPECT_TRUE(report.failures.empty());
+        EXPECT_TRUE(fs::exists(dir.path() / "new"));
+        EXPECT_FALSE(fs::exists(dir.path() / "newab"));
+        EXPECT_TRUE(fs::exists(dir.path() / "abcd"));
+        EXPECT_TRUE(fs::exists(dir.path() / "xy.mp3"));
+        // An empty line would leave a short name nothing: refused, the file stays.
+        const Listing again = listFiles(dir.path(), "new", false);
+        const RenamePlan empty = planRenames(again, u"\r\n");
+        ASSERT_EQ(empty.pairs.size(), 1U);
+        EXPECT_EQ(empty.pairs[0].outcome, PairOutcome::Refused);
+    }
+}
 
 TEST(BuildListing, SortsAndWritesOneCrLfLinePerFile) {
     const auto listing = buildListing(

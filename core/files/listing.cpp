@@ -88,9 +88,13 @@ bool isHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-// How many leading code units of a file name the lists show.
+// How many leading code units of a file name the lists show: all but the last four, all of
+// a name too short to have a tail, none of a name of exactly four.
 std::size_t listedLength(std::u16string_view name) {
-    if (name.size() <= kTailLength) {
+    if (name.size() < kTailLength) {
+        return name.size();
+    }
+    if (name.size() == kTailLength) {
         return 0;
     }
     std::size_t cut = name.size() - kTailLength;

@@ -1,5 +1,6 @@
 // The listing of a folder load: sorted paths, the name list (each file name less its last
-// four characters) and path list, one CR LF ended line per file, and the direction guess.
+// four characters, a shorter name whole) and path list, one CR LF ended line per file, and the
+// direction guess.
 #pragma once
 
 #include "core/convert/convert_names.h"
@@ -24,8 +25,9 @@ class FolderTable;
 // O(n log n); ties between distinct byte strings are broken by the raw bytes.
 void sortNames(std::vector<std::filesystem::path>& paths);
 
-// A file name split into the part the lists show and the kept tail (its last four UTF-16
-// code units; the whole name when it is shorter, so the listed part is then empty).
+// A file name split into the part the lists show and the kept tail: its last four UTF-16
+// code units. A name of exactly four is all tail (its listed part is empty); a shorter name
+// has no tail and is listed whole, so its new name is exactly what its line says.
 struct SplitName {
     std::u16string listed;
     std::u16string tail;

@@ -57,4 +57,44 @@ MainLayout layoutMainWindow(float outerWidth, float outerHeight, const MainLayou
     return l;
 }
 
+namespace {
+
+// The client pixels of one dimension: unchanged outer pixels less the frame, or the pixels of
+// the outer size the rules gave less the frame.
+int clientPixels(int outer, float givenTwips, float ruledTwips, int frame, float dpi) {
+    const int ruled = givenTwips == ruledTwips ? outer : twipsToPixelsAtLeast(ruledTwips, dpi);
+    return ruled - frame;
+}
+
+// A caption bar's window icon, three buttons and the spaces around the text, in twips: at 96
+// dpi four squares of 24 pixels and 64 pixels of padding.
+constexpr float kCaptionBarExtra = 2400.0F;
+
+} // namespace
+
+PixelSize frameOf(PixelSize outer, PixelSize client) {
+    const PixelSize frame{outer.width - client.width, outer.height - client.height};
+    const bool plausible = frame.width >= 0 && frame.height >= 0 && frame.width < client.width &&
+                           frame.height < client.height;
+    return plausible ? frame : PixelSize{};
+}
+
+WindowSizing sizeMainWindow(PixelSize outer, PixelSize frame, float dpiX, float dpiY,
+                            const MainLayout& in) {
+    const float width = pixelsToTwips(outer.width, dpiX);
+    const float height = pixelsToTwips(outer.height, dpiY);
+    WindowSizing sizing;
+    sizing.layout = layoutMainWindow(width, height, in);
+    sizing.minimumClient = {twipsToPixelsAtLeast(kMinimumOuterWidth, dpiX) - frame.width,
+                            twipsToPixelsAtLeast(kMinimumOuterHeight, dpiY) - frame.height};
+    sizing.client = {
+        clientPixels(outer.width, width, sizing.layout.outerWidth, frame.width, dpiX),
+        clientPixels(outer.height, height, sizing.layout.outerHeight, frame.height, dpiY)};
+    return sizing;
+}
+
+int messageBoxWidthForTitle(int titleWidth, float dpi) {
+    return titleWidth + twipsToPixelsAtLeast(kCaptionBarExtra, dpi);
+}
+
 } // namespace l2h::ui

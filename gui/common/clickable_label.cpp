@@ -1,7 +1,9 @@
 #include "gui/common/clickable_label.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 namespace l2h::ui {
@@ -47,6 +49,29 @@ void ClickableLabel::resizeEvent(QResizeEvent* event) {
     if (!m_resource.isEmpty()) {
         setPixmap(QIcon(m_resource).pixmap(event->size()));
     }
+}
+
+void ClickableLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+        event->accept();
+        Q_EMIT clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ClickableLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) {
+        return;
+    }
+    // Drawn here rather than by the style, which may show it only after a key press: a dotted
+    // frame in the label's own text colour, fixed with its background.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 } // namespace l2h::ui

@@ -18,7 +18,8 @@ public:
     void setPicture(const QString& resource);
 
 Q_SIGNALS:
-    // A press and a release of the left button, both on the label.
+    // A press and a release of the left button, both on the label; or, when the label takes
+    // the focus (a focus policy its window gives it), Space, Return or Enter pressed on it.
     void clicked();
     // The pointer moved over the label (with or without a button held).
     void hovered();
@@ -30,6 +31,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // A focused label shows a focus frame, as a button does.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_resource;

@@ -26,6 +26,8 @@ void setFixedColours(QWidget* widget, const QColor& text, const QColor& backgrou
 
 void setFixedTextBoxColours(QWidget* box, const QColor& text, const QColor& background) {
     setColours(box, QPalette::Text, text, QPalette::Base, background);
+    setColours(box, QPalette::HighlightedText, QColor(kFixedSelectedText), QPalette::Highlight,
+               QColor(kFixedSelection));
 }
 
 void keepWindowLight(QWidget* window) {

@@ -18,8 +18,14 @@ enum class Fill { ByWindow, Own };
 void setFixedColours(QWidget* widget, const QColor& text, const QColor& background,
                      Fill fill = Fill::ByWindow);
 
-// A text box: its text (Text) on its background (Base).
+// A text box: its text (Text) on its background (Base), and its selection (white on a light
+// system blue) with them, so that a theme's selection colours, chosen for its own boxes, never
+// sit on the fixed background. The same in every state, focused or not.
 void setFixedTextBoxColours(QWidget* box, const QColor& text, const QColor& background);
+
+// The selection of a text box with fixed colours.
+inline constexpr QRgb kFixedSelection = qRgb(0, 102, 204);
+inline constexpr QRgb kFixedSelectedText = qRgb(255, 255, 255);
 
 // A window whose background the design left to the system but whose labels have fixed text
 // colours, chosen for the system's light window: under a light theme it keeps the theme's

@@ -1,5 +1,6 @@
 #include "gui/common/platform.h"
 
+#include "core/layout/layout_rules.h"
 #include "gui/common/text_lines.h"
 #include "gui/common/title.h"
 
@@ -7,13 +8,23 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcessEnvironment>
+#include <QSpacerItem>
 
 #include <cstdlib>
 #include <unistd.h>
 
 namespace l2h::ui {
+
+int messageBoxWidth(const QString& title, const QWidget* box) {
+    const QFontMetrics caption(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    return messageBoxWidthForTitle(caption.horizontalAdvance(title),
+                                   static_cast<float>(box->logicalDpiX()));
+}
 
 namespace {
 
@@ -22,6 +33,17 @@ QString displayText(const QString& text) {
     QString shown = text;
     shown.replace(lineEnd(), QStringLiteral("\n"));
     return shown;
+}
+
+// A message box sizes itself to its text alone; a short text would leave it too narrow for the
+// window manager to show the whole caption. A spacer as wide as the caption needs holds it
+// open (the box takes no minimum width of its own).
+void fitCaption(QMessageBox& box) {
+    const int width = messageBoxWidth(box.windowTitle(), &box);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
 }
 
 } // namespace
@@ -46,6 +68,7 @@ void DesktopPlatform::showMessage(QWidget* parent, const QString& text, MessageS
     QMessageBox box(icon, titleString(), displayText(text), QMessageBox::Ok, parent);
     // File names are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
+    fitCaption(box);
     box.exec();
 }
 
@@ -53,6 +76,7 @@ bool DesktopPlatform::askYesNo(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Information, titleString(), displayText(text),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
+    fitCaption(box);
     return box.exec() == QMessageBox::Yes;
 }
 

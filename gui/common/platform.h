@@ -55,4 +55,8 @@ public:
 // The title string as a QString.
 QString titleString();
 
+// The width a message box captioned `title` needs for a window manager to show the whole
+// caption (the message boxes of DesktopPlatform are at least this wide).
+int messageBoxWidth(const QString& title, const QWidget* box);
+
 } // namespace l2h::ui

@@ -12,6 +12,7 @@
 #include "gui/common/clickable_label.h"
 #include "gui/common/design_font.h"
 #include "gui/common/fixed_colours.h"
+#include "gui/common/handler_guard.h"
 #include "gui/common/platform.h"
 #include "gui/common/text_lines.h"
 #include "gui/folder_menu/folder_menu_window.h"
@@ -53,6 +54,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,6 +79,8 @@ const QColor kFailingLine(255, 196, 196);
 // The marks are replanned a moment after the last change of Text2 (a key typed into it or
 // into a box of the options), so that each keystroke stays quick while the user types.
 constexpr int kMarkDelayMs = 50;
+// How long after a layout pass the frame is looked at again.
+constexpr int kFrameCheckDelayMs = 100;
 
 QString fromU16(std::u16string_view text) {
     return QString::fromStdU16String(std::u16string(text));
@@ -171,6 +175,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     // default would cut captions such as "Capitalize".
     setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, false));
 
+    m_frameCheck = new QTimer(this);
+    m_frameCheck->setSingleShot(true);
+    connect(m_frameCheck, &QTimer::timeout, this, [this] { guarded([&] { followFrame(); }); });
     createControls();
     connectHandlers();
     resize(twipsToPixels(kDesignOuterWidth, static_cast<float>(logicalDpiX())),
@@ -351,8 +358,43 @@ void MainWindow::createControls() {
     m_extraBoxes[0]->installEventFilter(this);
     m_extraBoxes[1]->installEventFilter(this);
 
+    setKeyboardAccess();
     placeAllControls();
     fitCaptions();
+}
+
+void MainWindow::setKeyboardAccess() {
+    // The two pictures are buttons: they take the focus and act on Space and Enter.
+    for (ClickableLabel* picture : {m_folderPicture, m_aboutPicture}) {
+        picture->setFocusPolicy(Qt::StrongFocus);
+    }
+    m_folderPicture->setAccessibleName(QStringLiteral("Choose folder"));
+    m_aboutPicture->setAccessibleName(QStringLiteral("About"));
+    m_spellButton->setAccessibleName(m_spellButton->text());
+    m_folderBox->setAccessibleName(QStringLiteral("Folder"));
+    m_filterLabel->setBuddy(m_filterBox); // a list box is announced by its label
+    m_nameList->setAccessibleName(QStringLiteral("File names"));
+    m_convertedList->setAccessibleName(QStringLiteral("New names"));
+    const QString extraNames[2] = {QStringLiteral("Found String"),
+                                   QStringLiteral("Replace String")};
+    for (int i = 0; i < 2; ++i) {
+        m_extraLabels[i]->setBuddy(m_extraBoxes[i]);
+        m_extraBoxes[i]->setAccessibleName(extraNames[i]);
+    }
+
+    // Top to bottom, left to right as the window reads, the window's own buttons last. Tab
+    // stops once in each group of exclusive options, on the selected one; the arrow keys
+    // move within it.
+    QWidget* const order[] = {
+        m_directionButtons[0], m_directionButtons[1], m_folderPicture,   m_folderBox,
+        m_filterBox,           m_reloadButton,        m_nameList,        m_convertedList,
+        m_extraBoxes[0],       m_extraBoxes[1],       m_caseButtons[1],  m_caseButtons[2],
+        m_caseButtons[3],      m_digraphBoxes[0],     m_digraphBoxes[1], m_digraphBoxes[2],
+        m_spellButton,         m_renameButton,        m_exitButton,      m_folderMenuButton,
+        m_alphabetButton,      m_aboutPicture};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
 }
 
 void MainWindow::fitCaptions() {
@@ -398,45 +440,55 @@ void MainWindow::placeAllControls() {
     m_spellButton->setIconSize(QSize(iconSide, iconSide));
 }
 
+template <typename Work> void MainWindow::guarded(Work&& work) {
+    guardHandler(this, platform(), work, [this] { restoreDefaultPointer(); });
+}
+
 void MainWindow::connectHandlers() {
+    // Every handler runs guarded: nothing it throws reaches the event loop.
     connect(m_directionGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) {
-            directionClicked(id);
+            guarded([&] { directionClicked(id); });
         }
     });
     connect(m_caseGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) {
-            caseClicked(id);
+            guarded([&] { caseClicked(id); });
         }
     });
     for (int i = 0; i < 3; ++i) {
-        connect(m_digraphBoxes[i], &QCheckBox::toggled, this,
-                [this, i](bool ticked) { digraphClicked(kDigraphFirstSlot + i, ticked); });
+        connect(m_digraphBoxes[i], &QCheckBox::toggled, this, [this, i](bool ticked) {
+            guarded([&] { digraphClicked(kDigraphFirstSlot + i, ticked); });
+        });
     }
     for (auto* box : m_extraBoxes) {
-        connect(box, &QLineEdit::textChanged, this, [this] { extraStringChanged(); });
+        connect(box, &QLineEdit::textChanged, this,
+                [this] { guarded([&] { extraStringChanged(); }); });
     }
-    connect(m_folderPicture, &ClickableLabel::clicked, this, [this] { loadFolder(); });
+    connect(m_folderPicture, &ClickableLabel::clicked, this,
+            [this] { guarded([&] { loadFolder(); }); });
     connect(m_aboutPicture, &ClickableLabel::clicked, this,
-            [this] { openAboutBox(this, m_context); });
-    connect(m_reloadButton, &QPushButton::clicked, this, [this] { reloadClicked(); });
-    connect(m_renameButton, &QPushButton::clicked, this, [this] { renameClicked(); });
+            [this] { guarded([&] { openAboutBox(this, m_context); }); });
+    connect(m_reloadButton, &QPushButton::clicked, this,
+            [this] { guarded([&] { reloadClicked(); }); });
+    connect(m_renameButton, &QPushButton::clicked, this,
+            [this] { guarded([&] { renameClicked(); }); });
     connect(m_convertedList, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { showConvertedListMenu(at); });
+            [this](const QPoint& at) { guarded([&] { showConvertedListMenu(at); }); });
     auto* undoShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this,
-                                       [this] { undoLastRename(); });
+                                       [this] { guarded([&] { undoLastRename(); }); });
     undoShortcut->setObjectName(QStringLiteral("UndoLastRenameShortcut"));
     connect(m_exitButton, &QPushButton::clicked, this, [this] { close(); });
     connect(m_alphabetButton, &QPushButton::clicked, this,
-            [this] { openAlphabetEditor(*this, m_context); });
+            [this] { guarded([&] { openAlphabetEditor(*this, m_context); }); });
     connect(m_folderMenuButton, &QPushButton::clicked, this,
-            [this] { openFolderMenuWindow(this, m_context); });
+            [this] { guarded([&] { openFolderMenuWindow(this, m_context); }); });
     connect(m_spellButton, &QToolButton::clicked, this,
-            [this] { spellCheckClicked(this, m_convertedList, m_context); });
+            [this] { guarded([&] { spellCheckClicked(this, m_convertedList, m_context); }); });
 
     m_markTimer = new QTimer(this);
     m_markTimer->setSingleShot(true);
-    connect(m_markTimer, &QTimer::timeout, this, [this] { markFailingLines(); });
+    connect(m_markTimer, &QTimer::timeout, this, [this] { guarded([&] { markFailingLines(); }); });
     connect(m_convertedList, &QPlainTextEdit::textChanged, this,
             [this] { m_markTimer->start(kMarkDelayMs); });
 }
@@ -456,6 +508,9 @@ void MainWindow::applyTableCaptions() {
     m_directionButtons[0]->setText(fromU16(directionCaption(m_context.table, Direction::Forward)));
     m_directionButtons[1]->setText(fromU16(directionCaption(m_context.table, Direction::Reverse)));
     m_digraphFrame->setHidden(!m_context.table.isBuiltIn());
+    // Called whenever the table changes: the converted list must not keep the old table's
+    // names, even where the option reset that follows changes no control.
+    convertNames();
 }
 
 void MainWindow::resetOptions() {
@@ -740,7 +795,7 @@ void MainWindow::showConvertedListMenu(const QPoint& at) {
     QAction* undo = new QAction(QStringLiteral("Undo Last Rename"), menu);
     undo->setObjectName(QStringLiteral("UndoLastRename"));
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    connect(undo, &QAction::triggered, this, [this] { undoLastRename(); });
+    connect(undo, &QAction::triggered, this, [this] { guarded([&] { undoLastRename(); }); });
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
     menu->insertAction(first, undo);
     menu->insertSeparator(first);
@@ -835,28 +890,61 @@ std::string MainWindow::journalOptions() const {
     return text;
 }
 
-void MainWindow::applyLayout() {
-    const auto dpiX = static_cast<float>(logicalDpiX());
-    const auto dpiY = static_cast<float>(logicalDpiY());
-    const QRect outer = frameGeometry();
-    const int frameWidth = outer.width() - width();
-    const int frameHeight = outer.height() - height();
-    setMinimumSize(twipsToPixelsAtLeast(kMinimumOuterWidth, dpiX) - frameWidth,
-                   twipsToPixelsAtLeast(kMinimumOuterHeight, dpiY) - frameHeight);
+PixelSize MainWindow::frameSize() const {
+    // The window's own margins, read afresh (on X11 from the manager's _NET_FRAME_EXTENTS);
+    // the widget's frame geometry may still hold a reading from the middle of the framing.
+    const QWindow* handle = windowHandle();
+    const QMargins margins = handle != nullptr ? handle->frameMargins() : QMargins();
+    const PixelSize client{width(), height()};
+    return frameOf({client.width + margins.left() + margins.right(),
+                    client.height + margins.top() + margins.bottom()},
+                   client);
+}
 
-    const float outerWidth = pixelsToTwips(outer.width(), dpiX);
-    const float outerHeight = pixelsToTwips(outer.height(), dpiY);
-    m_layout = layoutMainWindow(outerWidth, outerHeight, m_layout);
-    if (m_layout.outerWidth != outerWidth || m_layout.outerHeight != outerHeight) {
-        const int newWidth = m_layout.outerWidth != outerWidth
-                                 ? twipsToPixelsAtLeast(m_layout.outerWidth, dpiX) - frameWidth
-                                 : width();
-        const int newHeight = m_layout.outerHeight != outerHeight
-                                  ? twipsToPixelsAtLeast(m_layout.outerHeight, dpiY) - frameHeight
-                                  : height();
-        resize(newWidth, newHeight);
+void MainWindow::applyLayout() {
+    const PixelSize frame = frameSize();
+    // A window manager frames the window after its first showing, without a resize, and
+    // while it does the sizes read can be of two moments. Until the same frame has been read
+    // twice, each new frame keeps the outer size the last pass gave and fits the client area
+    // into it. From then on the outer size is the window's own (a user's resize, a maximized
+    // window).
+    const PixelSize outerNow{width() + frame.width, height() + frame.height};
+    const bool noFrame = frame == PixelSize{};
+    const bool framing = m_laidOut && !m_frameSettled && frame != m_frame && !noFrame;
+    const PixelSize outer = framing ? m_outer : outerNow;
+    m_frameSettled = m_frameSettled || (!noFrame && frame == m_frame);
+    const WindowSizing sizing = sizeMainWindow(outer, frame, static_cast<float>(logicalDpiX()),
+                                               static_cast<float>(logicalDpiY()), m_layout);
+    setMinimumSize(sizing.minimumClient.width, sizing.minimumClient.height);
+    m_layout = sizing.layout;
+    m_frame = frame;
+    m_outer = {sizing.client.width + frame.width, sizing.client.height + frame.height};
+    m_laidOut = true;
+    if (sizing.client != PixelSize{width(), height()}) {
+        resize(sizing.client.width, sizing.client.height);
     }
     placeAllControls();
+    // While a window manager frames the window its sizes can be read between two of its
+    // changes; a look once they have settled corrects a frame read that way.
+    m_frameCheck->start(kFrameCheckDelayMs);
+}
+
+void MainWindow::followFrame() {
+    // The frame may come without a resize.
+    if (!m_laidOut || isMinimized()) {
+        return;
+    }
+    const PixelSize frame = frameSize();
+    if (frame != m_frame) {
+        applyLayout();
+    } else if (frame != PixelSize{}) {
+        m_frameSettled = true;
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    guarded([&] { followFrame(); });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -864,7 +952,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     if (isMinimized()) {
         return;
     }
-    applyLayout();
+    guarded([&] { applyLayout(); });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -873,14 +961,15 @@ void MainWindow::showEvent(QShowEvent* event) {
         return;
     }
     m_shownOnce = true;
-    applyLayout();
+    // Before a window manager has framed it, its outer size is its client area's.
+    guarded([&] { applyLayout(); });
     centreOnScreen(this);
     // Without a window manager the window may never be activated; the first activation's
     // work (the command line) then still runs once the window is on screen.
     QTimer::singleShot(0, this, [this] {
         if (!m_activatedOnce) {
             m_activatedOnce = true;
-            activated();
+            guarded([&] { activated(); });
         }
     });
 }
@@ -888,13 +977,14 @@ void MainWindow::showEvent(QShowEvent* event) {
 bool MainWindow::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowActivate:
+        guarded([&] { followFrame(); });
         // The window counts as activated when it is first activated and when it comes back
         // from another window of the program, not from a message box, the folder chooser or
         // another application.
         if (!m_activatedOnce || m_leftForProgramWindow) {
             m_activatedOnce = true;
             m_leftForProgramWindow = false;
-            activated();
+            guarded([&] { activated(); });
         }
         break;
     case QEvent::WindowDeactivate: {
@@ -918,7 +1008,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (!folder.isEmpty()) {
             drop->acceptProposedAction();
             if (type == QEvent::Drop) {
-                loadFolderFromOutside(folder);
+                guarded([&] { loadFolderFromOutside(folder); });
             }
             return true;
         }
@@ -972,7 +1062,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    loadFolderFromOutside(folder);
+    guarded([&] { loadFolderFromOutside(folder); });
 }
 
 } // namespace l2h::ui

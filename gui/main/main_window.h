@@ -58,7 +58,9 @@ public:
     // The option reset, through the controls so that each change runs its handler: empty
     // text3_0 and text3_1, empty slot 0, select Option1_1, untick Check1, Check2, Check3.
     void resetOptions();
-    // Direction captions from the table; Frame3 shown only for the built-in table.
+    // Direction captions from the table; Frame3 shown only for the built-in table; Text2
+    // converted again under the table. The alphabet editor calls it after every change of
+    // the table.
     void applyTableCaptions();
 
     // Recomputes Text2 from the name list under the current options.
@@ -94,6 +96,7 @@ protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -101,11 +104,20 @@ protected:
 private:
     Platform& platform() const;
     void createControls();
+    // Focus, Tab order, accessible names and label buddies.
+    void setKeyboardAccess();
     void placeAllControls();
     void fitCaptions();
     void connectHandlers();
+    // Runs a handler's work so that nothing it throws leaves the handler: the failure is
+    // shown in a message box, with the normal pointer.
+    template <typename Work> void guarded(Work&& work);
     void runCreation();
+    // One layout pass for the window's outer size (frame included).
     void applyLayout();
+    // The outer size less the client area, as the window manager frames the window now.
+    PixelSize frameSize() const;
+    void followFrame();
     void placeControl(QWidget* widget, const TwipRect& rect);
 
     // Handlers.
@@ -147,6 +159,11 @@ private:
     std::chrono::milliseconds m_progressDelay{500};
 
     MainLayout m_layout;
+    bool m_laidOut = false;      // a layout pass has run
+    bool m_frameSettled = false; // the window manager's frame has been read twice the same
+    PixelSize m_frame;           // the frame of the last layout pass
+    PixelSize m_outer;           // the outer size the last layout pass gave
+    QTimer* m_frameCheck = nullptr;
     bool m_hourglass = false;
     bool m_shownOnce = false;
     bool m_activatedOnce = false;

@@ -3,6 +3,7 @@
 #include "core/spell/dictionary.h"
 #include "core/spell/line_marker.h"
 #include "core/spell/spell_session.h"
+#include "gui/common/fixed_colours.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -45,6 +46,7 @@ SpellingDialog::SpellingDialog(QWidget* parent, spell::SpellSession& session,
     m_notInDictionary->setAcceptRichText(false);
     m_notInDictionary->setLineWrapMode(QTextEdit::WidgetWidth);
     m_notInDictionary->setFixedHeight(m_notInDictionary->fontMetrics().lineSpacing() * 3 + 12);
+    setFixedTextBoxColours(m_notInDictionary, Qt::black, Qt::white); // the red word reads here
     notInDictionaryLabel->setBuddy(m_notInDictionary);
 
     auto* changeToLabel = new QLabel(tr("C&hange to:"), this);

@@ -110,8 +110,8 @@ TEST_F(FolderTest, ListsNamesAsTheWindowDoes) {
         {{"list"}, "AB\nSONG\nZ\n"},
         {{"list", "--filter", "*.MP3"}, "AB\nSONG\nZ\n"},
         {{"list", "--filter", "s*"}, "SONG\n"},
-        // A name shorter than the kept four characters lists as an empty line.
-        {{"list", "--filter", "*.*"}, "AB\nSONG\nZ\n\ncover\n"},
+        // A name shorter than the kept four characters has no tail: it lists whole.
+        {{"list", "--filter", "*.*"}, "AB\nSONG\nZ\nab\ncover\n"},
         // Whole paths sort by code unit with the separator weighing as a backslash, so
         // AB.mp3 precedes A/x.mp3 and Z.mp3 precedes a/...; the link is not followed.
         {{"list", "--recursive"}, "AB\nx\nSONG\nZ\ndeep\nx\ninner\n"},

@@ -2,6 +2,7 @@
 
 #include "core/alphabet/codepage.h"
 #include "core/files/collect_files.h"
+#include "core/files/rename_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -138,10 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SplitCase{"/m/01 agapi.mp3", u"01 agapi", u".mp3"},
                     SplitCase{toUtf8(u"/m/01 Αγάπη.mp3"), u"01 Αγάπη", u".mp3"},
                     SplitCase{"/m/x.flac", u"x.", u"flac"}, SplitCase{"/m/abcde", u"a", u"bcde"},
-                    // Short names never reach into the folder's part of the path.
+                    // Four characters are all tail; a shorter name has none and is listed
+                    // whole. Neither reaches into the folder's part of the path.
                     SplitCase{"/folder.with.dots/abcd", u"", u"abcd"},
-                    SplitCase{"/folder.with.dots/ab", u"", u"ab"},
-                    SplitCase{"/folder.with.dots/a", u"", u"a"}, SplitCase{"ab", u"", u"ab"},
+                    SplitCase{"/folder.with.dots/abc", u"abc", u""},
+                    SplitCase{"/folder.with.dots/ab", u"ab", u""},
+                    SplitCase{"/folder.with.dots/a", u"a", u""}, SplitCase{"ab", u"ab", u""},
+                    SplitCase{toUtf8(u"/m/x😀"), u"x😀", u""},
                     // A surrogate pair at the cut goes whole into the tail.
                     SplitCase{toUtf8(u"/m/x\U0001F600abc"), u"x", u"\U0001F600abc"},
                     SplitCase{toUtf8(u"/m/\U0001F600abc"), u"", u"\U0001F600abc"},
@@ -149,12 +153,40 @@ INSTANTIATE_TEST_SUITE_P(
                     // A name that is not UTF-8 is read as Windows-1253.
                     SplitCase{"/m/\xE1\xE3\xDC\xF0\xE7.mp3", u"αγάπη", u".mp3"}));
 
+TEST(ShortNames, AreListedWholeAndRenamedToExactlyTheNewName) {
+    // By the window's lines and by l2h's entries: both pair through the same split.
+    for (const bool byEntries : {false, true}) {
+        SCOPED_TRACE(byEntries ? "entries" : "lines");
+        test::TempDir dir;
+        dir.write("ab");
+        dir.write("abcd");
+        dir.write("xy.mp3");
+        const Listing listing = listFiles(dir.path(), "*.*", false);
+        ASSERT_EQ(listing.names, u"ab\r\n\r\nxy\r\n");
+        const std::vector<std::u16string_view> entries{u"new", u"", u"xy"};
+        const RenamePlan plan =
+            byEntries ? planRenames(listing, entries) : planRenames(listing, u"new\r\n\r\nxy\r\n");
+        ASSERT_EQ(plan.stop, RenameStop::None);
+        const RenameReport report = executeRenames(plan);
+        EXPECT_TRUE(report.failures.empty());
+        EXPECT_TRUE(fs::exists(dir.path() / "new"));
+        EXPECT_FALSE(fs::exists(dir.path() / "newab"));
+        EXPECT_TRUE(fs::exists(dir.path() / "abcd"));
+        EXPECT_TRUE(fs::exists(dir.path() / "xy.mp3"));
+        // An empty line would leave a short name nothing: refused, the file stays.
+        const Listing again = listFiles(dir.path(), "new", false);
+        const RenamePlan empty = planRenames(again, u"\r\n");
+        ASSERT_EQ(empty.pairs.size(), 1U);
+        EXPECT_EQ(empty.pairs[0].outcome, PairOutcome::Refused);
+    }
+}
+
 TEST(BuildListing, SortsAndWritesOneCrLfLinePerFile) {
     const auto listing = buildListing(
         {fs::path(toUtf8(u"/m/b/02 Ωδή.ogg")), fs::path("/m/ab"), fs::path("/m/01 agapi.mp3")});
     EXPECT_EQ(natives(listing.paths),
               (std::vector<std::string>{"/m/01 agapi.mp3", "/m/ab", toUtf8(u"/m/b/02 Ωδή.ogg")}));
-    EXPECT_EQ(listing.names, u"01 agapi\r\n\r\n02 Ωδή\r\n");
+    EXPECT_EQ(listing.names, u"01 agapi\r\nab\r\n02 Ωδή\r\n");
     EXPECT_EQ(listing.pathList, u"/m/01 agapi.mp3\r\n/m/ab\r\n/m/b/02 Ωδή.ogg\r\n");
 }
 

@@ -65,7 +65,7 @@ protected:
 
 TEST_F(Rename, EveryFileKeepsItsFolderAndTail) {
     const auto listing = load({"01 agapi.mp3", "02 kardia.mp3", "ab"});
-    const auto report = renameTo(listing, u"01 αγάπη\r\n02 καρδιά\r\n\r\n");
+    const auto report = renameTo(listing, u"01 αγάπη\r\n02 καρδιά\r\nab\r\n");
     EXPECT_EQ(report.renamed, 3);
     EXPECT_TRUE(report.failures.empty());
     EXPECT_EQ(reportMessage(report), u"");
@@ -89,7 +89,7 @@ TEST_F(Rename, AnUnchangedNameCountsWithoutTouchingTheFile) {
     const auto listing = load({"same.mp3", "ab"});
     fs::remove(at("same.mp3"));
     fs::remove(at("ab"));
-    const auto report = renameTo(listing, u"\r\nsame\r\n");
+    const auto report = renameTo(listing, u"ab\r\nsame\r\n");
     EXPECT_EQ(report.renamed, 2);
     EXPECT_TRUE(report.failures.empty());
 }
@@ -274,7 +274,7 @@ TEST(PlanRenames, TheNewPathIsFolderNewNameAndTail) {
     ASSERT_EQ(plan.pairs.size(), 2U);
     EXPECT_EQ(plan.pairs[0].to.native(), toUtf8(u"/m/Φάκελος/01 αγάπη.mp3"));
     EXPECT_NE(plan.pairs[0].outcome, PairOutcome::Refused);
-    EXPECT_EQ(plan.pairs[1].to.native(), "/m/zab");
+    EXPECT_EQ(plan.pairs[1].to.native(), "/m/z"); // too short to have a tail
 }
 
 class RenameMethods : public testing::TestWithParam<detail::RenameMethod> {};

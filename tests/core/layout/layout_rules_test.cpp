@@ -13,6 +13,10 @@ void PrintTo(const TwipRect& r, std::ostream* out) {
     *out << "{" << r.left << ", " << r.top << ", " << r.width << ", " << r.height << "}";
 }
 
+void PrintTo(const PixelSize& s, std::ostream* out) {
+    *out << s.width << "x" << s.height;
+}
+
 namespace {
 
 const std::pair<const char*, TwipRect MainLayout::*> kControls[] = {
@@ -234,6 +238,93 @@ TEST(LayoutRules, TwipsAndPixels) {
                   kMinimumOuterHeight)
             << dpi;
     }
+}
+
+TEST(WindowSizing, TheMinimumIsOfTheOuterSizeWhateverTheFrame) {
+    // At 96 dpi a pixel is 15 twips: the minimum outer size is 721 x 452 pixels, the design's
+    // 709 x 419.
+    const PixelSize noFrame{0, 0};
+    const PixelSize frame{8, 29};
+    const struct {
+        const char* what;
+        PixelSize outer;
+        PixelSize frame;
+        PixelSize client;
+    } cases[] = {
+        {"the design size, not framed yet", {709, 419}, noFrame, {721, 452}},
+        {"the design size, framed", {709, 419}, frame, {713, 423}},
+        {"the minimum, framed", {721, 452}, frame, {713, 423}},
+        {"too small in both", {100, 100}, frame, {713, 423}},
+        {"too narrow only: the height keeps its pixels", {300, 700}, frame, {713, 671}},
+        {"larger: every pixel kept", {1000, 700}, frame, {992, 671}},
+    };
+    for (const auto& c : cases) {
+        const WindowSizing sizing = sizeMainWindow(c.outer, c.frame, 96, 96, designLayout());
+        EXPECT_EQ(sizing.client, c.client) << c.what;
+        EXPECT_EQ(sizing.minimumClient, (PixelSize{721 - c.frame.width, 452 - c.frame.height}))
+            << c.what;
+        const PixelSize outer{sizing.client.width + c.frame.width,
+                              sizing.client.height + c.frame.height};
+        EXPECT_EQ(sizing.layout, layoutMainWindow(pixelsToTwips(outer.width, 96),
+                                                  pixelsToTwips(outer.height, 96), designLayout()))
+            << c.what;
+    }
+}
+
+TEST(WindowSizing, AFrameAddedAfterTheFirstShowingKeepsTheOuterSize) {
+    for (const float dpi : {96.0F, 120.0F, 144.0F}) {
+        SCOPED_TRACE(dpi);
+        // The first pass sees no frame: the client area is made the minimum outer size.
+        const int designWidth = twipsToPixels(kDesignOuterWidth, dpi);
+        const int designHeight = twipsToPixels(kDesignOuterHeight, dpi);
+        const WindowSizing first =
+            sizeMainWindow({designWidth, designHeight}, {0, 0}, dpi, dpi, designLayout());
+        const PixelSize minimum{twipsToPixelsAtLeast(kMinimumOuterWidth, dpi),
+                                twipsToPixelsAtLeast(kMinimumOuterHeight, dpi)};
+        ASSERT_EQ(first.client, minimum);
+        // The window manager adds its frame; the pass again for the outer size the first gave.
+        const PixelSize frame{10, 25};
+        const WindowSizing framed = sizeMainWindow(first.client, frame, dpi, dpi, first.layout);
+        EXPECT_EQ(framed.client,
+                  (PixelSize{minimum.width - frame.width, minimum.height - frame.height}));
+        // Laid out for that outer size: the minimum as whole pixels.
+        EXPECT_EQ(framed.layout.outerWidth, pixelsToTwips(minimum.width, dpi));
+        EXPECT_EQ(framed.layout.outerHeight, pixelsToTwips(minimum.height, dpi));
+        // The resize that follows finds everything in place.
+        const WindowSizing settled =
+            sizeMainWindow({framed.client.width + frame.width, framed.client.height + frame.height},
+                           frame, dpi, dpi, framed.layout);
+        EXPECT_EQ(settled.client, framed.client);
+        EXPECT_EQ(settled.layout, framed.layout);
+    }
+}
+
+TEST(WindowSizing, AFrameReadInTheMiddleOfTheFramingIsNone) {
+    const struct {
+        PixelSize outer;
+        PixelSize client;
+        PixelSize frame;
+    } cases[] = {
+        {{723, 477}, {721, 452}, {2, 25}},
+        {{721, 452}, {721, 452}, {0, 0}},
+        {{1280, 800}, {1280, 781}, {0, 19}},
+        // The frame window not sized yet, or the client area's new size not yet read.
+        {{1, 1}, {709, 419}, {0, 0}},
+        {{721, 452}, {1429, 870}, {0, 0}},
+        {{1431, 895}, {709, 419}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frameOf(c.outer, c.client), c.frame)
+            << c.outer.width << "x" << c.outer.height << " around " << c.client.width << "x"
+            << c.client.height;
+    }
+}
+
+TEST(WindowSizing, AMessageBoxIsWideEnoughForItsCaptionAndTheCaptionButtons) {
+    EXPECT_EQ(messageBoxWidthForTitle(0, 96), 160);
+    EXPECT_EQ(messageBoxWidthForTitle(140, 96), 300);
+    EXPECT_EQ(messageBoxWidthForTitle(140, 192), 460);
+    EXPECT_EQ(messageBoxWidthForTitle(140, 120), 340);
 }
 
 } // namespace

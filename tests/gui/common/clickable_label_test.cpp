@@ -4,6 +4,7 @@
 #include "gui/common/clickable_label.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -109,6 +110,37 @@ TEST_F(ClickableLabelTest, APictureFollowsTheLabelsSize) {
     label->resize(48, 48);
     QApplication::processEvents();
     EXPECT_EQ(label->pixmap().size(), QSize(48, 48) * label->devicePixelRatioF());
+}
+
+TEST_F(ClickableLabelTest, AFocusedLabelActsOnSpaceAndEnterAndShowsAFocusFrame) {
+    label->setFocusPolicy(Qt::StrongFocus);
+    background.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&background));
+    const QImage unfocused = label->grab().toImage();
+    label->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(label->hasFocus());
+    EXPECT_NE(label->grab().toImage(), unfocused) << "no focus frame";
+
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool autoRepeat;
+        int clicks;
+    } cases[] = {
+        {"Space", Qt::Key_Space, Qt::NoModifier, false, 1},
+        {"Return", Qt::Key_Return, Qt::NoModifier, false, 1},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false, 1},
+        {"Space held down", Qt::Key_Space, Qt::NoModifier, true, 0},
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false, 0},
+        {"a letter", Qt::Key_A, Qt::NoModifier, false, 0},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy clicked(label, &ClickableLabel::clicked);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString(), c.autoRepeat);
+        QApplication::sendEvent(label, &press);
+        EXPECT_EQ(clicked.count(), c.clicks) << c.what;
+    }
 }
 
 } // namespace

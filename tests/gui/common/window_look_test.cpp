@@ -38,6 +38,12 @@ TEST(FixedColours, SetTextAndBackgroundTogetherInEveryState) {
             EXPECT_EQ(inherits->palette().color(group, QPalette::WindowText), text) << group;
             EXPECT_EQ(box->palette().color(group, QPalette::Text), QColor(Qt::black)) << group;
             EXPECT_EQ(box->palette().color(group, QPalette::Base), QColor(Qt::white)) << group;
+            // The selection is the box's own too: readable, and seen on the box.
+            const QColor selection = box->palette().color(group, QPalette::Highlight);
+            const QColor selected = box->palette().color(group, QPalette::HighlightedText);
+            EXPECT_EQ(selection, QColor(kFixedSelection)) << group;
+            EXPECT_GE(test::contrast(selected, selection), 4.5) << group;
+            EXPECT_GE(test::contrast(selection, Qt::white), 3.0) << group;
         }
         // The window around them keeps the theme's colours.
         EXPECT_EQ(window.palette().color(QPalette::WindowText),

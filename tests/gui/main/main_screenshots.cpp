@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <cstdio>
 #include <cstring>
@@ -49,6 +51,24 @@ int main(int argc, char** argv) {
         platform.yesNoAnswers.push_back(false);
         mainWindow.loadFolder();
         ok &= l2h::test::saveWindowShot(mainWindow, folder, "main-window.png");
+
+        // Lines selected in both lists, the right-hand one focused, the left-hand one not.
+        for (const char* name : {"Text1", "Text2"}) {
+            auto* list = mainWindow.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
+            QTextCursor cursor(list->document()->findBlockByNumber(1));
+            cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
+            list->setTextCursor(cursor);
+            list->setFocus();
+        }
+        ok &= l2h::test::saveWindowShot(mainWindow, folder, "selected-lines.png");
+
+        // The folder picture reached with Tab shows its focus frame (in the active window).
+        mainWindow.activateWindow();
+        if (!QTest::qWaitForWindowActive(&mainWindow)) {
+            std::fprintf(stderr, "the main window was not activated\n");
+        }
+        mainWindow.findChild<QWidget*>(QStringLiteral("Image1"))->setFocus(Qt::TabFocusReason);
+        ok &= l2h::test::saveWindowShot(mainWindow, folder, "focused-folder-picture.png");
 
         // Two names made the same, and one that the folder's cover already holds.
         home.write("Music/ΕΞΩΦΥΛΛΟ.mp3", "");

@@ -4,9 +4,12 @@
 #include "core/convert/convert_names.h"
 #include "core/files/rename_files.h"
 #include "core/layout/layout_rules.h"
+#include "gui/alphabet/alphabet_editor.h"
+#include "gui/common/fixed_colours.h"
 #include "gui/common/platform.h"
 #include "tests/gui/dark_palette.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -17,7 +20,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -161,6 +166,45 @@ TEST_F(MainWindowTest, ApplyTableCaptionsFollowsTheTable) {
     EXPECT_TRUE(control<QGroupBox>("Frame3")->isVisible());
 }
 
+TEST_F(MainWindowTest, TheConvertedListFollowsEveryChangeOfTheAlphabet) {
+    // UpperCase is already selected, so the option reset after the change clicks nothing.
+    dir.write("agapi.mp3");
+    context.alphabetPath = dir.path() / "lng.dat";
+    show();
+    loadFromPicture(dir.path());
+    ASSERT_EQ(listText("Text2"), q(u"ΑΓΑΠΙ\r\n"));
+    ASSERT_EQ(window->caseMode(), CaseMode::Upper);
+    const auto shownUnderTheTable = [&] {
+        return QString::fromStdU16String(l2h::convertNames(window->namesText(), context.table,
+                                                           window->direction(), CaseMode::Upper));
+    };
+
+    auto editor = std::make_unique<ui::AlphabetEditor>(*window, context);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    editor->findChild<QLineEdit*>(QStringLiteral("TextName"))->setText(QStringLiteral("RU"));
+    editor->findChild<QLineEdit*>(QStringLiteral("Text1_8"))->setText(QStringLiteral("a"));
+    editor->findChild<QLineEdit*>(QStringLiteral("Text2_8"))->setText(QStringLiteral("z"));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    ASSERT_FALSE(context.table.isBuiltIn());
+    EXPECT_EQ(listText("Text2"), shownUnderTheTable());
+    EXPECT_TRUE(listText("Text2").startsWith(QStringLiteral("Z")))
+        << listText("Text2").toStdString();
+
+    // Renaming now uses the new table's names, not the old ones.
+    const QString userNames = listText("Text2");
+    editor = std::make_unique<ui::AlphabetEditor>(*window, context);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("Command4")), Qt::LeftButton);
+    ASSERT_TRUE(context.table.isBuiltIn());
+    EXPECT_EQ(listText("Text2"), q(u"ΑΓΑΠΙ\r\n"));
+    EXPECT_NE(listText("Text2"), userNames);
+    editor.reset();
+    QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(dir.path() / u8"ΑΓΑΠΙ.mp3"));
+}
+
 TEST_F(MainWindowTest, TheFixedColoursStayReadableUnderALightAndADarkTheme) {
     dir.write("01 agapi.mp3");
     for (const bool dark : {false, true}) {
@@ -178,6 +222,27 @@ TEST_F(MainWindowTest, TheFixedColoursStayReadableUnderALightAndADarkTheme) {
                   QColor(Qt::black));
         EXPECT_EQ(control<QPlainTextEdit>("Text2")->palette().color(QPalette::Text),
                   QColor(Qt::black));
+        // A selection in either list, focused or not, shows white on the fixed blue.
+        for (const char* name : {"Text1", "Text2"}) {
+            auto* list = control<QPlainTextEdit>(name);
+            for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+                EXPECT_EQ(list->palette().color(group, QPalette::Highlight),
+                          QColor(ui::kFixedSelection))
+                    << name << group;
+                EXPECT_EQ(list->palette().color(group, QPalette::HighlightedText),
+                          QColor(ui::kFixedSelectedText))
+                    << name << group;
+            }
+            list->selectAll();
+            const QImage shot = list->viewport()->grab().toImage();
+            int selectionPixels = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    selectionPixels += shot.pixel(x, y) == ui::kFixedSelection ? 1 : 0;
+                }
+            }
+            EXPECT_GT(selectionPixels, 100) << name << ": the selection is drawn in its colour";
+        }
         window.reset();
     }
 }
@@ -446,16 +511,34 @@ TEST_F(MainWindowTest, TheSelectedFilterIsScannedAndKept) {
     EXPECT_EQ(listText("Text1"), QStringLiteral("a\r\nb\r\nc\r\n"));
 }
 
-TEST_F(MainWindowTest, ANameShorterThanItsKeptTailIsListedEmptyAndTheProgramGoesOn) {
+TEST_F(MainWindowTest, ANameShorterThanFourCharactersIsListedWholeAndRenamedToExactlyItsLine) {
     dir.write("ab");
+    dir.write("abcd"); // exactly four: all of it is the kept tail
     dir.write("song.txt");
     show();
     control<QComboBox>("Combo1")->setCurrentIndex(3);
     loadFromPicture(dir.path());
     EXPECT_FALSE(platform.endedWith.has_value());
     EXPECT_TRUE(platform.messages.empty());
-    EXPECT_EQ(listText("Text1"), QStringLiteral("\r\nsong\r\n"));
-    EXPECT_EQ(window->listedPaths().size(), 2U);
+    EXPECT_EQ(listText("Text1"), QStringLiteral("ab\r\n\r\nsong\r\n"));
+    EXPECT_EQ(window->listedPaths().size(), 3U);
+
+    // "new" typed over the first line's name, the way a user does it.
+    auto* list = control<QPlainTextEdit>("Text2");
+    list->setFocus();
+    QTextCursor cursor(list->document()->firstBlock());
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    list->setTextCursor(cursor);
+    typeText(list, QStringLiteral("new"));
+    ASSERT_TRUE(listText("Text2").startsWith(QStringLiteral("new\r\n")));
+    QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+    EXPECT_TRUE(platform.messages.empty())
+        << messageTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(fs::exists(dir.path() / "new"));
+    EXPECT_FALSE(fs::exists(dir.path() / "ab"));
+    EXPECT_FALSE(fs::exists(dir.path() / "newab"));
+    EXPECT_TRUE(fs::exists(dir.path() / "abcd"));
+    EXPECT_EQ(listText("Text1"), q(u"\r\nnew\r\nΣΟΝΓ\r\n"));
 }
 
 TEST_F(MainWindowTest, ReloadScansTheSameFolderWithoutAsking) {
@@ -506,6 +589,41 @@ TEST_F(MainWindowTest, AFailingLoadShowsTheErrorAndEndsTheProgram) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     window.reset();
     context.platform = &platform;
+}
+
+TEST_F(MainWindowTest, AFailureOutsideTheLoadIsShownAndTheWindowGoesOn) {
+    // The question before a load from outside comes ahead of the load's own error handling;
+    // what it throws must still not reach the event loop, which would end the program.
+    FailingQuestionPlatform failing;
+    context.platform = &failing;
+    dir.write("music/01 agapi.mp3");
+    const fs::path folder = dir.path() / "music";
+    context.commandLine = pathText(folder);
+    show(); // the first activation loads the command line
+    ASSERT_EQ(failing.messages.size(), 1U);
+    EXPECT_EQ(failing.messages[0].text,
+              QStringLiteral("Error 5 (the question could not be shown)"));
+    EXPECT_EQ(failing.messages[0].style, MessageStyle::Critical);
+    EXPECT_FALSE(failing.endedWith.has_value());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A folder dropped onto the window: the same.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(pathText(folder))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    ASSERT_EQ(failing.messages.size(), 2U);
+    EXPECT_EQ(failing.messages[1].text, failing.messages[0].text);
+
+    // The window still works.
+    failing.folderChoices.push_back(pathText(folder));
+    context.platform = &platform;
+    loadFromPicture(folder);
+    EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
+    window.reset();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -799,6 +917,115 @@ TEST_F(MainWindowTest, TabInTheListsMovesTheFocusInsteadOfTypingIntoAName) {
         EXPECT_FALSE(list->hasFocus()) << name;
         EXPECT_EQ(list->toPlainText(), QStringLiteral("kalimera\n")) << name;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Keyboard and screen reader
+
+TEST_F(MainWindowTest, TabReachesEveryControlInReadingOrderAndEachHasAName) {
+    dir.write("01 agapi.mp3");
+    show();
+    loadFromPicture(dir.path()); // R and Spell Check are enabled from here on
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    control<QWidget>("Option2_0")->setFocus(Qt::TabFocusReason);
+
+    // One stop for each group of exclusive options, on the selected one, as with any
+    // group of option buttons; the arrow keys move within the group.
+    const QStringList expected{"Option2_0", "Image1",   "Combo1",   "Command3",  "Text1",
+                               "Text2",     "text3_0",  "text3_1",  "Option1_1", "Check1",
+                               "Check2",    "Check3",   "Command6", "Command2",  "Command1",
+                               "Command5",  "Command4", "Image2"};
+    QStringList reached;
+    for (int i = 0; i < expected.size() + 1; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "after " << i << " tabs";
+        reached << focused->objectName();
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(reached, expected + QStringList{"Option2_0"}) // and round again
+        << reached.join(QStringLiteral(", ")).toStdString();
+
+    // Within a group the arrows select: the other direction, another case.
+    control<QWidget>("Option2_0")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(control<QWidget>("Option2_0"), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Option2_1"));
+    EXPECT_EQ(window->direction(), Direction::Reverse);
+    control<QWidget>("Option1_1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(control<QWidget>("Option1_1"), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Option1_2"));
+    EXPECT_EQ(window->caseMode(), CaseMode::Lower);
+    // The selected option is the group's stop from then on.
+    control<QWidget>("Image1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(control<QWidget>("Image1"), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Option2_1"));
+
+    // Shift+Tab goes the same way back.
+    control<QWidget>("Text1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Command3"));
+
+    const struct {
+        const char* control;
+        const char* name;
+    } names[] = {{"Image1", "Choose folder"}, {"Image2", "About"},
+                 {"Text1", "File names"},     {"Text2", "New names"},
+                 {"text3_0", "Found String"}, {"text3_1", "Replace String"},
+                 {"Command6", "Spell Check"}};
+    for (const auto& n : names) {
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(control<QWidget>(n.control));
+        ASSERT_NE(accessible, nullptr) << n.control;
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(n.name)) << n.control;
+    }
+    EXPECT_EQ(control<QLabel>("Label1_0")->buddy(), control<QWidget>("text3_0"));
+    EXPECT_EQ(control<QLabel>("Label1_1")->buddy(), control<QWidget>("text3_1"));
+    // The filter box is announced by its label, "Scan for :".
+    EXPECT_EQ(control<QLabel>("Label2")->buddy(), control<QWidget>("Combo1"));
+}
+
+TEST_F(MainWindowTest, ThePicturesTakeTheFocusAndActOnSpaceAndEnter) {
+    dir.write("01 agapi.mp3");
+    show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* folderPicture = control<QWidget>("Image1");
+    EXPECT_EQ(folderPicture->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(control<QWidget>("Image2")->focusPolicy(), Qt::StrongFocus);
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Space, Qt::NoModifier},
+                {Qt::Key_Return, Qt::NoModifier},
+                {Qt::Key_Enter, Qt::KeypadModifier}};
+    int chooserOpened = 0;
+    for (const auto& k : keys) {
+        folderPicture->setFocus(Qt::TabFocusReason);
+        platform.folderChoices.push_back(QString::fromStdString(dir.path().string()));
+        platform.yesNoAnswers.push_back(false);
+        QTest::keyClick(folderPicture, k.key, k.modifiers);
+        EXPECT_EQ(platform.folderChooserTitles.size(), ++chooserOpened) << k.key;
+        EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n")) << k.key;
+        window->clearLists();
+    }
+    // Another key does nothing.
+    folderPicture->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(folderPicture, Qt::Key_A);
+    EXPECT_EQ(platform.folderChooserTitles.size(), chooserOpened);
+
+    // Enter on the About picture opens the about box.
+    auto* aboutPicture = control<QWidget>("Image2");
+    aboutPicture->setFocus(Qt::TabFocusReason);
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            modal->close();
+        }
+    });
+    QTest::keyClick(aboutPicture, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringLiteral("About"));
 }
 
 } // namespace

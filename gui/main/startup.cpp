@@ -3,6 +3,7 @@
 #include "core/alphabet/alphabet_file.h"
 #include "core/system/file_error.h"
 #include "gui/common/app_context.h"
+#include "gui/common/handler_guard.h"
 #include "gui/common/platform.h"
 #include "gui/main/main_window.h"
 
@@ -12,11 +13,8 @@
 
 #include "build_settings.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <system_error>
 
 namespace l2h::ui {
 
@@ -95,22 +93,15 @@ QString joinCommandLine(const QStringList& arguments) {
 }
 
 QString errorMessage(const std::exception_ptr& error) {
-    const auto withCode = [](const QString& description, int code) {
-        return description + QStringLiteral("\r\n\r\nError Code : ") + QString::number(code);
-    };
     try {
         std::rethrow_exception(error);
     } catch (const FileError& e) {
         // The path says which file: the user's lng.dat or the folder made for it.
         return QString::fromStdU16String(alphabetFileErrorMessage(e));
-    } catch (const std::system_error& e) {
-        return withCode(QString::fromLocal8Bit(e.what()), e.code().value());
-    } catch (const std::bad_alloc&) {
-        return withCode(QString::fromStdString(errnoDescription(ENOMEM)), ENOMEM);
-    } catch (const std::exception& e) {
-        return withCode(QString::fromLocal8Bit(e.what()), EIO);
     } catch (...) {
-        return withCode(QString::fromStdString(errnoDescription(EIO)), EIO);
+        const HandlerFailure failure = describeFailure(std::current_exception());
+        return failure.description + QStringLiteral("\r\n\r\nError Code : ") +
+               QString::number(failure.code);
     }
 }
 

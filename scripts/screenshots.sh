@@ -12,10 +12,11 @@ if [ "${1:-}" = --dark ]; then
     theme=(--dark)
 fi
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target main_screenshots window_screenshots spell_screenshots
+cmake --build --preset dev --target main_screenshots window_screenshots spell_screenshots \
+    folder_menu_screenshots
 mkdir -p "$out"
 export QT_QPA_PLATFORM=xcb
 for tool in tests/gui/main/main_screenshots tests/gui/alphabet/window_screenshots \
-    tests/gui/spell/spell_screenshots; do
+    tests/gui/spell/spell_screenshots tests/gui/folder_menu/folder_menu_screenshots; do
     xvfb-run -a -s "-screen 0 1280x800x24" "build/dev/$tool" "$out" "${theme[@]}"
 done

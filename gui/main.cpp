@@ -1,6 +1,7 @@
 // The desktop program: start-up, then the main window's events until it closes.
 #include "gui/common/app_context.h"
 #include "gui/common/platform.h"
+#include "gui/common/qt_language.h"
 #include "gui/main/main_window.h"
 #include "gui/main/startup.h"
 
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QLockFile>
 
 #include <cstdio>
@@ -30,6 +32,10 @@ int run(int argc, char** argv) {
     // Lets docks match the window to the installed launcher and its icon.
     QApplication::setDesktopFileName(QStringLiteral("org.latin2hellas.Latin2Hellas"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/l2h/icons/latin2hellas.svg")));
+    // Qt's own buttons and dialogs in the user's language; the windows are laid out left to
+    // right as designed whatever the language says.
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    const l2h::ui::QtDialogLanguage qtLanguage(QLocale::system());
 
     l2h::ui::AppContext context;
     context.platform = &platform;

@@ -493,6 +493,19 @@ void MainWindow::connectHandlers() {
             [this] { m_markTimer->start(kMarkDelayMs); });
 }
 
+void MainWindow::bringToFront() {
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    show();
+    raise();
+    activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
 void MainWindow::runCreation() {
     setWindowTitle(titleString());
     if (!m_context.table.isBuiltIn()) {

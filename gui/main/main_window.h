@@ -74,6 +74,9 @@ public:
     void loadFolderFromOutside(const QString& folder);
     // "Undo Last Rename": asks, takes the last journaled rename back, reports and reloads.
     void undoLastRename();
+    // Shows the window in front and activates it, as a second start asks: out of the task
+    // bar if minimized; a modal window of the program in front of it keeps its place on top.
+    void bringToFront();
 
     // State, for the other windows and for tests.
     Direction direction() const { return m_options.direction(); }

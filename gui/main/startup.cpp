@@ -8,7 +8,11 @@
 #include "gui/main/main_window.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include "build_settings.h"
@@ -16,14 +20,102 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace l2h::ui {
 
+namespace {
+
+// What a second start sends: one line.
+constexpr char kShowRequest[] = "show\n";
+// How long a second start waits to hand over its request.
+constexpr int kRequestTimeoutMs = 1000;
+
+// A folder of the user's own in the shared temporary folder, made if need be: no other user
+// may have made it first or be able to enter it, or the lock and the socket could be another
+// user's. "" when it is not so.
+QString ownTemporaryFolder() {
+    const QString folder =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("latin2hellas-%1").arg(::getuid()));
+    const QByteArray name = QFile::encodeName(folder);
+    ::mkdir(name.constData(), S_IRWXU);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        return QString();
+    }
+    return folder;
+}
+
+} // namespace
+
 QString instanceLockPath() {
+    // Qt gives the runtime folder only when it is the user's own and closed to others.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+        folder = ownTemporaryFolder();
+    }
+    if (folder.isEmpty()) {
+        // The lock cannot be made: the program runs without the single-instance rule.
+        return QString();
     }
     return QDir(folder).filePath(QStringLiteral("latin2hellas.lock"));
+}
+
+QString instanceSocketPath(const QString& lockPath) {
+    QString path = lockPath;
+    if (path.endsWith(QStringLiteral(".lock"))) {
+        path.chop(5);
+    }
+    return path + QStringLiteral(".socket");
+}
+
+bool listenForSecondStarts(MainWindow& window, const QString& socketPath) {
+    auto* server = new QLocalServer(&window);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(socketPath);
+    if (!server->listen(socketPath)) {
+        std::fprintf(stderr, "latin2hellas: a second start cannot show this window: %s: %s\n",
+                     QFile::encodeName(socketPath).constData(),
+                     server->errorString().toLocal8Bit().constData());
+        delete server;
+        return false;
+    }
+    QPointer<MainWindow> shown(&window);
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, shown] {
+        while (QLocalSocket* connection = server->nextPendingConnection()) {
+            QObject::connect(connection, &QLocalSocket::disconnected, connection,
+                             &QObject::deleteLater);
+            QObject::connect(connection, &QLocalSocket::readyRead, connection, [connection, shown] {
+                if (!connection->canReadLine()) {
+                    // A request is one short line; anything longer is not one.
+                    if (connection->bytesAvailable() > 64) {
+                        connection->abort();
+                    }
+                    return;
+                }
+                const QByteArray line = connection->readLine();
+                if (line == kShowRequest && shown) {
+                    shown->bringToFront();
+                }
+                connection->disconnectFromServer();
+            });
+        }
+    });
+    return true;
+}
+
+bool askRunningCopyToShow(const QString& socketPath) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(kRequestTimeoutMs)) {
+        return false;
+    }
+    socket.write(kShowRequest);
+    const bool sent = socket.waitForBytesWritten(kRequestTimeoutMs);
+    socket.disconnectFromServer();
+    return sent;
 }
 
 std::optional<std::string> commandLineReply(int argc, const char* const* argv) {
@@ -120,6 +212,8 @@ std::unique_ptr<MainWindow> startApplication(AppContext& context, QLockFile& ins
     instanceLock.setStaleLockTime(0);
     if (!instanceLock.tryLock(0)) {
         if (instanceLock.error() == QLockFile::LockFailedError) {
+            // The running window comes to the front; the message says why no other opens.
+            askRunningCopyToShow(instanceSocketPath(instanceLock.fileName()));
             context.platform->showMessage(nullptr, titleString() + QStringLiteral(" is running!"),
                                           MessageStyle::Critical);
             context.platform->endProgram(1);
@@ -136,6 +230,9 @@ std::unique_ptr<MainWindow> startApplication(AppContext& context, QLockFile& ins
         loadAlphabetFile(context.table, context.record, context.alphabetPath);
         auto window = std::make_unique<MainWindow>(context);
         window->show();
+        if (instanceLock.isLocked()) {
+            listenForSecondStarts(*window, instanceSocketPath(instanceLock.fileName()));
+        }
         return window;
     } catch (...) {
         failStartup(context, errorMessage(std::current_exception()));

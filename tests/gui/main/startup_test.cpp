@@ -10,13 +10,19 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +39,14 @@ protected:
     }
 
     QString lockPath() const { return QString::fromStdString((dir.path() / "run.lock").string()); }
+    QString socketPath() const { return ui::instanceSocketPath(lockPath()); }
+
+    // Another window of the program takes the activation from the main window.
+    static void activateOther(QWidget& other) {
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }));
+    }
 
     std::unique_ptr<ui::MainWindow> start() {
         QLockFile lock(lockPath());
@@ -160,6 +174,96 @@ TEST_F(StartupTest, TheLockIsHeldForTheWholeRun) {
     QLockFile secondLock(lockPath());
     EXPECT_EQ(ui::startApplication(second, secondLock), nullptr);
     ASSERT_EQ(secondPlatform.messages.size(), 1U);
+}
+
+TEST_F(StartupTest, ASecondStartBringsTheRunningWindowToTheFront) {
+    QLockFile lock(lockPath());
+    auto window = ui::startApplication(context, lock);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(socketPath(), QString::fromStdString((dir.path() / "run.socket").string()));
+    // The socket is the user's alone.
+    struct stat info {};
+    ASSERT_EQ(::stat(socketPath().toLocal8Bit().constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & (S_IRWXG | S_IRWXO), 0U);
+
+    QWidget other;
+    activateOther(other);
+    window->showMinimized();
+    QApplication::processEvents();
+    ASSERT_FALSE(window->isActiveWindow());
+
+    // Anything but the request is ignored.
+    {
+        QLocalSocket stranger;
+        stranger.connectToServer(socketPath());
+        ASSERT_TRUE(stranger.waitForConnected(1000));
+        stranger.write("raise\n");
+        ASSERT_TRUE(stranger.waitForBytesWritten(1000));
+        QTest::qWait(100);
+        EXPECT_FALSE(window->isActiveWindow());
+        EXPECT_TRUE(window->isMinimized());
+    }
+
+    // The second start, with a folder on its command line as the folder menu gives it.
+    FakePlatform secondPlatform;
+    ui::AppContext second;
+    second.platform = &secondPlatform;
+    second.alphabetPath = context.alphabetPath;
+    second.commandLine = QString::fromStdString(dir.path().string());
+    QLockFile secondLock(lockPath());
+    EXPECT_EQ(ui::startApplication(second, secondLock), nullptr);
+    ASSERT_EQ(secondPlatform.messages.size(), 1U);
+    EXPECT_EQ(secondPlatform.messages[0].text,
+              QStringLiteral(" Quillmoor.Latin2Hellas v1.6 is running!"));
+    EXPECT_EQ(secondPlatform.messages[0].style, ui::MessageStyle::Critical);
+    EXPECT_TRUE(secondPlatform.endedWith.has_value());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    // The running window keeps what it shows: the folder is not loaded, nothing is asked.
+    EXPECT_TRUE(window->findChild<QLineEdit*>(QStringLiteral("Text5"))->text().isEmpty());
+    EXPECT_TRUE(platform.questions.isEmpty());
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(StartupTest, WithoutARunningCopyNoOneIsAskedToShow) {
+    // Nothing listens (a copy killed before it listened, or an older one): the request
+    // finds no one and the second start goes on to its message.
+    EXPECT_FALSE(ui::askRunningCopyToShow(socketPath()));
+}
+
+TEST_F(StartupTest, ASocketLeftByAKilledCopyIsReplaced) {
+    // The killed copy's lock and socket: a socket file that nothing listens on any more.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QLockFile lock(lockPath());
+        lock.setStaleLockTime(0);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = socketPath().toLocal8Bit();
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        const bool made = lock.tryLock(0) && fd >= 0 &&
+                          ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                          ::listen(fd, 1) == 0;
+        ::_exit(made ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(socketPath().toStdString()));
+    EXPECT_FALSE(ui::askRunningCopyToShow(socketPath()));
+
+    QLockFile lock(lockPath());
+    auto window = ui::startApplication(context, lock);
+    ASSERT_NE(window, nullptr);
+    QWidget other;
+    activateOther(other);
+    EXPECT_TRUE(ui::askRunningCopyToShow(socketPath()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
 }
 
 TEST_F(StartupTest, AnUnreadableAlphabetFileEndsWithItsErrorCode) {

@@ -80,8 +80,9 @@ bool DesktopPlatform::askYesNo(QWidget* parent, const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
-QString DesktopPlatform::chooseFolder(QWidget* parent, const QString& title) {
-    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+QString DesktopPlatform::chooseFolder(QWidget* parent, const QString& title,
+                                      const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
 }
 
 void DesktopPlatform::endProgram(int exitCode) {

@@ -25,8 +25,9 @@ public:
     virtual void showMessage(QWidget* parent, const QString& text, MessageStyle style) = 0;
     // Information icon, Yes and No (style 68); true for Yes.
     virtual bool askYesNo(QWidget* parent, const QString& text) = 0;
-    // A modal folder chooser; "" when the user declines.
-    virtual QString chooseFolder(QWidget* parent, const QString& title) = 0;
+    // A modal folder chooser opened in `startFolder`; "" when the user declines.
+    virtual QString chooseFolder(QWidget* parent, const QString& title,
+                                 const QString& startFolder) = 0;
     // Ends the program at once: no further events, no closing handlers. A test's fake records
     // the call and returns, so callers return right after calling it.
     virtual void endProgram(int exitCode) = 0;
@@ -44,7 +45,8 @@ class DesktopPlatform : public Platform {
 public:
     void showMessage(QWidget* parent, const QString& text, MessageStyle style) override;
     bool askYesNo(QWidget* parent, const QString& text) override;
-    QString chooseFolder(QWidget* parent, const QString& title) override;
+    QString chooseFolder(QWidget* parent, const QString& title,
+                         const QString& startFolder) override;
     void endProgram(int exitCode) override;
     void setClipboardText(const QString& text) override;
     QString clipboardText() override;

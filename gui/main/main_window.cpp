@@ -23,6 +23,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -45,6 +46,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -486,11 +488,55 @@ void MainWindow::connectHandlers() {
     connect(m_spellButton, &QToolButton::clicked, this,
             [this] { guarded([&] { spellCheckClicked(this, m_convertedList, m_context); }); });
 
+    scrollListsTogether();
+    addShortcuts();
+
     m_markTimer = new QTimer(this);
     m_markTimer->setSingleShot(true);
     connect(m_markTimer, &QTimer::timeout, this, [this] { guarded([&] { markFailingLines(); }); });
     connect(m_convertedList, &QPlainTextEdit::textChanged, this,
             [this] { m_markTimer->start(kMarkDelayMs); });
+}
+
+void MainWindow::scrollListsTogether() {
+    // One file per line and no wrapping, so a scroll bar's value is the first line in view.
+    // A list with fewer lines (Text2 edited) stops at its last line; the other goes on, and
+    // its own value is not pulled back by the clamped one.
+    auto follow = [this](QPlainTextEdit* from, QPlainTextEdit* to) {
+        auto takeAlong = [this, from, to] {
+            if (m_scrollingTogether) {
+                return;
+            }
+            m_scrollingTogether = true;
+            to->verticalScrollBar()->setValue(from->verticalScrollBar()->value());
+            m_scrollingTogether = false;
+        };
+        connect(from->verticalScrollBar(), &QScrollBar::valueChanged, this, takeAlong);
+        // A list scrolled to show its cursor moves its scroll bar without a signal; the
+        // viewport's update tells.
+        connect(from, &QPlainTextEdit::updateRequest, this, [takeAlong](const QRect&, int dy) {
+            if (dy != 0) {
+                takeAlong();
+            }
+        });
+    };
+    follow(m_nameList, m_convertedList);
+    follow(m_convertedList, m_nameList);
+}
+
+void MainWindow::addShortcuts() {
+    // Through the controls, so that a disabled "R" does nothing for F5 either.
+    auto add = [this](const QKeySequence& keys, const char* name, auto action) {
+        auto* shortcut = new QShortcut(keys, this, [this, action] { guarded(action); });
+        shortcut->setObjectName(QString::fromLatin1(name));
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_O), "ChooseFolderShortcut", [this] { loadFolder(); });
+    add(QKeySequence(Qt::Key_F5), "ReloadShortcut", [this] { m_reloadButton->click(); });
+    // Return on the main keyboard, Enter on the keypad.
+    add(QKeySequence(Qt::CTRL | Qt::Key_Return), "RenameShortcut",
+        [this] { m_renameButton->click(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Enter), "RenameKeypadShortcut",
+        [this] { m_renameButton->click(); });
 }
 
 void MainWindow::bringToFront() {
@@ -571,7 +617,11 @@ void MainWindow::extraStringChanged() {
 
 void MainWindow::convertNames() {
     const std::u16string converted = m_options.convert(m_listing.names);
+    // A new text starts at its first line; it is put back beside the names in view.
+    m_scrollingTogether = true;
     m_convertedList->setPlainText(toWidgetText(QString::fromStdU16String(converted)));
+    m_convertedList->verticalScrollBar()->setValue(m_nameList->verticalScrollBar()->value());
+    m_scrollingTogether = false;
 }
 
 void MainWindow::markFailingLines() {
@@ -637,6 +687,25 @@ void MainWindow::restoreDefaultPointer() {
     }
 }
 
+QString MainWindow::chooserStartFolder() const {
+    const QString loaded = m_folderBox->text();
+    if (!loaded.isEmpty()) {
+        QFileInfo folder(loaded);
+        // A folder renamed or removed since: the nearest one above it.
+        while (!folder.isDir()) {
+            const QString parent = folder.absolutePath();
+            if (parent == folder.absoluteFilePath()) {
+                break;
+            }
+            folder = QFileInfo(parent);
+        }
+        if (folder.isDir()) {
+            return folder.absoluteFilePath();
+        }
+    }
+    return QDir::homePath();
+}
+
 bool MainWindow::askIncludeSubFolders() {
     // The question gets the normal pointer; the hourglass comes back for the scan.
     const bool busy = m_hourglass;
@@ -670,8 +739,8 @@ void MainWindow::loadFolder() {
         if (m_windowTag != WindowTag::Reload) {
             m_windowTag = WindowTag::None;
             restoreDefaultPointer();
-            const QString folder =
-                trimSpaces(platform().chooseFolder(this, QStringLiteral("Select a Folder")));
+            const QString folder = trimSpaces(platform().chooseFolder(
+                this, QStringLiteral("Select a Folder"), chooserStartFolder()));
             showHourglass();
             if (folder.isEmpty() || !folderExists(folder)) {
                 clearLists();

@@ -141,6 +141,13 @@ private:
     void failLoad(int code, const QString& description);
 
     bool folderExists(const QString& folder) const;
+    // Where the folder chooser opens: the loaded folder (or the nearest folder above it that
+    // is still there), else the user's home folder.
+    QString chooserStartFolder() const;
+    // Line n of Text1 stays beside line n of Text2: each list follows the other's scrolling.
+    void scrollListsTogether();
+    // The keys for the main actions: Ctrl+O chooses a folder, F5 is "R", Ctrl+Enter Rename.
+    void addShortcuts();
     bool askIncludeSubFolders();
     void showHourglass();
     void restoreDefaultPointer();
@@ -173,6 +180,8 @@ private:
     // True when the window lost activation to another window of this program (not a
     // message box, the folder chooser or another application).
     bool m_leftForProgramWindow = false;
+    // One list is being scrolled to follow the other: its own scrolling is not passed back.
+    bool m_scrollingTogether = false;
 
     // The controls, with their design names.
     QButtonGroup* m_directionGroup = nullptr;

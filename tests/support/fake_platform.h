@@ -32,8 +32,9 @@ public:
         yesNoAnswers.pop_front();
         return answer;
     }
-    QString chooseFolder(QWidget*, const QString& title) override {
+    QString chooseFolder(QWidget*, const QString& title, const QString& startFolder) override {
         folderChooserTitles.push_back(title);
+        folderChooserStarts.push_back(startFolder);
         if (folderChoices.empty()) {
             return QString();
         }
@@ -54,6 +55,7 @@ public:
     QStringList questions;
     std::deque<bool> yesNoAnswers;
     QStringList folderChooserTitles;
+    QStringList folderChooserStarts; // the folder each chooser opened in
     std::deque<QString> folderChoices;
     std::optional<int> endedWith;
     QString clipboard;

@@ -3,6 +3,7 @@
 // language Qt's catalogues hold, and for English. The program's texts are never translated.
 #include "gui/common/platform.h"
 #include "gui/common/qt_language.h"
+#include "tests/support/temp_dir.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -23,10 +24,11 @@ namespace {
 struct Texts {
     QString ok, cancel, yes, no;           // the message boxes' standard buttons
     QString choose, chooserCancel, lookIn; // the folder chooser
+    QString chooserStart;                  // the folder the chooser opened in
     QString chosen;                        // what the chooser returned
 };
 
-Texts seeTexts() {
+Texts seeTexts(const QString& startFolder) {
     Texts texts;
     QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("x"),
                     QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
@@ -46,20 +48,27 @@ Texts seeTexts() {
         texts.choose = buttons->button(QDialogButtonBox::Open)->text();
         texts.chooserCancel = buttons->button(QDialogButtonBox::Cancel)->text();
         texts.lookIn = chooser->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text();
+        texts.chooserStart = chooser->directory().absolutePath();
         chooser->reject();
     });
     DesktopPlatform platform;
-    texts.chosen = platform.chooseFolder(nullptr, QStringLiteral("Select a Folder"));
+    texts.chosen = platform.chooseFolder(nullptr, QStringLiteral("Select a Folder"), startFolder);
     return texts;
 }
 
-TEST(QtLanguage, GreekButtonsAndFolderChooser) {
+class QtLanguageTest : public ::testing::Test {
+protected:
+    QString start() const { return QString::fromStdString(dir.path().string()); }
+    test::TempDir dir;
+};
+
+TEST_F(QtLanguageTest, GreekButtonsAndFolderChooser) {
     Texts texts;
     QString source;
     {
         const QtDialogLanguage greek(QLocale(QLocale::Greek, QLocale::Greece));
         source = greek.source();
-        texts = seeTexts();
+        texts = seeTexts(start());
     }
     // Should Qt one day ship Greek, its catalogue comes first; the texts stay Greek.
     EXPECT_TRUE(source == QStringLiteral(":greek") || source.endsWith(QStringLiteral("_el.qm")))
@@ -71,15 +80,16 @@ TEST(QtLanguage, GreekButtonsAndFolderChooser) {
     EXPECT_EQ(texts.choose, QStringLiteral("&Επιλογή"));
     EXPECT_EQ(texts.chooserCancel, QStringLiteral("Άκυρο"));
     EXPECT_EQ(texts.lookIn, QStringLiteral("Αναζήτηση σε:"));
+    EXPECT_EQ(texts.chooserStart, start());
     EXPECT_TRUE(texts.chosen.isEmpty());
 
     // Removed with its owner: the texts are Qt's English again.
-    const Texts after = seeTexts();
+    const Texts after = seeTexts(start());
     EXPECT_EQ(after.cancel, QStringLiteral("Cancel"));
     EXPECT_EQ(after.choose, QStringLiteral("&Choose"));
 }
 
-TEST(QtLanguage, QtsOwnCatalogueForTheLanguagesItHolds) {
+TEST_F(QtLanguageTest, QtsOwnCatalogueForTheLanguagesItHolds) {
     // German stands for every language of Debian's qt6-translations-l10n.
     const QString german =
         QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm");
@@ -89,18 +99,18 @@ TEST(QtLanguage, QtsOwnCatalogueForTheLanguagesItHolds) {
     }
     const QtDialogLanguage language(QLocale(QLocale::German, QLocale::Austria));
     EXPECT_EQ(language.source(), german);
-    const Texts texts = seeTexts();
+    const Texts texts = seeTexts(start());
     EXPECT_EQ(texts.cancel, QStringLiteral("Abbrechen"));
     EXPECT_EQ(texts.chooserCancel, QStringLiteral("Abbrechen"));
     EXPECT_EQ(texts.choose, QStringLiteral("&Auswählen"));
 }
 
-TEST(QtLanguage, EnglishAndLanguagesWithoutACatalogueKeepQtsEnglish) {
+TEST_F(QtLanguageTest, EnglishAndLanguagesWithoutACatalogueKeepQtsEnglish) {
     for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c(),
                                   QLocale(QLocale::Zulu, QLocale::SouthAfrica)}) {
         const QtDialogLanguage language(locale);
         EXPECT_NE(language.source(), QStringLiteral(":greek"));
-        const Texts texts = seeTexts();
+        const Texts texts = seeTexts(start());
         EXPECT_EQ(texts.ok, QStringLiteral("OK")) << locale.name().toStdString();
         EXPECT_EQ(texts.cancel, QStringLiteral("Cancel"));
         EXPECT_EQ(texts.choose, QStringLiteral("&Choose"));

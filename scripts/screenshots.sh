@@ -13,10 +13,13 @@ if [ "${1:-}" = --dark ]; then
 fi
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target main_screenshots window_screenshots spell_screenshots \
-    folder_menu_screenshots
+    folder_menu_screenshots folder_chooser_screenshot
 mkdir -p "$out"
 export QT_QPA_PLATFORM=xcb
 for tool in tests/gui/main/main_screenshots tests/gui/alphabet/window_screenshots \
     tests/gui/spell/spell_screenshots tests/gui/folder_menu/folder_menu_screenshots; do
     xvfb-run -a -s "-screen 0 1280x800x24" "build/dev/$tool" "$out" "${theme[@]}"
 done
+# Qt's folder chooser as a Greek desktop shows it.
+LANG=el_GR.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-screen 0 1280x800x24" \
+    build/dev/tests/gui/main/folder_chooser_screenshot "$out" "${theme[@]}"

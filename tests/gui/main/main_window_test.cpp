@@ -7,6 +7,7 @@
 #include "gui/alphabet/alphabet_editor.h"
 #include "gui/common/fixed_colours.h"
 #include "gui/common/platform.h"
+#include "gui/common/qt_language.h"
 #include "tests/gui/dark_palette.h"
 
 #include <QAccessible>
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -129,6 +131,49 @@ TEST_F(MainWindowTest, CreationWithTheBuiltInTable) {
     EXPECT_EQ(checkFont.family(), QStringLiteral("Tahoma"));
     EXPECT_FALSE(checkFont.bold());
     EXPECT_FALSE(control<QRadioButton>("Option1_1")->font().bold());
+}
+
+TEST_F(MainWindowTest, UnderAGreekDesktopOnlyQtsOwnTextsAreGreek) {
+    auto captions = [this] {
+        QStringList seen{window->windowTitle()};
+        for (const QWidget* widget : window->findChildren<QWidget*>()) {
+            QString caption;
+            if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+                caption = button->text();
+            } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+                caption = label->text();
+            } else if (const auto* frame = qobject_cast<const QGroupBox*>(widget)) {
+                caption = frame->title();
+            } else if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
+                for (int i = 0; i < box->count(); ++i) {
+                    caption += box->itemText(i) + QLatin1Char('|');
+                }
+            }
+            seen << widget->objectName() + QLatin1Char('=') + caption + QLatin1Char('|') +
+                        widget->toolTip() + QLatin1Char('|') + widget->accessibleName();
+        }
+        return seen;
+    };
+    show();
+    const QStringList english = captions();
+    window.reset();
+
+    const ui::QtDialogLanguage greek(QLocale(QLocale::Greek, QLocale::Greece));
+    show();
+    EXPECT_EQ(captions(), english);
+
+    // In the right list's edit menu the program's entry stays, Qt's are Greek.
+    control<QPlainTextEdit>("Text2")->customContextMenuRequested(QPoint(5, 5));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (const QAction* action : menu->actions()) {
+        entries << action->text().section(QLatin1Char('\t'), 0, 0);
+    }
+    menu->close();
+    EXPECT_EQ(entries.value(0), QStringLiteral("Undo Last Rename"));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Αντι&γραφή"))) << entries.join(u',').toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("&Επικόλληση")));
 }
 
 TEST_F(MainWindowTest, CreationWithAUserTableLabelsTheDirectionsAndHidesTheDigraphs) {

@@ -17,9 +17,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -264,6 +268,59 @@ TEST_F(StartupTest, ASocketLeftByAKilledCopyIsReplaced) {
     activateOther(other);
     EXPECT_TRUE(ui::askRunningCopyToShow(socketPath()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
+}
+
+// Sets an environment variable (or removes it) for one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST_F(StartupTest, WithoutAUsableRuntimeFolderOnlyAFolderOfTheUsersOwnServes) {
+    // Another user made the runtime folder Qt falls back on, and then the program's own.
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "SKIPPED LOUDLY: making folders owned by another user needs root";
+    }
+    TempDir temporary;
+    fs::permissions(temporary.path(), fs::perms::all | fs::perms::sticky_bit);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnv tmp("TMPDIR", temporary.path().string());
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const fs::path qtFolder =
+        temporary.path() / ("runtime-" + std::string(::getpwuid(::getuid())->pw_name));
+    fs::create_directory(qtFolder);
+    ASSERT_EQ(::chown(qtFolder.c_str(), nobody->pw_uid, 0), 0);
+
+    const fs::path own = temporary.path() / ("latin2hellas-" + std::to_string(::getuid()));
+    EXPECT_EQ(ui::instanceLockPath().toStdString(), (own / "latin2hellas.lock").string());
+    struct stat info {};
+    ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
+
+    // Made first by another user, or open to others: no lock at all (the program then runs).
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    EXPECT_TRUE(ui::instanceLockPath().isEmpty());
+    ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(own.c_str(), nobody->pw_uid, 0), 0);
+    EXPECT_TRUE(ui::instanceLockPath().isEmpty());
+    QLockFile lock(ui::instanceLockPath());
+    auto window = ui::startApplication(context, lock);
+    EXPECT_NE(window, nullptr);
+    EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST_F(StartupTest, AnUnreadableAlphabetFileEndsWithItsErrorCode) {

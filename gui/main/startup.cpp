@@ -92,6 +92,7 @@ bool listenForSecondStarts(MainWindow& window, const QString& socketPath) {
                     // A request is one short line; anything longer is not one.
                     if (connection->bytesAvailable() > 64) {
                         connection->abort();
+                        connection->deleteLater();
                     }
                     return;
                 }

@@ -547,8 +547,8 @@ std::string jsonRenameStart(const Invocation& invocation) {
 std::string jsonRenameEnd(const std::vector<SkippedFolder>& skipped, const std::string& counts,
                           const std::string& stopped, std::u16string_view message) {
     return "],\n\"skipped_folders\": " + jsonSkipped(skipped) + ",\n\"counts\": {" + counts +
-           "},\n\"stopped\": " + jsonText(stopped) +
-           ", \"message\": " + jsonText(toUtf8(message)) + "}\n";
+           "},\n\"stopped\": " + jsonText(stopped) + ", \"message\": " + jsonText(toUtf8(message)) +
+           "}\n";
 }
 
 std::string count(const char* name, std::size_t value) {
@@ -624,12 +624,11 @@ Outcome dryRun(const Invocation& invocation, const RenamePlan& plan,
     }
     if (invocation.json) {
         const std::size_t total = plan.pairs.size();
-        out.write(jsonRenameEnd(skipped,
-                                count("pairs", total) + ", " +
-                                    count("rename", total - failing - unchanged) + ", " +
-                                    count("unchanged", unchanged) + ", " +
-                                    count("failing", failing),
-                                {}, {}));
+        out.write(jsonRenameEnd(
+            skipped,
+            count("pairs", total) + ", " + count("rename", total - failing - unchanged) + ", " +
+                count("unchanged", unchanged) + ", " + count("failing", failing),
+            {}, {}));
     }
     if (failing == 0) {
         return {};
@@ -667,12 +666,12 @@ void writeRunJson(const Invocation& invocation, const RenamePlan& plan, const Re
                   jsonText(reason) + ", \"predicted\": \"" + outcomeWord(pair.outcome) + "\"}");
     }
     const std::size_t failed = report.failures.size();
-    out.write(jsonRenameEnd(skipped,
-                            count("pairs", plan.pairs.size()) + ", " + count("renamed", renamed) +
-                                ", " + count("unchanged", unchanged) + ", " +
-                                count("failed", failed) + ", " +
-                                count("not_tried", plan.pairs.size() - renamed - unchanged - failed),
-                            stopped, {}));
+    out.write(
+        jsonRenameEnd(skipped,
+                      count("pairs", plan.pairs.size()) + ", " + count("renamed", renamed) + ", " +
+                          count("unchanged", unchanged) + ", " + count("failed", failed) + ", " +
+                          count("not_tried", plan.pairs.size() - renamed - unchanged - failed),
+                      stopped, {}));
 }
 
 Outcome renameListed(const Invocation& invocation, Listing listing, Output& out) {
@@ -724,17 +723,16 @@ Outcome renameListed(const Invocation& invocation, Listing listing, Output& out)
     RenameReport report;
     if (invocation.verbose) {
         // Each line goes out as its file is renamed; no progress line between them.
-        report = executeOneByOne(plan, journal ? &*journal : nullptr,
-                                 [&](std::size_t i, const RenameReport& one) {
-                                     const RenamePair& pair = plan.pairs[i];
-                                     writePairLine(out, pair,
-                                                   !one.failures.empty()
-                                                       ? "  (failed: " +
-                                                             one.failures.front().description + ")"
-                                                   : pair.unchanged() ? "  (unchanged)"
-                                                                      : "");
-                                     out.flush();
-                                 });
+        report = executeOneByOne(
+            plan, journal ? &*journal : nullptr, [&](std::size_t i, const RenameReport& one) {
+                const RenamePair& pair = plan.pairs[i];
+                writePairLine(out, pair,
+                              !one.failures.empty()
+                                  ? "  (failed: " + one.failures.front().description + ")"
+                              : pair.unchanged() ? "  (unchanged)"
+                                                 : "");
+                out.flush();
+            });
     } else {
         ProgressLine progress(plan.pairs.size(), "renaming");
         ExecuteOptions options;
@@ -763,9 +761,9 @@ Outcome renameListed(const Invocation& invocation, Listing listing, Output& out)
     } else if (invocation.quiet) {
         Output err(STDERR_FILENO);
         for (const RenameFailure& failure : report.failures) {
-            err.write("l2h: " + escapedForTerminal(shown(failure.from) + " -- " +
-                                                   failure.description) +
-                      "\n");
+            err.write(
+                "l2h: " + escapedForTerminal(shown(failure.from) + " -- " + failure.description) +
+                "\n");
         }
     } else if (report.failures.empty()) {
         out.write(std::to_string(report.renamed) + " Files Renamed\n");

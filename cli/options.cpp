@@ -63,8 +63,9 @@ const FlagInfo* findFlag(std::string_view name) {
 }
 
 const FlagInfo* findLetter(char letter) {
-    const auto it = std::find_if(kFlags.begin(), kFlags.end(),
-                                 [letter](const FlagInfo& info) { return letter != 0 && info.letter == letter; });
+    const auto it = std::find_if(kFlags.begin(), kFlags.end(), [letter](const FlagInfo& info) {
+        return letter != 0 && info.letter == letter;
+    });
     return it == kFlags.end() ? nullptr : &*it;
 }
 

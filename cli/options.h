@@ -93,9 +93,9 @@ struct Invocation {
     bool paths = false;
     bool null = false; // NUL-ended records instead of lines (convert: also its input)
     bool dryRun = false;
-    bool json = false;    // list, rename: one JSON document on standard output
-    bool quiet = false;   // rename: nothing on standard output, failures on standard error
-    bool verbose = false; // rename: each pair printed as it is renamed
+    bool json = false;     // list, rename: one JSON document on standard output
+    bool quiet = false;    // rename: nothing on standard output, failures on standard error
+    bool verbose = false;  // rename: each pair printed as it is renamed
     bool listRuns = false; // undo --list
     std::string runId;     // undo: the run to undo; empty for the last rename
 };

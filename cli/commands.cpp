@@ -734,7 +734,8 @@ Outcome renameListed(const Invocation& invocation, Listing listing, Output& out)
                 out.flush();
             });
     } else {
-        ProgressLine progress(plan.pairs.size(), "renaming");
+        // --quiet: nothing but errors on standard error, not even the progress.
+        ProgressLine progress(invocation.quiet ? 0 : plan.pairs.size(), "renaming");
         ExecuteOptions options;
         options.journal = journal ? &*journal : nullptr;
         options.progress = [&](std::size_t done, std::size_t total) {

@@ -469,8 +469,7 @@ that exits with 2 prints no document.
 
 Names and paths go out unchanged, except to a terminal: there control
 characters show as escapes, as ls -b shows them ("\n", "\t", "\x1b", a
-backslash as "\\"). Messages on standard error are always shown so. l2h
-prints no colour.
+backslash as "\\"). Messages on standard error are always shown so.
 
 Exit status: 0 on success, 1 when some renames or moves back failed (or, with
 --dry-run, would fail), 2 on bad usage or input, when there is nothing to undo or

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -144,7 +146,7 @@ TEST_F(CompletionTest, FishParsesAndCompletes) {
               dir.path().string() + "/sub/\tDirectory\n");
 }
 
-TEST_F(CompletionTest, ZshParsesAndCompinitRegistersIt) {
+TEST_F(CompletionTest, ZshParsesRegistersAndCompletes) {
     if (!installed("/usr/bin/zsh")) {
         GTEST_SKIP() << "*** zsh is not installed (debian-packages.txt lists it): the zsh "
                         "completion is NOT checked ***";
@@ -158,6 +160,56 @@ TEST_F(CompletionTest, ZshParsesAndCompinitRegistersIt) {
                                     "zsh", kCompletions.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "_l2h\n");
+
+    // An interactive zsh on a pseudo-terminal of zsh's own (zpty) types each line and a Tab
+    // bound to list-choices; what it lists follows the typed line.
+    const std::string driver = m_home
+                                   .write("complete.zsh", R"(zmodload zsh/zpty
+zpty -b z zsh -f -i
+zpty -w z "PS1='%% '; fpath=($1 \$fpath); autoload -U compinit; compinit -u -D"
+zpty -w z "bindkey '^I' list-choices; LISTMAX=0"
+zpty -w -n z "$2"$'\t'
+sleep 1
+out=
+while zpty -r -t z more; do out+=$more; done
+print -r -- "$out"
+zpty -d z
+)")
+                                   .string();
+    TempDir dir;
+    dir.write("song.mp3");
+    dir.write("sub/x.mp3");
+    const struct {
+        std::string line;
+        std::vector<std::string> listed;
+        std::vector<std::string> notListed;
+    } cases[] = {
+        {"l2h ", {"convert", "list", "rename", "undo"}, {}},
+        {"l2h list -f ", {"*.mp3", "*.wma", "*.ogg", "*.*"}, {}},
+        {"l2h rename --verb", {"--verbose"}, {}},
+        {"l2h list -", {"--recursive", "--json", "--paths"}, {"--verbose", "--upper"}},
+        {"l2h rename " + dir.path().string() + "/", {"sub/"}, {"song.mp3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        result = shell("/usr/bin/zsh", {"-f", driver, kCompletions.string(), c.line});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        // What comes between the typed line and its redrawing after the list, without the
+        // terminal's escapes.
+        const std::size_t typed = result.out.find(c.line);
+        const std::size_t redrawn =
+            result.out.rfind(c.line.substr(0, c.line.find_last_not_of(' ') + 1));
+        ASSERT_LT(typed, redrawn) << result.out;
+        const std::string listed = std::regex_replace(
+            result.out.substr(typed + c.line.size(), redrawn - typed - c.line.size()),
+            std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
+        for (const auto& word : c.listed) {
+            EXPECT_NE(listed.find(word), std::string::npos) << word << " in " << listed;
+        }
+        for (const auto& word : c.notListed) {
+            EXPECT_EQ(listed.find(word), std::string::npos) << word << " in " << listed;
+        }
+    }
 }
 
 } // namespace

@@ -158,6 +158,8 @@ TEST_F(ScriptTest, ListDocumentHoldsEveryFileWithItsBytes) {
         joined += file["name"].string + "\n";
     }
     EXPECT_EQ(joined, plain.out);
+    // The document holds both the paths and the names, so --paths changes nothing.
+    EXPECT_EQ(run({"list", "-r", "--json", "--paths"}).out, result.out);
 }
 
 TEST_F(ScriptTest, DryRunDocumentPredictsAndTheRunDocumentAgrees) {
@@ -250,6 +252,8 @@ TEST_F(ScriptTest, NothingToDoAndAnUnreadableFolderAreInTheDocument) {
     EXPECT_EQ(doc["pairs"].array.size(), 0u);
     EXPECT_EQ(doc["message"].string, "Nothing to do!");
     EXPECT_EQ(doc["counts"]["renamed"].number, 0);
+    // --quiet silences the text, not the document.
+    EXPECT_EQ(run({"rename", "--json", "-q"}).out, result.out);
 
     make({"kalimera.mp3", "locked/nikos.mp3"});
     m_env = l2h::test::DenyAccess::childEnvironment({m_dir.path() / "locked"});

@@ -8,11 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -333,6 +345,96 @@ TEST_F(ScriptTest, VerbosePrintsEveryPairThenTheSummaryAndTheRunUndoes) {
     // The renames of a verbose run are journaled as any other's.
     result = runBare({"undo"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(files(), before);
+}
+
+// Ctrl+C during a verbose run: the lines already printed are exactly the pairs done, the run
+// says where it stopped, and the undo gives every file back.
+TEST_F(ScriptTest, AnInterruptedVerboseRunPrintedEachPairItDid) {
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "kalimera%04d.mp3", i);
+        m_dir.write(name);
+    }
+    const Files before = files();
+
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string errFile = (m_config.path() / "stderr").string();
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> env = {"HOME=" + m_config.path().string(),
+                                    "XDG_CONFIG_HOME=" + m_config.path().string(),
+                                    "XDG_STATE_HOME=" + m_state.path().string()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string item = *entry;
+        if (!item.starts_with("HOME=") && !item.starts_with("XDG_")) {
+            env.push_back(item);
+        }
+    }
+    std::vector<std::string> args = {L2H_CLI_PATH, "rename", "-v", "--forward",
+                                     m_dir.path().string()};
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    for (auto& item : env) {
+        envp.push_back(item.data());
+    }
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, L2H_CLI_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    // The first line comes while the run goes on: it cannot end before its output is read,
+    // as every line goes out when its file is renamed and the pipe holds far fewer.
+    std::string printed;
+    char buffer[1 << 16];
+    while (printed.find('\n') == std::string::npos) {
+        const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+        ASSERT_GT(got, 0) << "l2h printed no line";
+        printed.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::kill(pid, SIGINT);
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        ASSERT_GT(got, 0);
+        printed.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    const auto lines = static_cast<std::size_t>(std::count(printed.begin(), printed.end(), '\n'));
+    std::size_t renamed = 0;
+    for (const auto& file : files()) {
+        renamed += file.starts_with("ΚΑΛΙΜΕΡΑ") ? 1 : 0;
+    }
+    EXPECT_GT(renamed, 0u);
+    EXPECT_LT(renamed, static_cast<std::size_t>(kFiles)) << "the interrupt came after the end";
+    // One line per pair done, then the summary line.
+    EXPECT_EQ(lines, renamed + 1) << printed.substr(printed.size() - 200);
+    EXPECT_TRUE(printed.ends_with("\n" + std::to_string(renamed) + " Files Renamed\n"));
+    std::ifstream err(errFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}),
+              "l2h: stopped by an interrupt after " + std::to_string(renamed) + " of " +
+                  std::to_string(kFiles) + " files\n");
+
+    const auto undo = runBare({"undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
     EXPECT_EQ(files(), before);
 }
 

@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "cli/json.h"
+
 #include "core/alphabet/alphabet_file.h"
 #include "core/alphabet/codepage.h"
 #include "core/convert/option_model.h"
@@ -19,6 +21,7 @@
 #include <ctime>
 #include <deque>
 #include <dirent.h>
+#include <functional>
 #include <optional>
 #include <signal.h>
 #include <string>
@@ -151,6 +154,17 @@ std::vector<std::u16string> recordsFromInput(std::string_view input) {
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
     }
     return records;
+}
+
+// The folders the walk could not read, as the documents' "skipped_folders".
+std::string jsonSkipped(const std::vector<SkippedFolder>& skipped) {
+    std::string text = "[";
+    for (const SkippedFolder& folder : skipped) {
+        text += text.size() > 1 ? ",\n" : "\n";
+        text += "{\"path\": " + jsonName(folder.path) + ", \"reason\": " + jsonName(folder.reason) +
+                ", \"in_part\": " + (folder.inPart ? "true" : "false") + "}";
+    }
+    return text + "]";
 }
 
 } // namespace
@@ -340,8 +354,33 @@ Outcome runConvert(const Invocation& invocation, Output& out) {
     return {};
 }
 
+namespace {
+
+// list --json: every file's path and listed name, one file a line.
+Outcome listJson(const Invocation& invocation, Output& out) {
+    const Listing listing = listFiles(invocation.folder, invocation.filter, invocation.recursive);
+    warnSkipped(listing.skippedFolders);
+    out.write("{\"command\": \"list\", \"folder\": " + jsonName(invocation.folder.native()) +
+              ",\n\"files\": [");
+    for (std::size_t i = 0; i < listing.paths.size(); ++i) {
+        const auto& path = listing.paths[i];
+        out.write(i == 0 ? "\n" : ",\n");
+        out.write("{\"path\": " + jsonName(path.native()) +
+                  ", \"name\": " + jsonString(toUtf8(splitFileName(path).listed)) + "}");
+    }
+    out.write("],\n\"skipped_folders\": " + jsonSkipped(listing.skippedFolders) +
+              ",\n\"counts\": {\"files\": " + std::to_string(listing.paths.size()) +
+              ", \"skipped_folders\": " + std::to_string(listing.skippedFolders.size()) + "}}\n");
+    return {listing.skippedFolders.empty() ? kExitOk : kExitSkippedFolders, {}};
+}
+
+} // namespace
+
 Outcome runList(const Invocation& invocation, Output& out) {
     requireFolder(invocation.folder);
+    if (invocation.json) {
+        return listJson(invocation, out);
+    }
     const char end = invocation.null ? '\0' : '\n';
     std::vector<SkippedFolder> skipped;
     if (invocation.paths) {
@@ -456,13 +495,202 @@ private:
 
 namespace {
 
+// The word the documents give a predicted outcome.
+const char* outcomeWord(PairOutcome outcome) {
+    switch (outcome) {
+    case PairOutcome::Rename:
+        return "rename";
+    case PairOutcome::Unchanged:
+        return "unchanged";
+    case PairOutcome::Refused:
+        return "refused";
+    case PairOutcome::TargetExists:
+        return "target_exists";
+    case PairOutcome::SameTargetAsEarlier:
+        return "same_target_as_earlier";
+    case PairOutcome::TargetOfLaterFile:
+        return "target_of_later_file";
+    case PairOutcome::NameTooLong:
+        return "name_too_long";
+    case PairOutcome::FileGone:
+        return "file_gone";
+    case PairOutcome::NotAFile:
+        return "not_a_file";
+    case PairOutcome::FolderChanged:
+        return "folder_changed";
+    }
+    return "unknown";
+}
+
+std::string jsonText(const std::string& text) {
+    return text.empty() ? "null" : jsonName(text);
+}
+
+// A pair's paths and new name, the start of its object in a rename document.
+std::string jsonPairStart(const RenamePair& pair) {
+    const std::string& from = pair.from.native();
+    const std::string& to = pair.to.native();
+    // The new path is the old one's folder followed by the new name.
+    const std::size_t slash = from.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return "{\"old_path\": " + jsonName(from) + ", \"new_path\": " + jsonName(to) +
+           ", \"new_name\": " + jsonName(std::string_view(to).substr(nameStart));
+}
+
+// The rename document around its pairs: what comes before them, and after.
+std::string jsonRenameStart(const Invocation& invocation) {
+    return std::string("{\"command\": \"rename\", \"dry_run\": ") +
+           (invocation.dryRun ? "true" : "false") +
+           ", \"folder\": " + jsonName(invocation.folder.native()) + ",\n\"pairs\": [";
+}
+
+std::string jsonRenameEnd(const std::vector<SkippedFolder>& skipped, const std::string& counts,
+                          const std::string& stopped, std::u16string_view message) {
+    return "],\n\"skipped_folders\": " + jsonSkipped(skipped) + ",\n\"counts\": {" + counts +
+           "},\n\"stopped\": " + jsonText(stopped) + ", \"message\": " + jsonText(toUtf8(message)) +
+           "}\n";
+}
+
+std::string count(const char* name, std::size_t value) {
+    return std::string("\"") + name + "\": " + std::to_string(value);
+}
+
+// Every pair of a plan run one at a time, so that `renamed` can report each as it is done:
+// the same renames, journal records and stops as one executeRenames over the whole plan.
+RenameReport executeOneByOne(const RenamePlan& plan, JournalWriter* journal,
+                             const std::function<void(std::size_t, const RenameReport&)>& renamed) {
+    RenameReport total;
+    RenamePlan one;
+    one.folders = plan.folders;
+    one.pairs.resize(1);
+    ExecuteOptions options;
+    options.journal = journal;
+    for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
+        total.pairsDone = i;
+        if (InterruptGuard::interrupted()) {
+            total.stopped = true;
+            return total;
+        }
+        one.pairs.front() = plan.pairs[i];
+        RenameReport report = executeRenames(one, options);
+        if (report.stopped) {
+            total.stopped = true;
+            total.stopReason = std::move(report.stopReason);
+            return total;
+        }
+        renamed(i, report);
+        total.renamed += report.renamed;
+        for (RenameFailure& failure : report.failures) {
+            failure.pair = i;
+            total.failures.push_back(std::move(failure));
+        }
+    }
+    total.pairsDone = plan.pairs.size();
+    return total;
+}
+
+// "old -> new", and what stopped it in parentheses: the dry run's and --verbose's line.
+void writePairLine(Output& out, const RenamePair& pair, std::string_view status) {
+    out.writeName(shown(pair.from));
+    out.write(" -> ");
+    out.writeName(shown(pair.to));
+    out.write(status);
+    out.write('\n');
+}
+
+Outcome dryRun(const Invocation& invocation, const RenamePlan& plan,
+               const std::vector<SkippedFolder>& skipped, Output& out) {
+    std::size_t failing = 0;
+    std::size_t unchanged = 0;
+    if (invocation.json) {
+        out.write(jsonRenameStart(invocation));
+    }
+    Output err(STDERR_FILENO);
+    for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
+        const RenamePair& pair = plan.pairs[i];
+        failing += pair.willFail() ? 1 : 0;
+        unchanged += pair.outcome == PairOutcome::Unchanged ? 1 : 0;
+        if (invocation.json) {
+            out.write(i == 0 ? "\n" : ",\n");
+            out.write(jsonPairStart(pair) + ", \"outcome\": \"" + outcomeWord(pair.outcome) +
+                      "\", \"reason\": " + jsonText(pair.reason) + "}");
+        } else if (!invocation.quiet) {
+            writePairLine(out, pair, statusOf(pair));
+        } else if (pair.willFail()) {
+            err.write("l2h: " + escapedForTerminal(shown(pair.from)) + " -> " +
+                      escapedForTerminal(shown(pair.to)) + escapedForTerminal(statusOf(pair)) +
+                      "\n");
+        }
+    }
+    if (invocation.json) {
+        const std::size_t total = plan.pairs.size();
+        out.write(jsonRenameEnd(
+            skipped,
+            count("pairs", total) + ", " + count("rename", total - failing - unchanged) + ", " +
+                count("unchanged", unchanged) + ", " + count("failing", failing),
+            {}, {}));
+    }
+    if (failing == 0) {
+        return {};
+    }
+    return {kExitRenameFailed, std::to_string(failing) + " of " +
+                                   std::to_string(plan.pairs.size()) + " renames would fail"};
+}
+
+// What became of each pair of a run, in the document: renamed, unchanged, failed or (after a
+// stop) not tried.
+void writeRunJson(const Invocation& invocation, const RenamePlan& plan, const RenameReport& report,
+                  const std::vector<SkippedFolder>& skipped, const std::string& stopped,
+                  Output& out) {
+    std::vector<const RenameFailure*> failureOf(plan.pairs.size(), nullptr);
+    for (const RenameFailure& failure : report.failures) {
+        failureOf[failure.pair] = &failure;
+    }
+    std::size_t renamed = 0;
+    std::size_t unchanged = 0;
+    out.write(jsonRenameStart(invocation));
+    for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
+        const RenamePair& pair = plan.pairs[i];
+        std::string reason;
+        const char* outcome = "not_tried";
+        if (failureOf[i] != nullptr) {
+            outcome = "failed";
+            reason = failureOf[i]->description;
+        } else if (i < report.pairsDone) {
+            const bool same = pair.unchanged();
+            outcome = same ? "unchanged" : "renamed";
+            (same ? unchanged : renamed) += 1;
+        }
+        out.write(i == 0 ? "\n" : ",\n");
+        out.write(jsonPairStart(pair) + ", \"outcome\": \"" + outcome + "\", \"reason\": " +
+                  jsonText(reason) + ", \"predicted\": \"" + outcomeWord(pair.outcome) + "\"}");
+    }
+    const std::size_t failed = report.failures.size();
+    out.write(
+        jsonRenameEnd(skipped,
+                      count("pairs", plan.pairs.size()) + ", " + count("renamed", renamed) + ", " +
+                          count("unchanged", unchanged) + ", " + count("failed", failed) + ", " +
+                          count("not_tried", plan.pairs.size() - renamed - unchanged - failed),
+                      stopped, {}));
+}
+
 Outcome renameListed(const Invocation& invocation, Listing listing, Output& out) {
+    const std::vector<SkippedFolder> skipped = listing.skippedFolders;
     ConvertedNames converted;
     convertEntries(invocation.conversion, listing, converted);
     const RenamePlan plan = planRenames(std::move(listing), converted.names);
     switch (plan.stop) {
     case RenameStop::NothingToDo:
-        out.writeLines(std::u16string(kNothingToDo).append(kLineEnd));
+        if (invocation.json) {
+            const std::string zero = invocation.dryRun
+                                         ? "\"pairs\": 0, \"rename\": 0, \"unchanged\": 0, "
+                                           "\"failing\": 0"
+                                         : "\"pairs\": 0, \"renamed\": 0, \"unchanged\": 0, "
+                                           "\"failed\": 0, \"not_tried\": 0";
+            out.write(jsonRenameStart(invocation) + jsonRenameEnd(skipped, zero, {}, kNothingToDo));
+        } else if (!invocation.quiet) {
+            out.writeLines(std::u16string(kNothingToDo).append(kLineEnd));
+        }
         return {};
     case RenameStop::LineCountMismatch: {
         // The window's two-line notice; its second line (press R) has no meaning here.
@@ -475,20 +703,7 @@ Outcome renameListed(const Invocation& invocation, Listing listing, Output& out)
     }
 
     if (invocation.dryRun) {
-        std::size_t failing = 0;
-        for (const RenamePair& pair : plan.pairs) {
-            out.writeName(shown(pair.from));
-            out.write(" -> ");
-            out.writeName(shown(pair.to));
-            out.write(statusOf(pair));
-            out.write('\n');
-            failing += pair.willFail() ? 1 : 0;
-        }
-        if (failing == 0) {
-            return {};
-        }
-        return {kExitRenameFailed, std::to_string(failing) + " of " +
-                                       std::to_string(plan.pairs.size()) + " renames would fail"};
+        return dryRun(invocation, plan, skipped, out);
     }
 
     // Every run that renames anything is journaled first, so that `l2h undo` can take it back
@@ -505,15 +720,31 @@ Outcome renameListed(const Invocation& invocation, Listing listing, Output& out)
             return {kExitUsage, journalFailureMessage(error)};
         }
     }
-    ProgressLine progress(plan.pairs.size(), "renaming");
-    ExecuteOptions options;
-    options.journal = journal ? &*journal : nullptr;
-    options.progress = [&](std::size_t done, std::size_t total) {
-        progress.show(done, total);
-        return !InterruptGuard::interrupted();
-    };
-    const RenameReport report = executeRenames(plan, options);
-    progress.clear();
+    RenameReport report;
+    if (invocation.verbose) {
+        // Each line goes out as its file is renamed; no progress line between them.
+        report = executeOneByOne(
+            plan, journal ? &*journal : nullptr, [&](std::size_t i, const RenameReport& one) {
+                const RenamePair& pair = plan.pairs[i];
+                writePairLine(out, pair,
+                              !one.failures.empty()
+                                  ? "  (failed: " + one.failures.front().description + ")"
+                              : pair.unchanged() ? "  (unchanged)"
+                                                 : "");
+                out.flush();
+            });
+    } else {
+        // --quiet: nothing but errors on standard error, not even the progress.
+        ProgressLine progress(invocation.quiet ? 0 : plan.pairs.size(), "renaming");
+        ExecuteOptions options;
+        options.journal = journal ? &*journal : nullptr;
+        options.progress = [&](std::size_t done, std::size_t total) {
+            progress.show(done, total);
+            return !InterruptGuard::interrupted();
+        };
+        report = executeRenames(plan, options);
+        progress.clear();
+    }
     const int journalError = journal ? journal->close() : 0;
 
     std::string stopped;
@@ -526,14 +757,26 @@ Outcome renameListed(const Invocation& invocation, Listing listing, Output& out)
         stopped = "the undo journal may be incomplete: " + journal->path().string() + ": " +
                   errnoDescription(journalError);
     }
-    if (report.failures.empty()) {
+    if (invocation.json) {
+        writeRunJson(invocation, plan, report, skipped, stopped, out);
+    } else if (invocation.quiet) {
+        Output err(STDERR_FILENO);
+        for (const RenameFailure& failure : report.failures) {
+            err.write(
+                "l2h: " + escapedForTerminal(shown(failure.from) + " -- " + failure.description) +
+                "\n");
+        }
+    } else if (report.failures.empty()) {
         out.write(std::to_string(report.renamed) + " Files Renamed\n");
+    } else {
+        out.writeLines(reportMessage(report));
+    }
+    if (report.failures.empty()) {
         if (stopped.empty()) {
             return {};
         }
         return {kExitRenameFailed, stopped};
     }
-    out.writeLines(reportMessage(report));
     const std::size_t total = static_cast<std::size_t>(report.renamed) + report.failures.size();
     std::string message =
         std::to_string(report.failures.size()) + " of " + std::to_string(total) + " renames failed";

@@ -24,44 +24,48 @@ enum CommandMask : unsigned {
 
 struct FlagInfo {
     std::string_view name;
+    char letter; // the short form, as in -r; 0 for none
     Flag flag;
     bool takesValue;
     unsigned commands;
 };
 
 constexpr std::array kFlags{
-    FlagInfo{"--forward", Flag::Forward, false, kConversion},
-    FlagInfo{"--reverse", Flag::Reverse, false, kConversion},
-    FlagInfo{"--upper", Flag::Upper, false, kConversion},
-    FlagInfo{"--lower", Flag::Lower, false, kConversion},
-    FlagInfo{"--capitalize", Flag::Capitalize, false, kConversion},
-    FlagInfo{"--th", Flag::Th, false, kConversion},
-    FlagInfo{"--ks", Flag::Ks, false, kConversion},
-    FlagInfo{"--ps", Flag::Ps, false, kConversion},
-    FlagInfo{"--find", Flag::Find, true, kConversion},
-    FlagInfo{"--replace", Flag::Replace, true, kConversion},
-    FlagInfo{"--alphabet", Flag::Alphabet, true, kConversion},
-    FlagInfo{"--builtin", Flag::Builtin, false, kConversion},
-    FlagInfo{"--filter", Flag::Filter, true, kFolder},
-    FlagInfo{"--recursive", Flag::Recursive, false, kFolder},
-    FlagInfo{"--paths", Flag::Paths, false, kList},
-    FlagInfo{"--null", Flag::Null, false, kList | kConvert},
-    FlagInfo{"--dry-run", Flag::DryRun, false, kRename | kUndo},
-    FlagInfo{"--list", Flag::ListRuns, false, kUndo},
-    FlagInfo{"--help", Flag::Help, false, kAll},
-    FlagInfo{"--version", Flag::Version, false, kAll},
+    FlagInfo{"--forward", 0, Flag::Forward, false, kConversion},
+    FlagInfo{"--reverse", 0, Flag::Reverse, false, kConversion},
+    FlagInfo{"--upper", 'u', Flag::Upper, false, kConversion},
+    FlagInfo{"--lower", 'l', Flag::Lower, false, kConversion},
+    FlagInfo{"--capitalize", 'c', Flag::Capitalize, false, kConversion},
+    FlagInfo{"--th", 0, Flag::Th, false, kConversion},
+    FlagInfo{"--ks", 0, Flag::Ks, false, kConversion},
+    FlagInfo{"--ps", 0, Flag::Ps, false, kConversion},
+    FlagInfo{"--find", 0, Flag::Find, true, kConversion},
+    FlagInfo{"--replace", 0, Flag::Replace, true, kConversion},
+    FlagInfo{"--alphabet", 0, Flag::Alphabet, true, kConversion},
+    FlagInfo{"--builtin", 0, Flag::Builtin, false, kConversion},
+    FlagInfo{"--filter", 'f', Flag::Filter, true, kFolder},
+    FlagInfo{"--recursive", 'r', Flag::Recursive, false, kFolder},
+    FlagInfo{"--paths", 0, Flag::Paths, false, kList},
+    FlagInfo{"--null", '0', Flag::Null, false, kList | kConvert},
+    FlagInfo{"--dry-run", 'n', Flag::DryRun, false, kRename | kUndo},
+    FlagInfo{"--list", 0, Flag::ListRuns, false, kUndo},
+    FlagInfo{"--json", 0, Flag::Json, false, kList | kRename},
+    FlagInfo{"--quiet", 'q', Flag::Quiet, false, kRename},
+    FlagInfo{"--verbose", 'v', Flag::Verbose, false, kRename},
+    FlagInfo{"--help", 'h', Flag::Help, false, kAll},
+    FlagInfo{"--version", 0, Flag::Version, false, kAll},
 };
 
 const FlagInfo* findFlag(std::string_view name) {
-    if (name == "-h") {
-        name = "--help";
-    } else if (name == "-n") {
-        name = "--dry-run";
-    } else if (name == "-0") {
-        name = "--null";
-    }
     const auto it = std::find_if(kFlags.begin(), kFlags.end(),
                                  [name](const FlagInfo& info) { return info.name == name; });
+    return it == kFlags.end() ? nullptr : &*it;
+}
+
+const FlagInfo* findLetter(char letter) {
+    const auto it = std::find_if(kFlags.begin(), kFlags.end(), [letter](const FlagInfo& info) {
+        return letter != 0 && info.letter == letter;
+    });
     return it == kFlags.end() ? nullptr : &*it;
 }
 
@@ -180,6 +184,34 @@ ParsedArgs parseArguments(int argc, const char* const* argv) {
             operandsOnly = true;
             continue;
         }
+        if (!arg.starts_with("--")) {
+            // Short options, as getopt reads them: "-rn" is -r -n, and a letter that takes a
+            // value takes the rest of the word ("-f*.mp3") or else the next argument.
+            for (std::size_t k = 1; k < arg.size(); ++k) {
+                const FlagInfo* info = findLetter(arg[k]);
+                const std::string letter = std::string("-") + arg[k];
+                if (info == nullptr) {
+                    throw UsageError("unknown option '" + letter + "' (try 'l2h --help')");
+                }
+                if (info->flag == Flag::Help) {
+                    args.help = true;
+                    return args;
+                }
+                if (!info->takesValue) {
+                    args.flags.emplace_back(info->flag, std::string());
+                    continue;
+                }
+                if (k + 1 < arg.size()) {
+                    args.flags.emplace_back(info->flag, std::string(arg.substr(k + 1)));
+                } else if (i + 1 < argc) {
+                    args.flags.emplace_back(info->flag, std::string(argv[++i]));
+                } else {
+                    throw UsageError(letter + " needs a value");
+                }
+                break;
+            }
+            continue;
+        }
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
         const FlagInfo* info = findFlag(name);
@@ -289,10 +321,27 @@ Invocation validateArguments(const ParsedArgs& args) {
         case Flag::ListRuns:
             result.listRuns = true;
             break;
+        case Flag::Json:
+            result.json = true;
+            break;
+        case Flag::Quiet:
+            result.quiet = true;
+            break;
+        case Flag::Verbose:
+            result.verbose = true;
+            break;
         case Flag::Help:
         case Flag::Version:
             break;
         }
+    }
+    // The document is the whole of standard output: no NUL records in it, no lines beside it.
+    if (result.json && (result.null || result.verbose)) {
+        throw UsageError(std::string(result.null ? "--null" : "--verbose") +
+                         " and --json cannot be used together");
+    }
+    if (result.quiet && result.verbose) {
+        throw UsageError("--quiet and --verbose cannot be used together");
     }
     conversion.direction = direction.value();
     conversion.caseMode = caseMode.value().value_or(CaseMode::Upper);
@@ -332,13 +381,15 @@ Invocation validateArguments(const ParsedArgs& args) {
 }
 
 std::string usageText() {
-    return R"(Usage:
+    return R"usage(Usage:
   l2h convert [options] [-0|--null] [NAME...]
-  l2h list [--filter PATTERN] [--recursive] [--paths] [-0|--null] FOLDER
-  l2h rename [options] [--filter PATTERN] [--recursive] [-n|--dry-run] FOLDER
+  l2h list [-f|--filter PATTERN] [-r|--recursive] [--paths]
+           [-0|--null|--json] FOLDER
+  l2h rename [options] [-f|--filter PATTERN] [-r|--recursive] [-n|--dry-run]
+             [-q|--quiet|-v|--verbose] [--json] FOLDER
   l2h undo [-n|--dry-run] [RUN]
   l2h undo --list
-  l2h --help | --version
+  l2h -h|--help | --version
 
 Commands:
   convert   Convert each NAME, or each line of standard input when no NAME is
@@ -354,11 +405,14 @@ Commands:
             (the same device and inode) moves back, and never over another file.
             Runs are journaled in $XDG_STATE_HOME/latin2hellas/journal/.
 
+Short options can be grouped, as in -rn; -f takes the rest of its word or the
+next argument (-f'*.ogg', -f '*.ogg').
+
 Conversion options (convert, rename):
   --forward | --reverse         Search the Latin side and insert the Greek one
                                 ("Latin2Hellas"), or the reverse. Default: guessed
                                 from the fourth character of the list.
-  --upper | --lower | --capitalize
+  -u, --upper | -l, --lower | -c, --capitalize
                                 Case of the result (default --upper).
   --th, --ks, --ps              Convert these digraphs (built-in table only).
   --find TEXT, --replace TEXT   An extra pair applied before the table, at most
@@ -369,9 +423,9 @@ Conversion options (convert, rename):
                                 by NUL, and end each result with NUL.
 
 Folder options (list, rename):
-  --filter PATTERN              File names to take, letter case ignored
+  -f, --filter PATTERN          File names to take, letter case ignored
                                 (default "*.mp3"; "*.*" takes every file).
-  --recursive                   Include every sub-folder. A sub-folder that cannot
+  -r, --recursive               Include every sub-folder. A sub-folder that cannot
                                 be read is skipped with a warning naming it.
   --paths                       (list) Print the full paths instead, as their
                                 bytes.
@@ -380,6 +434,14 @@ Folder options (list, rename):
   -n, --dry-run                 (rename) Print each "old path -> new path", with
                                 what would stop it in parentheses, and touch
                                 nothing; exit 1 when some rename would fail.
+  -q, --quiet                   (rename) Print nothing on standard output; each
+                                failure (or, with --dry-run, each pair that would
+                                fail) goes to standard error.
+  -v, --verbose                 (rename) Print each "old path -> new path" as it
+                                is renamed, with "(unchanged)" or "(failed: why)"
+                                after it, then the summary.
+  --json                        Print one JSON document instead of text; see
+                                below. Not with --null or --verbose.
 
 Undo options:
   --list                        Print the journaled runs, newest first: id,
@@ -390,6 +452,21 @@ Undo options:
                                 would stop it in parentheses, and touch nothing;
                                 exit 1 when some move back would fail.
 
+JSON (--json): list gives {"command": "list", "folder", "files": [{"path",
+"name"}...], "skipped_folders": [{"path", "reason", "in_part"}...], "counts":
+{"files", "skipped_folders"}}. rename gives {"command": "rename", "dry_run",
+"folder", "pairs": [{"old_path", "new_path", "new_name", "outcome", "reason"}...],
+"skipped_folders", "counts", "stopped", "message"}. A dry run's outcome is the
+prediction: "rename", "unchanged", "refused", "target_exists",
+"same_target_as_earlier", "target_of_later_file", "name_too_long",
+"file_gone", "not_a_file" or "folder_changed", counted as "rename",
+"unchanged" and "failing". A run's outcome is "renamed", "unchanged", "failed"
+or "not_tried" (after a stop), with the prediction in "predicted", counted as
+"renamed", "unchanged", "failed" and "not_tried". "reason" is the text the
+report prints, or null. A path or name that is valid UTF-8 is a JSON string;
+any other is an object {"base64": "..."} holding its bytes in base64. A run
+that exits with 2 prints no document.
+
 Names and paths go out unchanged, except to a terminal: there control
 characters show as escapes, as ls -b shows them ("\n", "\t", "\x1b", a
 backslash as "\\"). Messages on standard error are always shown so.
@@ -398,7 +475,7 @@ Exit status: 0 on success, 1 when some renames or moves back failed (or, with
 --dry-run, would fail), 2 on bad usage or input, when there is nothing to undo or
 when the undo journal cannot be written, 3 when all else went well but some folder
 could not be read and was skipped.
-)";
+)usage";
 }
 
 std::string versionText() {

@@ -49,6 +49,9 @@ enum class Flag {
     Null,
     DryRun,
     ListRuns,
+    Json,
+    Quiet,
+    Verbose,
     Help,
     Version,
 };
@@ -90,6 +93,9 @@ struct Invocation {
     bool paths = false;
     bool null = false; // NUL-ended records instead of lines (convert: also its input)
     bool dryRun = false;
+    bool json = false;     // list, rename: one JSON document on standard output
+    bool quiet = false;    // rename: nothing on standard output, failures on standard error
+    bool verbose = false;  // rename: each pair printed as it is renamed
     bool listRuns = false; // undo --list
     std::string runId;     // undo: the run to undo; empty for the last rename
 };

@@ -246,8 +246,10 @@ TEST_F(FolderTest, DryRunPredictsEveryCollisionAndTheRunAgrees) {
         }
         std::string expected = c.dryRun;
         const std::string folder = dir.path().string() + "/";
-        for (std::size_t at; (at = expected.find("F/")) != std::string::npos;) {
+        // Searched on after each replacement: the folder's own name may hold "F/".
+        for (std::size_t at = 0; (at = expected.find("F/", at)) != std::string::npos;) {
             expected.replace(at, 2, folder);
+            at += folder.size();
         }
         const auto dry = run({"rename", "--dry-run", dir.path().string()});
         EXPECT_EQ(dry.exitCode, 1);

@@ -396,7 +396,8 @@ Commands:
             given, and print the results one per line. The names are converted
             together as one list, as the window converts its list.
   list      Print the names of the matching files of FOLDER as the window lists
-            them (each file name less its last four characters), sorted by path.
+            them (each file name less its last four characters; a name shorter
+            than four characters whole), sorted by path.
   rename    List, convert and rename the files of FOLDER like the window's
             Rename: each file keeps its folder and the last four characters of
             its name, and a rename never replaces another file.

@@ -36,12 +36,13 @@ trailer=$(grep -m1 '^ -- ' "$debian/changelog" | sed 's/^ -- //; s/  .*//')
 # -- The newest changelog entry packages this version.
 entry=$(head -n1 "$debian/changelog")
 package_version=$(sed -n '1s/^latin2hellas (\([^)]*\)).*/\1/p' "$debian/changelog")
-[ "${package_version%-*}" = "$version" ] && [ "$package_version" != "$version" ] ||
+if [ "${package_version%-*}" != "$version" ] || [ "$package_version" = "$version" ]; then
     fail "debian/changelog's newest entry '$entry' does not package $version as VERSION-REVISION"
+fi
 
 # -- Every Build-Depends is a package of the tree's list (debhelper-compat comes with debhelper).
 listed=$(sed 's/#.*//' "$source/debian-packages.txt" | xargs -n1)
-build_depends=$(field "$debian/control" Build-Depends | tr ',|' '\n\n' |
+build_depends=$(field "$debian/control" Build-Depends | tr ',|' '\n' |
     sed 's/[[(<].*//; s/:.*//' | xargs -n1)
 [ -n "$build_depends" ] || fail "debian/control has no Build-Depends"
 for package in $build_depends; do

@@ -126,7 +126,9 @@ if [ "$gui" = 1 ] && [ -f "$metainfo" ]; then
         out=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1)
         status=$?
         issues=$(grep -E '^[EWIP]: ' <<<"$out" | grep -v ': cid-contains-uppercase-letter ')
-        [ "$status" -eq 0 ] && [ -z "$issues" ] || fail "appstreamcli validate --pedantic: $out"
+        if [ "$status" -ne 0 ] || [ -n "$issues" ]; then
+            fail "appstreamcli validate --pedantic: $out"
+        fi
     else
         echo "note: appstreamcli is not installed; AppStream data not validated"
     fi

@@ -1,7 +1,8 @@
 # What `cmake --install` puts where: both programs, the desktop launcher and AppStream data,
-# the icon at the icon theme's sizes, the man pages and the Debian copyright file; then the
-# .deb settings. The packaged build (L2H_PACKAGED) keeps lng.dat in the user's configuration
-# folder, since an installed program's own folder is not writable by its users.
+# the icon at the icon theme's sizes, the man pages and the Debian copyright file. The Debian
+# package (debian/, built by scripts/package.sh) carries exactly this tree. The packaged
+# build (L2H_PACKAGED) keeps lng.dat in the user's configuration folder, since an installed
+# program's own folder is not writable by its users.
 include(GNUInstallDirs)
 
 set(L2H_APP_ID org.latin2hellas.Latin2Hellas)
@@ -16,7 +17,10 @@ if(L2H_BUILD_GUI)
     install(TARGETS latin2hellas RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${L2H_PACKAGING_DIR}/${L2H_APP_ID}.desktop
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
-    install(FILES ${L2H_PACKAGING_DIR}/${L2H_APP_ID}.metainfo.xml
+    # The homepage, the developer and the screenshots' addresses are build settings.
+    configure_file(${L2H_PACKAGING_DIR}/${L2H_APP_ID}.metainfo.xml.in
+                   ${L2H_STAGING_DIR}/${L2H_APP_ID}.metainfo.xml @ONLY)
+    install(FILES ${L2H_STAGING_DIR}/${L2H_APP_ID}.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 
     # The icon theme wants PNGs for the fixed sizes beside the SVG; they are drawn from the
@@ -73,29 +77,6 @@ endforeach()
 add_custom_target(l2h_man_pages ALL DEPENDS ${l2h_man_files})
 install(FILES ${l2h_man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Debian's machine-readable copyright file, made from LICENSE so the two never drift apart.
-set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                                                             ${PROJECT_SOURCE_DIR}/LICENSE)
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE l2h_license)
-if(NOT l2h_license MATCHES "Copyright \\(c\\) ([^\n]+)\n+(.+)$")
-    message(FATAL_ERROR "LICENSE has no 'Copyright (c) ...' line followed by the licence text")
-endif()
-set(L2H_COPYRIGHT_HOLDER "${CMAKE_MATCH_1}")
-string(STRIP "${CMAKE_MATCH_2}" l2h_license_body)
-# Paragraphs are separated by a line holding " ."; every other line is indented by one space.
-string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" l2h_license_body "${l2h_license_body}")
-string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" l2h_license_body "${l2h_license_body}")
-string(REPLACE "\n" "\n " L2H_LICENSE_TEXT " ${l2h_license_body}")
-file(CONFIGURE OUTPUT ${L2H_STAGING_DIR}/copyright
-     CONTENT "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: Latin2Hellas
-Upstream-Contact: Latin2Hellas developers <dev@latin2hellas.invalid>
-
-Files: *
-Copyright: @L2H_COPYRIGHT_HOLDER@
-License: Expat
-@L2H_LICENSE_TEXT@
-" @ONLY)
-install(FILES ${L2H_STAGING_DIR}/copyright DESTINATION ${L2H_DOC_DIR})
-
-include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)
+# Debian's machine-readable copyright file, the package's own, for installs without dpkg
+# too; the packaging test holds its licence text to LICENSE.
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${L2H_DOC_DIR})

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# check_install.sh CMAKE BUILD-DIR SOURCE-DIR VERSION WITH-GUI(0|1)
+# check_install.sh CMAKE BUILD-DIR SOURCE-DIR VERSION WITH-GUI(0|1) HOMEPAGE DEVELOPER
 # Runs `cmake --install` of BUILD-DIR into a temporary DESTDIR under /usr and checks the
 # installed tree: exactly the expected files with their modes, working programs, icons of
-# the right pixel sizes, a desktop entry and AppStream data that agree with each other and
-# with the installed files, readable man pages, and the copyright file.
+# the right pixel sizes, a desktop entry and AppStream data that agree with each other, with
+# the installed files and with the build settings, readable man pages, and the copyright
+# file.
 set -uo pipefail
-cmake=$1 build=$2 source=$3 version=$4 gui=$5
+cmake=$1 build=$2 source=$3 version=$4 gui=$5 homepage=$6 developer=$7
 app_id=org.latin2hellas.Latin2Hellas
 sizes=(16 24 32 48 64 128 256)
 
@@ -116,11 +117,35 @@ if [ "$gui" = 1 ] && [ -f "$desktop" ]; then
 fi
 if [ "$gui" = 1 ] && [ -f "$metainfo" ]; then
     if command -v appstreamcli >/dev/null; then
-        out=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1) ||
-            fail "appstreamcli validate: $out"
+        # Nothing at all, not even a pedantic note, but the one about the capital in the ID,
+        # which keeps the usual reverse-DNS form (org.gnome.TextEditor): renaming it would
+        # rename the launcher that users have pinned.
+        out=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1)
+        status=$?
+        issues=$(grep -E '^[EWIP]: ' <<<"$out" | grep -v ': cid-contains-uppercase-letter ')
+        if [ "$status" -ne 0 ] || [ -n "$issues" ]; then
+            fail "appstreamcli validate --pedantic: $out"
+        fi
     else
         echo "note: appstreamcli is not installed; AppStream data not validated"
     fi
+    tag() { sed -n "s:.*<$1>\(.*\)</$1>.*:\1:p" "$metainfo"; }
+    [ "$(tag developer_name)" = "$developer" ] ||
+        fail "metainfo developer '$(tag developer_name)' is not the build setting '$developer'"
+    url=$(sed -n 's:.*<url type="homepage">\(.*\)</url>.*:\1:p' "$metainfo")
+    [ "$url" = "$homepage" ] || fail "metainfo homepage '$url' is not the build setting '$homepage'"
+    # Each screenshot is one of the README's pictures, published under the homepage.
+    shots=$(tag image)
+    [ -n "$shots" ] || fail "metainfo has no screenshots"
+    while read -r shot; do
+        [ -n "$shot" ] || continue
+        name=${shot#"$homepage/screenshots/"}
+        if [ "$name" = "$shot" ] || [ ! -f "$source/docs/screenshots/$name" ] ||
+            ! grep -qF "(docs/screenshots/$name)" "$source/README.md"; then
+            fail "screenshot $shot is not $homepage/screenshots/ and a picture of the README"
+        fi
+    done <<<"$shots"
+    grep -q '<content_rating type="oars-1.1"' "$metainfo" || fail "metainfo has no OARS rating"
     id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo" | head -n1)
     [ "$id" = "$app_id" ] || fail "metainfo id '$id' is not $app_id"
     launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")

@@ -1,5 +1,6 @@
 // l2h over real temporary folders: listing, renaming, dry runs, user alphabets and the
 // failures a user meets.
+#include "tests/cli/folder_fixture.h"
 #include "tests/cli/run_l2h.h"
 #include "tests/support/deny_access.h"
 #include "tests/support/temp_dir.h"
@@ -51,14 +52,12 @@ std::string alphabetFile(const std::vector<std::pair<std::string, std::string>>&
 // "ch" becomes "x", "a" becomes α (0xe1 in Windows-1253).
 const std::string kRussianLike = alphabetFile({{"ch", "x"}, {"a", "\xe1"}}, "RU");
 
-class FolderTest : public testing::Test {
+class FolderTest : public l2h::test::CliFolderFixture {
 protected:
     RunResult run(std::vector<std::string> args, const std::string& input = {}) {
         RunOptions options;
         options.input = input;
-        options.env = {"XDG_CONFIG_HOME=" + m_config.path().string(),
-                       "HOME=" + m_config.path().string()};
-        options.env.insert(options.env.end(), m_env.begin(), m_env.end());
+        options.env = runEnvironment();
         if (!m_program.empty()) {
             options.program = m_program;
         }
@@ -70,27 +69,7 @@ protected:
         return run(std::move(args));
     }
 
-    std::string at(const std::string& relative) const { return (m_dir.path() / relative).string(); }
-    void make(std::initializer_list<std::string> files) {
-        for (const auto& file : files) {
-            m_dir.write(file);
-        }
-    }
-    // Every regular file under the folder, relative to it.
-    Files files() const {
-        Files result;
-        for (const auto& entry : fs::recursive_directory_iterator(m_dir.path())) {
-            if (entry.is_regular_file() && !entry.is_symlink()) {
-                result.insert(fs::relative(entry.path(), m_dir.path()).string());
-            }
-        }
-        return result;
-    }
-
-    TempDir m_dir;
-    TempDir m_config;
     std::string m_program;
-    std::vector<std::string> m_env; // added to every run
 };
 
 TEST_F(FolderTest, ListsNamesAsTheWindowDoes) {

@@ -1,5 +1,6 @@
 // l2h as scripts use it: the short options, the JSON documents of list and rename (parsed
 // back), and --quiet and --verbose, over real temporary folders.
+#include "tests/cli/folder_fixture.h"
 #include "tests/cli/json_value.h"
 #include "tests/cli/run_l2h.h"
 #include "tests/support/deny_access.h"
@@ -35,9 +36,7 @@ using l2h::test::nameBytes;
 using l2h::test::RunOptions;
 using l2h::test::RunResult;
 using l2h::test::TempDir;
-using Files = std::set<std::string>;
-
-class ScriptTest : public testing::Test {
+class ScriptTest : public l2h::test::CliFolderFixture {
 protected:
     // Runs a command with the folder as its last argument.
     RunResult run(std::vector<std::string> args, bool stdoutTerminal = false) {
@@ -46,27 +45,10 @@ protected:
     }
     RunResult runBare(const std::vector<std::string>& args, bool stdoutTerminal = false) {
         RunOptions options;
-        options.env = {"XDG_CONFIG_HOME=" + m_config.path().string(),
-                       "HOME=" + m_config.path().string(),
-                       "XDG_STATE_HOME=" + m_state.path().string()};
-        options.env.insert(options.env.end(), m_env.begin(), m_env.end());
+        options.env = runEnvironment();
+        options.env.push_back("XDG_STATE_HOME=" + m_state.path().string());
         options.stdoutTerminal = stdoutTerminal;
         return l2h::test::runL2h(args, options);
-    }
-    std::string at(const std::string& relative) const { return (m_dir.path() / relative).string(); }
-    void make(std::initializer_list<std::string> files) {
-        for (const auto& file : files) {
-            m_dir.write(file);
-        }
-    }
-    Files files() const {
-        Files result;
-        for (const auto& entry : fs::recursive_directory_iterator(m_dir.path())) {
-            if (entry.is_regular_file()) {
-                result.insert(fs::relative(entry.path(), m_dir.path()).string());
-            }
-        }
-        return result;
     }
     // The document of `result`, which must be all of its standard output.
     static JsonValue document(const RunResult& result) {
@@ -78,10 +60,7 @@ protected:
         }
     }
 
-    TempDir m_dir;
-    TempDir m_config;
     TempDir m_state;
-    std::vector<std::string> m_env;
 };
 
 // No byte of a document can steer a terminal: no raw control character but the line ends

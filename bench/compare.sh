@@ -1,36 +1,48 @@
 #!/usr/bin/env bash
-# Measures l2h against its peers on the same generated data, in one run, and prints the
-# figures, the ratios and the goal each ratio is held to:
-#   convert  100k names            l2h convert        vs  uconv -x Latin-Greek  (>= 20x faster)
-#   list     100k files, 1k folders l2h list          vs  find | LC_ALL=C sort  (within 1.5x)
-#   rename   10k files             l2h rename         vs  bare renameat2 loop   (within 1.3x)
+# Measures l2h against its peers and floors on the same generated data, in one run, at each
+# size of L2H_BENCH_SIZES (default "10000 1000000"), and prints every figure, every ratio
+# with the goal it is held to and whether it is MET or MISSED:
+#   convert  N names, Latin2Hellas (defaults)   vs uconv -x Latin-Greek, a perl tr table, cat | cat
+#   convert  N Greek names, --reverse --lower   vs uconv -x Greek-Latin, a perl tr table, cat | cat
+#   list     N files, 100 a folder, --recursive vs find DIR -type f | LC_ALL=C sort
+#   rename   the same N files, journaled        vs a bare renameat2 loop over the same pairs
 #   journal  the undo journal's own cost: executeRenames with and without it (bench_fs)
-#   memory   peak of l2h list on the 100k files                                 (under 64 MB)
-# Each time is the best of several runs. Builds the release preset first when needed;
-# L2H_BENCH_BUILD=<folder> uses (and builds) another Release build folder instead.
+#   linear   each stage's cost per item at the largest size against the smallest
+# The goals are set for a million items; they are judged at the largest size measured.
+# Each time is the median of several runs: L2H_BENCH_RUNS (default 5) up to 100,000 items,
+# L2H_BENCH_RUNS_LARGE (default 3) above, L2H_BENCH_RENAME_RUNS_LARGE (default 1) for the
+# rename above, where each run needs a tree of its own. Peak memory is the maximum resident
+# set size by /usr/bin/time. Builds the release preset first (L2H_BENCH_JOBS compilers,
+# default 4); L2H_BENCH_BUILD=<folder> uses (and builds) another Release build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-runs=${L2H_BENCH_RUNS:-5}
-convert_runs=${L2H_BENCH_CONVERT_RUNS:-3}
+sizes=${L2H_BENCH_SIZES:-10000 1000000}
+runs_small=${L2H_BENCH_RUNS:-5}
+runs_large=${L2H_BENCH_RUNS_LARGE:-3}
+rename_runs_large=${L2H_BENCH_RENAME_RUNS_LARGE:-1}
+jobs=${L2H_BENCH_JOBS:-4}
+targets=(--target l2h bare_rename_loop bench_fs bench_data)
 
 if [ -n "${L2H_BENCH_BUILD:-}" ]; then
     build=$L2H_BENCH_BUILD
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     fi
-    cmake --build "$build" --target l2h bare_rename_loop bench_fs >/dev/null
+    cmake --build "$build" -j "$jobs" "${targets[@]}" >/dev/null
 else
     build=$root/build/release
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake --preset release >/dev/null
     fi
-    cmake --build --preset release --target l2h bare_rename_loop bench_fs >/dev/null
+    cmake --build --preset release -j "$jobs" "${targets[@]}" >/dev/null
 fi
 l2h=$build/cli/l2h
 bare=$build/bench/peers/bare_rename_loop
-for tool in uconv find sort /usr/bin/time; do
+gen=$build/bench/peers/bench_data
+tr_peer=$root/bench/peers/greek_tr.pl
+for tool in uconv perl find sort /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing" >&2; exit 1; }
 done
 
@@ -40,143 +52,222 @@ trap 'rm -rf "$work"' EXIT
 # user's own runs out of the journal folder.
 export XDG_STATE_HOME=$work/state
 
-# Seconds taken by the best of N runs of a command (its output discarded).
-best_of() {
-    local n=$1
+runs_for() { if [ "$1" -le 100000 ]; then echo "$runs_small"; else echo "$runs_large"; fi; }
+
+median() { sort -g | awk '{ v[NR] = $1 } END {
+    if (NR % 2) printf "%.6f\n", v[(NR + 1) / 2]; else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Seconds taken by one run of a command or shell function, its output discarded.
+time_once() {
+    local start end
+    start=$EPOCHREALTIME
+    "$@" >/dev/null
+    end=$EPOCHREALTIME
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
+}
+
+# The median of N runs, in seconds.
+median_of() {
+    local n=$1 i
     shift
-    local best="" start end took
-    for ((i = 0; i < n; i++)); do
-        start=$EPOCHREALTIME
-        "$@" >/dev/null
-        end=$EPOCHREALTIME
-        took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
-        if [ -z "$best" ] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then
-            best=$took
-        fi
-    done
-    echo "$best"
+    for ((i = 0; i < n; i++)); do time_once "$@"; done | median
 }
 
-# Latin-letter Greek names built from syllables, numbered so that every name is unique.
-make_names() {
-    awk -v count="$1" 'BEGIN {
-        srand(1253)
-        n = split("ka li me ra ni kos pa pas the os ksi psa ri to ma ri a ge or gi os " \
-                  "ela da tra gou di xo ro ne fe li stra ta mou si ki e le ni", syl, " ")
-        for (i = 1; i <= count; i++) {
-            name = sprintf("%05d ", i)
-            words = 1 + int(rand() * 3)
-            for (w = 0; w < words; w++) {
-                len = 2 + int(rand() * 3)
-                for (s = 0; s < len; s++) name = name syl[1 + int(rand() * n)]
-                if (w < words - 1) name = name " "
-            }
-            print name
-        }
-    }'
-}
-
-# A tree of FOLDERS folders holding PER matching files each, plus one cover.jpg per folder.
-make_tree() {
-    local dir=$1 folders=$2 per=$3 f
-    for ((f = 0; f < folders; f++)); do
-        printf '%s/album %04d\0' "$dir" "$f"
-    done | xargs -0 mkdir -p
-    make_names $((folders * per)) | awk -v dir="$dir" -v per="$per" '{
-        folder = sprintf("%s/album %04d", dir, int((NR - 1) / per))
-        printf "%s/%s.mp3\n", folder, $0
-        if ((NR - 1) % per == 0) printf "%s/cover.jpg\n", folder
-    }' | tr '\n' '\0' | xargs -0 touch
-}
-
-echo "Generating data in $work ..."
-make_names 100000 >"$work/names.txt"
-make_tree "$work/list" 1000 100
-make_tree "$work/rename-template" 100 100
-
-# convert
-l2h_convert() { "$l2h" convert --builtin --forward <"$work/names.txt"; }
-uconv_convert() { uconv -x Latin-Greek -f utf-8 -t utf-8 <"$work/names.txt"; }
-[ "$(l2h_convert | wc -l)" -eq 100000 ] || { echo "compare.sh: l2h convert lost lines" >&2; exit 1; }
-t_convert=$(best_of "$convert_runs" l2h_convert)
-t_uconv=$(best_of "$convert_runs" uconv_convert)
-
-# list
-l2h_list() { "$l2h" list --recursive --filter '*.mp3' "$work/list"; }
-find_list() { find "$work/list" -type f -name '*.mp3' | LC_ALL=C sort; }
-[ "$(l2h_list | wc -l)" -eq "$(find_list | wc -l)" ] || {
-    echo "compare.sh: l2h list and find disagree" >&2
-    exit 1
-}
-t_list=$(best_of "$runs" l2h_list)
-t_find=$(best_of "$runs" find_list)
-
-# memory
-/usr/bin/time -v "$l2h" list --recursive "$work/list" >/dev/null 2>"$work/time.log"
-peak_kb=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time.log")
-
-# rename: every run on a fresh copy; the bare loop gets the pairs l2h would make.
-cp -a "$work/rename-template" "$work/pairs-source"
-# A dry run exits 1 when some pair would fail or be refused.
-if ! "$l2h" rename --builtin --forward --recursive --dry-run "$work/pairs-source" >"$work/pairs.txt" ||
-    grep -q '  (' "$work/pairs.txt"; then
-    echo "compare.sh: the generated names hold unchanged, refused or failing pairs" >&2
-    exit 1
-fi
-sed "s|$work/pairs-source|$work/run|g; s| -> |\n|" "$work/pairs.txt" | tr '\n' '\0' >"$work/pairs.bin"
-rm -rf "$work/pairs-source"
-
-rename_best() {
-    local n=$1
+# Peak resident memory in KiB of one more run of a program (not a shell function), with
+# standard input from the file IN.
+peak_kib() {
+    local in=$1
     shift
-    local best="" took
-    for ((r = 0; r < n; r++)); do
-        rm -rf "$work/run"
-        cp -a "$work/rename-template" "$work/run"
-        sync
-        took=$(best_of 1 "$@")
-        if [ -z "$best" ] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then
-            best=$took
-        fi
-    done
-    rm -rf "$work/run"
-    echo "$best"
+    /usr/bin/time -f %M -o "$work/peak" "$@" <"$in" >/dev/null
+    tail -n 1 "$work/peak"
 }
-l2h_rename() { "$l2h" rename --builtin --forward --recursive "$work/run"; }
-bare_rename() { "$bare" "$work/pairs.bin"; }
-t_rename=$(rename_best "$runs" l2h_rename)
-t_bare=$(rename_best "$runs" bare_rename)
+
+# Figures, by key: "<measure>.<size>" -> seconds, "<measure>.peak.<size>" -> KiB.
+declare -A fig
+
+echo "Measuring at sizes: $sizes (work folder $work)"
+for n in $sizes; do
+    runs=$(runs_for "$n")
+    echo "  $n items: names ..."
+    "$gen" names "$n" >"$work/latin.txt"
+    "$l2h" convert --builtin --forward <"$work/latin.txt" >"$work/greek.txt"
+    [ "$(wc -l <"$work/greek.txt")" -eq "$n" ] || { echo "compare.sh: l2h convert lost lines" >&2; exit 1; }
+    # The perl peer does the same work: its output is l2h's, byte for byte, on these names.
+    perl -CSD "$tr_peer" forward <"$work/latin.txt" | cmp -s - "$work/greek.txt" ||
+        echo "  note: the perl peer's forward output differs from l2h's"
+    "$l2h" convert --builtin --reverse --lower <"$work/greek.txt" >"$work/back.txt"
+    perl -CSD "$tr_peer" reverse <"$work/greek.txt" | cmp -s - "$work/back.txt" ||
+        echo "  note: the perl peer's reverse output differs from l2h's"
+
+    l2h_fwd() { "$l2h" convert --builtin --forward <"$work/latin.txt"; }
+    uconv_fwd() { uconv -x Latin-Greek -f utf-8 -t utf-8 <"$work/latin.txt"; }
+    perl_fwd() { perl -CSD "$tr_peer" forward <"$work/latin.txt"; }
+    cat_fwd() { cat "$work/latin.txt" | cat; }
+    l2h_rev() { "$l2h" convert --builtin --reverse --lower <"$work/greek.txt"; }
+    uconv_rev() { uconv -x Greek-Latin -f utf-8 -t utf-8 <"$work/greek.txt"; }
+    perl_rev() { perl -CSD "$tr_peer" reverse <"$work/greek.txt"; }
+    cat_rev() { cat "$work/greek.txt" | cat; }
+    echo "  $n items: convert ..."
+    for m in l2h_fwd uconv_fwd perl_fwd cat_fwd l2h_rev uconv_rev perl_rev cat_rev; do
+        fig[$m.$n]=$(median_of "$runs" "$m")
+    done
+    fig[l2h_fwd.peak.$n]=$(peak_kib "$work/latin.txt" "$l2h" convert --builtin --forward)
+    fig[l2h_rev.peak.$n]=$(peak_kib "$work/greek.txt" "$l2h" convert --builtin --reverse --lower)
+
+    # One tree for the listing, renamed afterwards by the first l2h rename run.
+    echo "  $n items: a tree of $((n / 100)) folders ..."
+    tree=$work/tree
+    "$gen" tree "$tree" "$n" 100
+    l2h_list() { "$l2h" list --recursive "$tree"; }
+    find_list() { find "$tree" -type f | LC_ALL=C sort; }
+    [ "$(l2h_list | wc -l)" -eq "$n" ] && [ "$(find_list | wc -l)" -eq "$n" ] || {
+        echo "compare.sh: l2h list or find did not list the $n files" >&2
+        exit 1
+    }
+    echo "  $n items: list ..."
+    fig[l2h_list.$n]=$(median_of "$runs" l2h_list)
+    fig[find_list.$n]=$(median_of "$runs" find_list)
+    fig[l2h_list.peak.$n]=$(peak_kib /dev/null "$l2h" list --recursive "$tree")
+
+    # The bare loop gets the pairs l2h would make. A dry run exits 1 when some pair would
+    # fail or be refused.
+    echo "  $n items: rename ..."
+    if ! "$l2h" rename --builtin --forward --recursive --dry-run "$tree" >"$work/pairs.txt" ||
+        grep -q '  (' "$work/pairs.txt"; then
+        echo "compare.sh: the generated names hold unchanged, refused or failing pairs" >&2
+        exit 1
+    fi
+    sed 's| -> |\n|' "$work/pairs.txt" | tr '\n' '\0' >"$work/pairs.bin"
+    rm -f "$work/pairs.txt"
+    rename_count=$runs
+    [ "$n" -le 100000 ] || rename_count=$rename_runs_large
+    # Each run renames a fresh tree, the first the listed one; "time peak" lines.
+    rename_runs() {
+        local count=$1 r
+        shift
+        for ((r = 0; r < count; r++)); do
+            if [ ! -d "$tree" ]; then "$gen" tree "$tree" "$n" 100; fi
+            sync
+            local start end
+            start=$EPOCHREALTIME
+            /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null
+            end=$EPOCHREALTIME
+            awk -v a="$start" -v b="$end" -v p="$(tail -n 1 "$work/peak")" \
+                'BEGIN { printf "%.6f %s\n", b - a, p }'
+            rm -rf "$tree"
+        done
+    }
+    rename_runs "$rename_count" "$l2h" rename --builtin --forward --recursive --quiet "$tree" \
+        >"$work/rename.l2h"
+    rename_runs "$rename_count" "$bare" "$work/pairs.bin" >"$work/rename.bare"
+    fig[l2h_rename.$n]=$(awk '{ print $1 }' "$work/rename.l2h" | median)
+    fig[bare_rename.$n]=$(awk '{ print $1 }' "$work/rename.bare" | median)
+    fig[l2h_rename.peak.$n]=$(awk '$2 > m { m = $2 } END { print m }' "$work/rename.l2h")
+    fig[bare_rename.peak.$n]=$(awk '$2 > m { m = $2 } END { print m }' "$work/rename.bare")
+    rm -rf "$XDG_STATE_HOME" "$work/pairs.bin"
+done
 
 # The journal's own cost: the core's rename loop over 10,000 files, with and without it.
-"$build/bench/fs/bench_fs" --benchmark_filter='^executeRenames/' --benchmark_repetitions="$runs" \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/journal.csv"
+journal_runs=$runs_small
+"$build/bench/fs/bench_fs" --benchmark_filter='^executeRenames/' \
+    --benchmark_repetitions="$journal_runs" --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null >"$work/journal.csv"
 journal_ms() { awk -F, -v name="\"executeRenames/$1_median\"" '$1 == name { print $3 }' "$work/journal.csv"; }
 t_plain_ms=$(journal_ms 0)
 t_journal_ms=$(journal_ms 1)
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { awk -v v="$1" -v g="$3" -v op="$2" 'BEGIN {
-    ok = (op == ">=") ? (v >= g) : (v < g); print ok ? "met" : "MISSED" }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# verdict VALUE OP GOAL: OP is ">=", "<=" or "<".
+verdict() { awk -v v="$1" -v op="$2" -v g="$3" 'BEGIN {
+    ok = (op == ">=") ? (v >= g) : (op == "<=") ? (v <= g) : (v < g); print ok ? "MET" : "MISSED" }'; }
+count() { awk -v n="$1" 'BEGIN { if (n >= 1000000 && n % 1000000 == 0) printf "%dM", n / 1000000;
+    else if (n >= 1000 && n % 1000 == 0) printf "%dk", n / 1000; else printf "%d", n }'; }
 
-r_convert=$(ratio "$t_uconv" "$t_convert")
-r_list=$(ratio "$t_list" "$t_find")
-r_rename=$(ratio "$t_rename" "$t_bare")
-peak_mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+small=${sizes%% *}
+large=${sizes##* }
+L=$(count "$large")
 
 echo
-printf '%-34s %12s %12s %9s  %-16s %s\n' "measure" "l2h" "peer" "ratio" "goal" ""
-printf '%-34s %12s %12s %9s  %-16s %s\n' "convert 100k names (uconv)" "$(ms "$t_convert")" \
-    "$(ms "$t_uconv")" "${r_convert}x" "peer/l2h >= 20" "$(verdict "$r_convert" ">=" 20)"
-printf '%-34s %12s %12s %9s  %-16s %s\n' "list 100k files (find | sort)" "$(ms "$t_list")" \
-    "$(ms "$t_find")" "${r_list}x" "l2h/peer < 1.5" "$(verdict "$r_list" "<" 1.5)"
-printf '%-34s %12s %12s %9s  %-16s %s\n' "rename 10k files (renameat2 loop)" "$(ms "$t_rename")" \
-    "$(ms "$t_bare")" "${r_rename}x" "l2h/peer < 1.3" "$(verdict "$r_rename" "<" 1.3)"
-printf '%-34s %12s %12s %9s  %-16s %s\n' "rename loop, journal on / off" \
-    "$(awk -v t="$t_journal_ms" 'BEGIN { printf "%.1f ms", t }')" \
-    "$(awk -v t="$t_plain_ms" 'BEGIN { printf "%.1f ms", t }')" \
-    "$(ratio "$t_journal_ms" "$t_plain_ms")x" "(shown, no goal)" ""
-printf '%-34s %12s %12s %9s  %-16s %s\n' "peak memory, list 100k files" "$peak_mb MB" "" "" \
-    "< 64 MB" "$(verdict "$peak_mb" "<" 64)"
+echo "Times (median) and peaks, at each size:"
+printf '%-38s' "measure"
+for n in $sizes; do printf ' %14s' "$(count "$n")"; done
 echo
-echo "best of $runs runs ($convert_runs for convert); build: $build"
+row() {
+    local label=$1 key=$2 n
+    printf '%-38s' "$label"
+    for n in $sizes; do printf ' %14s' "$(ms "${fig[$key.$n]}")"; done
+    echo
+}
+peak_row() {
+    local label=$1 key=$2 n
+    printf '%-38s' "$label"
+    for n in $sizes; do printf ' %14s' "$(mib "${fig[$key.peak.$n]}")"; done
+    echo
+}
+row "l2h convert (Latin2Hellas)" l2h_fwd
+row "uconv -x Latin-Greek" uconv_fwd
+row "perl tr (forward)" perl_fwd
+row "cat | cat (Latin names)" cat_fwd
+row "l2h convert --reverse --lower" l2h_rev
+row "uconv -x Greek-Latin" uconv_rev
+row "perl tr (reverse, lowercase)" perl_rev
+row "cat | cat (Greek names)" cat_rev
+row "l2h list --recursive" l2h_list
+row "find -type f | LC_ALL=C sort" find_list
+row "l2h rename (journaled)" l2h_rename
+row "bare renameat2 loop" bare_rename
+peak_row "peak: l2h convert" l2h_fwd
+peak_row "peak: l2h convert --reverse --lower" l2h_rev
+peak_row "peak: l2h list --recursive" l2h_list
+peak_row "peak: l2h rename" l2h_rename
+peak_row "peak: bare renameat2 loop" bare_rename
+
+echo
+echo "Goals at $L items (set for 1M):"
+printf '%-52s %10s  %-14s %s\n' "measure" "ratio" "goal" ""
+goal() { # label value unit op goal
+    printf '%-52s %10s  %-14s %s\n' "$1" "$2$3" "$4 $5" "$(verdict "$2" "$4" "$5")"
+}
+for dir in fwd rev; do
+    if [ "$dir" = fwd ]; then what="convert $L names"; up="Latin-Greek"; else
+        what="convert --reverse --lower $L"; up="Greek-Latin"; fi
+    goal "$what: uconv $up / l2h" "$(ratio "${fig[uconv_$dir.$large]}" "${fig[l2h_$dir.$large]}")" x ">=" 40
+    goal "$what: perl tr / l2h" "$(ratio "${fig[perl_$dir.$large]}" "${fig[l2h_$dir.$large]}")" x ">=" 3
+    goal "$what: l2h / cat | cat" "$(ratio "${fig[l2h_$dir.$large]}" "${fig[cat_$dir.$large]}")" x "<=" 8
+    goal "$what: peak memory" "$(awk -v k="${fig[l2h_$dir.peak.$large]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
+        " MiB" "<" 64
+done
+goal "list $L files: l2h / find | sort" "$(ratio "${fig[l2h_list.$large]}" "${fig[find_list.$large]}")" x "<=" 1.0
+goal "list $L files: peak memory" "$(awk -v k="${fig[l2h_list.peak.$large]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    " MiB" "<" 150
+goal "rename $L files: peak l2h / bare loop" \
+    "$(ratio "${fig[l2h_rename.peak.$large]}" "${fig[bare_rename.peak.$large]}")" x "<" 3
+goal "rename $L files: time l2h / bare loop" \
+    "$(ratio "${fig[l2h_rename.$large]}" "${fig[bare_rename.$large]}")" x "<=" 1.3
+printf '%-52s %10s  %-14s %s\n' "rename loop, journal on / off (bench_fs, 10k)" \
+    "$(ratio "$t_journal_ms" "$t_plain_ms")x" "(shown)" \
+    "$(awk -v a="$t_journal_ms" -v b="$t_plain_ms" 'BEGIN { printf "%.1f ms / %.1f ms", a, b }')"
+
+if [ "$small" != "$large" ]; then
+    S=$(count "$small")
+    echo
+    echo "Linear: cost per item at $L against $S (goal: within 1.3x):"
+    printf '%-34s %12s %12s %8s  %s\n' "stage" "$S" "$L" "ratio" ""
+    per_item() {
+        local label=$1 key=$2 a b r
+        a=$(awk -v t="${fig[$key.$small]}" -v n="$small" 'BEGIN { printf "%.1f", t * 1e9 / n }')
+        b=$(awk -v t="${fig[$key.$large]}" -v n="$large" 'BEGIN { printf "%.1f", t * 1e9 / n }')
+        r=$(ratio "$b" "$a")
+        printf '%-34s %9s ns %9s ns %7sx  %s\n' "$label" "$a" "$b" "$r" "$(verdict "$r" "<=" 1.3)"
+    }
+    per_item "l2h convert (Latin2Hellas)" l2h_fwd
+    per_item "l2h convert --reverse --lower" l2h_rev
+    per_item "l2h list --recursive" l2h_list
+    per_item "l2h rename (journaled)" l2h_rename
+fi
+
+echo
+echo "median of $runs_small runs up to 100k items, $runs_large above ($rename_runs_large for a rename" \
+    "above 100k); bench_fs: median of $journal_runs; build: $build"

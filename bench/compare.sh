@@ -7,7 +7,8 @@
 #   list     N files, 100 a folder, --recursive vs find DIR -type f | LC_ALL=C sort
 #   rename   the same N files, journaled        vs a bare renameat2 loop over the same pairs
 #   journal  the undo journal's own cost: executeRenames with and without it (bench_fs)
-#   linear   each stage's cost per item at the largest size against the smallest
+#   linear   each stage's cost per item at the largest size against the smallest, less the
+#            start-up (the same command over no names or an empty folder)
 # The goals are set for a million items; they are judged at the largest size measured.
 # Each time is the median of several runs: L2H_BENCH_RUNS (default 5) up to 100,000 items,
 # L2H_BENCH_RUNS_LARGE (default 3) above, L2H_BENCH_RENAME_RUNS_LARGE (default 1) for the
@@ -86,6 +87,17 @@ peak_kib() {
 declare -A fig
 
 echo "Measuring at sizes: $sizes (work folder $work)"
+# Start-up: each l2h command over no names or an empty folder. The per-item costs below
+# leave it out, or a fixed cost would hide a cost that grows faster than the list.
+mkdir "$work/empty"
+startup_runs=$((runs_small * 2 + 1))
+l2h_fwd_empty() { "$l2h" convert --builtin --forward </dev/null; }
+l2h_rev_empty() { "$l2h" convert --builtin --reverse --lower </dev/null; }
+l2h_list_empty() { "$l2h" list --recursive "$work/empty"; }
+l2h_rename_empty() { "$l2h" rename --builtin --forward --recursive --quiet "$work/empty"; }
+for m in l2h_fwd l2h_rev l2h_list l2h_rename; do
+    fig[$m.0]=$(median_of "$startup_runs" "${m}_empty")
+done
 for n in $sizes; do
     runs=$(runs_for "$n")
     echo "  $n items: names ..."
@@ -225,10 +237,10 @@ peak_row "peak: l2h rename" l2h_rename
 peak_row "peak: bare renameat2 loop" bare_rename
 
 echo
-echo "Goals at $L items (set for 1M):"
-printf '%-52s %10s  %-14s %s\n' "measure" "ratio" "goal" ""
+if [ "$L" = 1M ]; then echo "Goals at 1M items:"; else echo "Goals at $L items (set for 1M):"; fi
+printf '%-56s %10s  %-14s %s\n' "measure" "ratio" "goal" ""
 goal() { # label value unit op goal
-    printf '%-52s %10s  %-14s %s\n' "$1" "$2$3" "$4 $5" "$(verdict "$2" "$4" "$5")"
+    printf '%-56s %10s  %-14s %s\n' "$1" "$2$3" "$4 $5" "$(verdict "$2" "$4" "$5")"
 }
 for dir in fwd rev; do
     if [ "$dir" = fwd ]; then what="convert $L names"; up="Latin-Greek"; else
@@ -246,21 +258,24 @@ goal "rename $L files: peak l2h / bare loop" \
     "$(ratio "${fig[l2h_rename.peak.$large]}" "${fig[bare_rename.peak.$large]}")" x "<" 3
 goal "rename $L files: time l2h / bare loop" \
     "$(ratio "${fig[l2h_rename.$large]}" "${fig[bare_rename.$large]}")" x "<=" 1.3
-printf '%-52s %10s  %-14s %s\n' "rename loop, journal on / off (bench_fs, 10k)" \
+printf '%-56s %10s  %-14s %s\n' "rename loop, journal on / off (bench_fs, 10k)" \
     "$(ratio "$t_journal_ms" "$t_plain_ms")x" "(shown)" \
     "$(awk -v a="$t_journal_ms" -v b="$t_plain_ms" 'BEGIN { printf "%.1f ms / %.1f ms", a, b }')"
 
 if [ "$small" != "$large" ]; then
     S=$(count "$small")
     echo
-    echo "Linear: cost per item at $L against $S (goal: within 1.3x):"
-    printf '%-34s %12s %12s %8s  %s\n' "stage" "$S" "$L" "ratio" ""
+    echo "Linear: cost per item at $L against $S, less the start-up (goal: within 1.3x):"
+    printf '%-34s %10s %12s %12s %8s  %s\n' "stage" "start-up" "$S" "$L" "ratio" ""
     per_item() {
         local label=$1 key=$2 a b r
-        a=$(awk -v t="${fig[$key.$small]}" -v n="$small" 'BEGIN { printf "%.1f", t * 1e9 / n }')
-        b=$(awk -v t="${fig[$key.$large]}" -v n="$large" 'BEGIN { printf "%.1f", t * 1e9 / n }')
+        a=$(awk -v t="${fig[$key.$small]}" -v z="${fig[$key.0]}" -v n="$small" \
+            'BEGIN { printf "%.1f", (t - z) * 1e9 / n }')
+        b=$(awk -v t="${fig[$key.$large]}" -v z="${fig[$key.0]}" -v n="$large" \
+            'BEGIN { printf "%.1f", (t - z) * 1e9 / n }')
         r=$(ratio "$b" "$a")
-        printf '%-34s %9s ns %9s ns %7sx  %s\n' "$label" "$a" "$b" "$r" "$(verdict "$r" "<=" 1.3)"
+        printf '%-34s %10s %9s ns %9s ns %7sx  %s\n' "$label" "$(ms "${fig[$key.0]}")" "$a" "$b" "$r" \
+            "$(verdict "$r" "<=" 1.3)"
     }
     per_item "l2h convert (Latin2Hellas)" l2h_fwd
     per_item "l2h convert --reverse --lower" l2h_rev
@@ -270,4 +285,5 @@ fi
 
 echo
 echo "median of $runs_small runs up to 100k items, $runs_large above ($rename_runs_large for a rename" \
-    "above 100k); bench_fs: median of $journal_runs; build: $build"
+    "above 100k); start-up: median of $startup_runs;" \
+    "bench_fs: median of $journal_runs; build: $build"

@@ -346,10 +346,6 @@ void MainWindow::createControls() {
     m_exitButton = new QPushButton(QStringLiteral("Exit"), this);
     named(m_exitButton, "Command1");
 
-    m_pathList = makeList("Text4", true);
-    placeControl(m_pathList, {9360, 6120, 5055, 3975});
-    m_pathList->setVisible(false);
-
     m_aboutPicture->setPicture(QStringLiteral(":/l2h/icons/about.svg"));
 
     // Drops of a folder onto the lists or the text boxes load it instead of pasting its
@@ -721,7 +717,6 @@ void MainWindow::setNameLists(Listing listing) {
     m_listing = std::move(listing);
     m_planCache.clear();
     m_nameList->setPlainText(toWidgetText(QString::fromStdU16String(m_listing.names)));
-    m_pathList->setPlainText(toWidgetText(QString::fromStdU16String(m_listing.pathList)));
 }
 
 void MainWindow::clearLists() {

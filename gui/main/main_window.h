@@ -207,7 +207,8 @@ private:
     QToolButton* m_spellButton = nullptr;  // Command6
     QPushButton* m_renameButton = nullptr; // Command2
     QPushButton* m_exitButton = nullptr;   // Command1
-    QPlainTextEdit* m_pathList = nullptr;  // Text4, never shown
+    // The hidden path list of the design (Text4) is m_listing.pathList: nothing shows or
+    // edits it, so it is not a widget.
 };
 
 } // namespace l2h::ui

@@ -47,7 +47,7 @@ QString pathText(const fs::path& path) {
 
 TEST_F(MainWindowTest, EveryControlExistsUnderItsDesignName) {
     show();
-    const char* names[] = {"Text1",     "Text2",     "Text4",     "Text5",     "Combo1",
+    const char* names[] = {"Text1",     "Text2",     "Text5",     "Combo1",
                            "Command1",  "Command2",  "Command3",  "Command4",  "Command5",
                            "Command6",  "Option2_0", "Option2_1", "Option1_1", "Option1_2",
                            "Option1_3", "Check1",    "Check2",    "Check3",    "text3_0",
@@ -56,9 +56,11 @@ TEST_F(MainWindowTest, EveryControlExistsUnderItsDesignName) {
     for (const char* name : names) {
         EXPECT_NE(window->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     }
-    for (const char* name : {"Text1", "Text2", "Text4"}) {
+    for (const char* name : {"Text1", "Text2"}) {
         EXPECT_NE(window->findChild<QPlainTextEdit*>(QString::fromLatin1(name)), nullptr) << name;
     }
+    // The path list is data, not a hidden widget.
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("Text4")), nullptr);
 }
 
 TEST_F(MainWindowTest, CreationWithTheBuiltInTable) {
@@ -114,7 +116,6 @@ TEST_F(MainWindowTest, CreationWithTheBuiltInTable) {
     EXPECT_FALSE(control<QLineEdit>("Text5")->isEnabled());
     EXPECT_TRUE(control<QPlainTextEdit>("Text1")->isReadOnly());
     EXPECT_FALSE(control<QPlainTextEdit>("Text2")->isReadOnly());
-    EXPECT_FALSE(control<QPlainTextEdit>("Text4")->isVisible());
     EXPECT_EQ(control<QLineEdit>("text3_0")->maxLength(), 20);
     EXPECT_EQ(control<QLineEdit>("text3_1")->maxLength(), 20);
 
@@ -444,7 +445,7 @@ TEST_F(MainWindowTest, LoadWithNoMatchEmptiesTheListsAndLeavesTheDirectionAlone)
     EXPECT_EQ(platform.questions, QStringList{QStringLiteral("Include sub-folders??")});
     EXPECT_TRUE(listText("Text1").isEmpty());
     EXPECT_TRUE(listText("Text2").isEmpty());
-    EXPECT_TRUE(listText("Text4").isEmpty());
+    EXPECT_TRUE(pathList().isEmpty());
     EXPECT_EQ(control<QLineEdit>("Text5")->text(), pathText(dir.path()));
     EXPECT_EQ(window->direction(), Direction::Reverse);
     EXPECT_EQ(control<QLineEdit>("text3_0")->text(), QStringLiteral("x"));
@@ -459,7 +460,7 @@ TEST_F(MainWindowTest, LoadWithOneMatchListsItOnOneLine) {
     show();
     loadFromPicture(dir.path());
     EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
-    EXPECT_EQ(listText("Text4"), pathText(file) + QStringLiteral("\r\n"));
+    EXPECT_EQ(pathList(), pathText(file) + QStringLiteral("\r\n"));
     EXPECT_EQ(listText("Text2"), q(u"01 ΑΓΑΠΙ\r\n"));
     EXPECT_EQ(window->namesText(), u"01 agapi\r\n");
     ASSERT_EQ(window->listedPaths().size(), 1U);
@@ -495,7 +496,7 @@ TEST_F(MainWindowTest, SubFoldersFollowTheAnswerAndSortByWholePath) {
     loadFromPicture(dir.path(), true);
     EXPECT_TRUE(window->includeSubFolders());
     const QString root = pathText(dir.path());
-    EXPECT_EQ(listText("Text4"),
+    EXPECT_EQ(pathList(),
               root + QStringLiteral("/AB.mp3\r\n") + root + QStringLiteral("/A/x.mp3\r\n") + root +
                   QStringLiteral("/Z.mp3\r\n") + root + QStringLiteral("/a/x.mp3\r\n"));
     EXPECT_EQ(listText("Text1"), QStringLiteral("AB\r\nx\r\nZ\r\nx\r\n"));

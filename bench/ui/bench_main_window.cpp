@@ -1,5 +1,5 @@
 // Figures for the main window on the offscreen screen, at 10,000, 100,000 and 1,000,000 files
-// (one folder each, Greeklish names from a seeded generator):
+// (trees of 100 files per folder, Greeklish names from a seeded generator):
 // - the load of the folder, until the lists are painted, and the peak memory it takes;
 // - one option change (a case option clicked) until Text2 is repainted, and the marking of
 //   the lines predicted to fail that follows once the change has settled;
@@ -9,6 +9,9 @@
 // Each figure is printed with its cost per file; the goals are printed with MET or MISSED.
 //
 //   bench_main_window [counts=10000,100000,1000000] [names=10000]
+//
+// With L2H_BENCH_FILES set to a folder, the file sets are made there once and kept for the
+// next run (making a million files takes longer than measuring them).
 #include "core/alphabet/alphabet_table.h"
 #include "gui/common/app_context.h"
 #include "gui/main/main_window.h"
@@ -75,7 +78,7 @@ void resetPeakMemory() {
 std::string greeklishName(std::mt19937& random, int index) {
     static const char* const syllables[] = {
         "ka", "li", "me", "ra", "tho", "psa", "ksi", "nos", "ta", "ri", "a",  "e",  "o",
-        "pa", "to", "ni", "ko", "the", "ou", "mi", "sto", "ps",  "gi", "ai", "ei", "ch"};
+        "pa", "to", "ni", "ko", "the", "ou",  "mi",  "sto", "ps", "gi", "ai", "ei", "ch"};
     std::uniform_int_distribution<int> words(2, 4);
     std::uniform_int_distribution<int> length(1, 4);
     std::uniform_int_distribution<std::size_t> syllable(0, std::size(syllables) - 1);
@@ -95,18 +98,28 @@ std::string greeklishName(std::mt19937& random, int index) {
     return name + ".mp3";
 }
 
+// A tree of folders of 100 files each, as a music collection is kept.
 void makeFiles(const std::filesystem::path& folder, int count) {
-    std::filesystem::create_directories(folder);
+    const auto done = folder / ".complete";
+    if (std::filesystem::exists(done)) {
+        return;
+    }
     std::mt19937 random(20240612);
+    std::filesystem::path subFolder;
     for (int i = 0; i < count; ++i) {
+        if (i % 100 == 0) {
+            subFolder = folder / ("album " + std::to_string(i / 100));
+            std::filesystem::create_directories(subFolder);
+        }
         const std::string name = greeklishName(random, i);
-        const int fd = ::open((folder / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        const int fd = ::open((subFolder / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd < 0) {
             std::perror("open");
             std::exit(1);
         }
         ::close(fd);
     }
+    std::ofstream{done};
 }
 
 struct Window {
@@ -122,9 +135,10 @@ struct Window {
         QApplication::processEvents();
     }
 
-    // Loads as the command line does, and lets the window paint the result.
+    // Loads as the command line does, sub-folders included, and lets the window paint the
+    // result.
     double load(const std::filesystem::path& folder) {
-        platform.yesNoAnswers.push_back(false);
+        platform.yesNoAnswers.push_back(true);
         const auto start = Clock::now();
         mainWindow->loadFolderFromOutside(QString::fromStdString(folder.string()));
         QApplication::processEvents();
@@ -269,27 +283,31 @@ int main(int argc, char** argv) {
                     *L2H_BUILD_TYPE == '\0' ? "unknown" : L2H_BUILD_TYPE);
     }
 
-    l2h::test::TempDir dir;
+    l2h::test::TempDir temporary;
+    const char* kept = std::getenv("L2H_BENCH_FILES");
+    const std::filesystem::path files = kept != nullptr ? kept : temporary.path();
     std::vector<Figures> all;
     for (const int count : counts) {
-        const auto folder = dir.path() / std::to_string(count);
+        const auto folder = files / std::to_string(count);
         std::printf("making %d empty files...\n", count);
         std::fflush(stdout);
         makeFiles(folder, count);
         all.push_back(measure(folder, count));
-        std::filesystem::remove_all(folder);
+        if (kept == nullptr) {
+            std::filesystem::remove_all(folder);
+        }
         const Figures& f = all.back();
         std::printf("%8d files: load %8.1f ms (%5.2f us/file), peak %6.0f MB; option change "
                     "%7.1f ms (%5.2f us/file); marks %7.1f ms (%5.2f us/file); round trip "
                     "%6.1f ms (%5.3f us/file)\n",
-                    f.files, f.loadMs, perFileMicroseconds(f.loadMs, f.files), f.peakMb,
-                    f.optionMs, perFileMicroseconds(f.optionMs, f.files), f.marksMs,
+                    f.files, f.loadMs, perFileMicroseconds(f.loadMs, f.files), f.peakMb, f.optionMs,
+                    perFileMicroseconds(f.optionMs, f.files), f.marksMs,
                     perFileMicroseconds(f.marksMs, f.files), f.roundTripMs,
                     perFileMicroseconds(f.roundTripMs, f.files));
         std::fflush(stdout);
     }
-    makeFiles(dir.path() / "keys", nameCount);
-    const Keystrokes keys = measureKeystrokes(dir.path() / "keys");
+    makeFiles(files / ("keys" + std::to_string(nameCount)), nameCount);
+    const Keystrokes keys = measureKeystrokes(files / ("keys" + std::to_string(nameCount)));
     std::printf("keystroke in \"Found String\", %d names: median %.1f ms, worst %.1f ms; "
                 "marks after the pause, worst %.1f ms\n",
                 nameCount, keys.median, keys.worst, keys.marksWorst);
@@ -304,7 +322,8 @@ int main(int argc, char** argv) {
         return nullptr;
     };
     if (const Figures* m = find(1000000)) {
-        std::printf("  load of 1M files %.2f s < 6 s: %s\n", m->loadMs / 1000, verdict(m->loadMs < 6000));
+        std::printf("  load of 1M files %.2f s < 6 s: %s\n", m->loadMs / 1000,
+                    verdict(m->loadMs < 6000));
         std::printf("  peak memory at 1M %.0f MB < 700 MB: %s\n", m->peakMb,
                     verdict(m->peakMb < 700));
         std::printf("  option change at 1M %.0f ms < 1200 ms: %s\n", m->optionMs,
@@ -331,8 +350,8 @@ int main(int argc, char** argv) {
                       {"round trip", &Figures::roundTripMs}};
         for (const auto& stage : stages) {
             const double r = ratio(stage.field);
-            std::printf("  %s: cost per file at 1M %.2f x the cost at 10k <= 1.3: %s\n",
-                        stage.what, r, verdict(r <= 1.3));
+            std::printf("  %s: cost per file at 1M %.2f x the cost at 10k <= 1.3: %s\n", stage.what,
+                        r, verdict(r <= 1.3));
         }
         std::printf("  (marks, not a goal: %.2f x)\n", ratio(&Figures::marksMs));
     }

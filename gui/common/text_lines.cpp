@@ -2,7 +2,6 @@
 
 #include "core/convert/text.h"
 
-#include <algorithm>
 #include <string_view>
 
 namespace l2h::ui {
@@ -45,29 +44,28 @@ QString toProgramText(const QString& widgetText) {
     return text;
 }
 
-QString toWidgetText(const QString& programText) {
+QString toWidgetText(std::u16string_view programText) {
     // A CR before an LF goes; a CR alone stays.
-    const qsizetype size = programText.size();
-    const QChar* in = programText.constData();
-    qsizetype i = 0;
-    while (i + 1 < size && !(in[i] == u'\r' && in[i + 1] == u'\n')) {
-        ++i;
-    }
-    if (i + 1 >= size) {
-        return programText;
-    }
-    QString text(size, Qt::Uninitialized);
-    QChar* out = text.data();
-    std::copy(in, in + i, out);
-    out += i;
-    for (; i < size; ++i) {
+    const std::size_t size = programText.size();
+    const char16_t* in = programText.data();
+    QString text(static_cast<qsizetype>(size), Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    const auto* start = out;
+    for (std::size_t i = 0; i < size; ++i) {
         if (in[i] == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
             continue;
         }
         *out++ = in[i];
     }
-    text.truncate(out - text.constData());
+    text.truncate(out - start);
     return text;
+}
+
+QString toWidgetText(const QString& programText) {
+    if (!programText.contains(lineEnd())) {
+        return programText;
+    }
+    return toWidgetText(viewOf(programText));
 }
 
 QString lineEnd() {

@@ -23,8 +23,10 @@ TEST(TextLines, EachLineEndCrossesAndEveryOtherCharacterStays) {
         {u"α\r\nβ ␍␊\r\n", u"α\nβ ␍␊\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(toWidgetText(q(c.program)), q(c.widget)) << QString::fromUtf16(c.program).toStdString();
-        EXPECT_EQ(toProgramText(q(c.widget)), q(c.program)) << QString::fromUtf16(c.widget).toStdString();
+        EXPECT_EQ(toWidgetText(q(c.program)), q(c.widget))
+            << QString::fromUtf16(c.program).toStdString();
+        EXPECT_EQ(toProgramText(q(c.widget)), q(c.program))
+            << QString::fromUtf16(c.widget).toStdString();
     }
 }
 

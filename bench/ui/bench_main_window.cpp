@@ -161,6 +161,7 @@ struct Figures {
     int files = 0;
     double loadMs = 0;
     double peakMb = 0;
+    double changePeakMb = 0; // during the option changes and their marks
     double optionMs = 0;
     double marksMs = 0;
     double roundTripMs = 0;
@@ -191,6 +192,7 @@ Figures measure(const std::filesystem::path& folder, int files) {
     // Lower, Capitalize, UpperCase again: each a whole new Text2.
     std::vector<double> options;
     std::vector<double> marks;
+    resetPeakMemory();
     for (int round = 0; round < std::max(3, rounds); ++round) {
         const auto start = Clock::now();
         window.caseOption(2 + round % 2)->click();
@@ -202,6 +204,7 @@ Figures measure(const std::filesystem::path& folder, int files) {
         QApplication::processEvents();
         marks.push_back(millisecondsSince(marked));
     }
+    figures.changePeakMb = memoryMegabytes("VmHWM");
     figures.optionMs = median(options);
     figures.marksMs = median(marks);
 
@@ -298,11 +301,11 @@ int main(int argc, char** argv) {
         }
         const Figures& f = all.back();
         std::printf("%8d files: load %8.1f ms (%5.2f us/file), peak %6.0f MB; option change "
-                    "%7.1f ms (%5.2f us/file); marks %7.1f ms (%5.2f us/file); round trip "
-                    "%6.1f ms (%5.3f us/file)\n",
+                    "%7.1f ms (%5.2f us/file); marks %7.1f ms (%5.2f us/file), peak %6.0f MB; "
+                    "round trip %6.1f ms (%5.3f us/file)\n",
                     f.files, f.loadMs, perFileMicroseconds(f.loadMs, f.files), f.peakMb, f.optionMs,
                     perFileMicroseconds(f.optionMs, f.files), f.marksMs,
-                    perFileMicroseconds(f.marksMs, f.files), f.roundTripMs,
+                    perFileMicroseconds(f.marksMs, f.files), f.changePeakMb, f.roundTripMs,
                     perFileMicroseconds(f.roundTripMs, f.files));
         std::fflush(stdout);
     }

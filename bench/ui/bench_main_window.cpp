@@ -2,7 +2,8 @@
 // (trees of 100 files per folder, Greeklish names from a seeded generator):
 // - the load of the folder, until the lists are painted, and the peak memory it takes;
 // - one option change (a case option clicked) until Text2 is repainted, and the marking of
-//   the lines predicted to fail that follows once the change has settled;
+//   the lines predicted to fail that follows once the change has settled, each with the
+//   peak memory it reaches;
 // - Rename's text round trip: Text2 read back as program text, which Rename and the marks
 //   start from;
 // - one keystroke in "Found String" with 10,000 names listed.
@@ -161,7 +162,8 @@ struct Figures {
     int files = 0;
     double loadMs = 0;
     double peakMb = 0;
-    double changePeakMb = 0; // during the option changes and their marks
+    double changePeakMb = 0; // during the option changes
+    double marksPeakMb = 0;  // during the marks that follow them
     double optionMs = 0;
     double marksMs = 0;
     double roundTripMs = 0;
@@ -198,13 +200,16 @@ Figures measure(const std::filesystem::path& folder, int files) {
         window.caseOption(2 + round % 2)->click();
         QApplication::processEvents();
         options.push_back(millisecondsSince(start));
+        figures.changePeakMb = std::max(figures.changePeakMb, memoryMegabytes("VmHWM"));
+        resetPeakMemory();
         // The marks wait for the change to settle; then they are replanned and painted.
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
         const auto marked = Clock::now();
         QApplication::processEvents();
         marks.push_back(millisecondsSince(marked));
+        figures.marksPeakMb = std::max(figures.marksPeakMb, memoryMegabytes("VmHWM"));
+        resetPeakMemory();
     }
-    figures.changePeakMb = memoryMegabytes("VmHWM");
     figures.optionMs = median(options);
     figures.marksMs = median(marks);
 
@@ -301,11 +306,11 @@ int main(int argc, char** argv) {
         }
         const Figures& f = all.back();
         std::printf("%8d files: load %8.1f ms (%5.2f us/file), peak %6.0f MB; option change "
-                    "%7.1f ms (%5.2f us/file); marks %7.1f ms (%5.2f us/file), peak %6.0f MB; "
-                    "round trip %6.1f ms (%5.3f us/file)\n",
+                    "%7.1f ms (%5.2f us/file), peak %6.0f MB; marks %7.1f ms (%5.2f us/file), "
+                    "peak %6.0f MB; round trip %6.1f ms (%5.3f us/file)\n",
                     f.files, f.loadMs, perFileMicroseconds(f.loadMs, f.files), f.peakMb, f.optionMs,
-                    perFileMicroseconds(f.optionMs, f.files), f.marksMs,
-                    perFileMicroseconds(f.marksMs, f.files), f.changePeakMb, f.roundTripMs,
+                    perFileMicroseconds(f.optionMs, f.files), f.changePeakMb, f.marksMs,
+                    perFileMicroseconds(f.marksMs, f.files), f.marksPeakMb, f.roundTripMs,
                     perFileMicroseconds(f.roundTripMs, f.files));
         std::fflush(stdout);
     }

@@ -1,9 +1,18 @@
-// Figures for the main window on the offscreen screen: loading a folder of 100,000 files
-// (time and peak memory) and one keystroke in the extra search box with 10,000 names listed
-// (time until Text2 is updated and repainted), and the marking of the lines predicted to fail
-// once the typing pauses. Prints each figure beside its goal.
+// Figures for the main window on the offscreen screen, at 10,000, 100,000 and 1,000,000 files
+// (trees of 100 files per folder, Greeklish names from a seeded generator):
+// - the load of the folder, until the lists are painted, and the peak memory it takes;
+// - one option change (a case option clicked) until Text2 is repainted, and the marking of
+//   the lines predicted to fail that follows once the change has settled, each with the
+//   peak memory it reaches;
+// - Rename's text round trip: Text2 read back as program text, which Rename and the marks
+//   start from;
+// - one keystroke in "Found String" with 10,000 names listed.
+// Each figure is printed with its cost per file; the goals are printed with MET or MISSED.
 //
-//   bench_main_window [files=100000] [names=10000]
+//   bench_main_window [counts=10000,100000,1000000] [names=10000]
+//
+// With L2H_BENCH_FILES set to a folder, the file sets are made there once and kept for the
+// next run (making a million files takes longer than measuring them).
 #include "core/alphabet/alphabet_table.h"
 #include "gui/common/app_context.h"
 #include "gui/main/main_window.h"
@@ -14,12 +23,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,12 +39,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifndef L2H_BUILD_TYPE
+#define L2H_BUILD_TYPE ""
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // Resident memory in MB from /proc/self/status ("VmRSS" now, "VmHWM" the peak).
@@ -48,21 +69,58 @@ double memoryMegabytes(const char* field) {
     return 0;
 }
 
+// Sets the peak (VmHWM) back to the memory in use now.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Names as a Greeklish list would have them: two to four words of a few syllables, with the
+// digraphs and a capital now and then, a running number in front so that each is unique.
+std::string greeklishName(std::mt19937& random, int index) {
+    static const char* const syllables[] = {
+        "ka", "li", "me", "ra", "tho", "psa", "ksi", "nos", "ta", "ri", "a",  "e",  "o",
+        "pa", "to", "ni", "ko", "the", "ou",  "mi",  "sto", "ps", "gi", "ai", "ei", "ch"};
+    std::uniform_int_distribution<int> words(2, 4);
+    std::uniform_int_distribution<int> length(1, 4);
+    std::uniform_int_distribution<std::size_t> syllable(0, std::size(syllables) - 1);
+    std::string name = std::to_string(index);
+    const int wordCount = words(random);
+    for (int w = 0; w < wordCount; ++w) {
+        name += ' ';
+        const std::size_t first = name.size();
+        const int count = length(random);
+        for (int s = 0; s < count; ++s) {
+            name += syllables[syllable(random)];
+        }
+        if (random() % 5 == 0) {
+            name[first] = static_cast<char>(name[first] - 'a' + 'A');
+        }
+    }
+    return name + ".mp3";
+}
+
+// A tree of folders of 100 files each, as a music collection is kept.
 void makeFiles(const std::filesystem::path& folder, int count) {
-    const char* words[] = {
-        "kalimera", "agapi mou",   "to treno", "thalassa", "ena psari",
-        "xeni",     "nikos papas", "s agapo",  "theos",    "taksidi sta asteria"};
-    std::filesystem::create_directories(folder);
-    char name[128];
+    const auto done = folder / ".complete";
+    if (std::filesystem::exists(done)) {
+        return;
+    }
+    std::mt19937 random(20240612);
+    std::filesystem::path subFolder;
     for (int i = 0; i < count; ++i) {
-        std::snprintf(name, sizeof name, "%06d %s.mp3", i, words[i % 10]);
-        const int fd = ::open((folder / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (i % 100 == 0) {
+            subFolder = folder / ("album " + std::to_string(i / 100));
+            std::filesystem::create_directories(subFolder);
+        }
+        const std::string name = greeklishName(random, i);
+        const int fd = ::open((subFolder / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd < 0) {
             std::perror("open");
             std::exit(1);
         }
         ::close(fd);
     }
+    std::ofstream{done};
 }
 
 struct Window {
@@ -78,13 +136,18 @@ struct Window {
         QApplication::processEvents();
     }
 
-    // Loads as the command line does, and lets the window paint the result.
+    // Loads as the command line does, sub-folders included, and lets the window paint the
+    // result.
     double load(const std::filesystem::path& folder) {
-        platform.yesNoAnswers.push_back(false);
+        platform.yesNoAnswers.push_back(true);
         const auto start = Clock::now();
         mainWindow->loadFolderFromOutside(QString::fromStdString(folder.string()));
         QApplication::processEvents();
         return millisecondsSince(start);
+    }
+
+    QRadioButton* caseOption(int k) const {
+        return mainWindow->findChild<QRadioButton*>(QStringLiteral("Option1_%1").arg(k));
     }
 };
 
@@ -95,6 +158,125 @@ void typeKey(QWidget* widget, Qt::Key key, const QString& text) {
     QApplication::sendEvent(widget, &release);
 }
 
+struct Figures {
+    int files = 0;
+    double loadMs = 0;
+    double peakMb = 0;
+    double changePeakMb = 0; // during the option changes
+    double marksPeakMb = 0;  // during the marks that follow them
+    double optionMs = 0;
+    double marksMs = 0;
+    double roundTripMs = 0;
+};
+
+double perFileMicroseconds(double ms, int files) {
+    return ms * 1000.0 / files;
+}
+
+Figures measure(const std::filesystem::path& folder, int files) {
+    Figures figures;
+    figures.files = files;
+    Window window;
+    const int rounds = files >= 1000000 ? 1 : files >= 100000 ? 3 : 5;
+
+    std::vector<double> loads;
+    for (int round = 0; round < rounds; ++round) {
+        resetPeakMemory();
+        loads.push_back(window.load(folder));
+        figures.peakMb = std::max(figures.peakMb, memoryMegabytes("VmHWM"));
+    }
+    figures.loadMs = median(loads);
+    const auto listed = window.mainWindow->listedPaths().size();
+    if (listed != static_cast<std::size_t>(files)) {
+        std::printf("warning: %zu files listed of %d\n", listed, files);
+    }
+
+    // Lower, Capitalize, UpperCase again: each a whole new Text2.
+    std::vector<double> options;
+    std::vector<double> marks;
+    resetPeakMemory();
+    for (int round = 0; round < std::max(3, rounds); ++round) {
+        const auto start = Clock::now();
+        window.caseOption(2 + round % 2)->click();
+        QApplication::processEvents();
+        options.push_back(millisecondsSince(start));
+        figures.changePeakMb = std::max(figures.changePeakMb, memoryMegabytes("VmHWM"));
+        resetPeakMemory();
+        // The marks wait for the change to settle; then they are replanned and painted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        const auto marked = Clock::now();
+        QApplication::processEvents();
+        marks.push_back(millisecondsSince(marked));
+        figures.marksPeakMb = std::max(figures.marksPeakMb, memoryMegabytes("VmHWM"));
+        resetPeakMemory();
+    }
+    figures.optionMs = median(options);
+    figures.marksMs = median(marks);
+
+    std::vector<double> trips;
+    std::size_t length = 0;
+    for (int round = 0; round < std::max(3, rounds); ++round) {
+        const auto start = Clock::now();
+        length += window.mainWindow->convertedText().size();
+        trips.push_back(millisecondsSince(start));
+    }
+    figures.roundTripMs = median(trips);
+    if (length == 0) {
+        std::printf("warning: Text2 is empty\n");
+    }
+    return figures;
+}
+
+struct Keystrokes {
+    double median = 0;
+    double worst = 0;
+    double marksWorst = 0;
+};
+
+Keystrokes measureKeystrokes(const std::filesystem::path& folder) {
+    Window window;
+    window.load(folder);
+    auto* box = window.mainWindow->findChild<QLineEdit*>(QStringLiteral("text3_0"));
+    const QString keys = QStringLiteral("kalimera");
+    std::vector<double> times;
+    std::vector<double> markTimes;
+    for (int round = 0; round < 5; ++round) {
+        for (const QChar c : keys) {
+            const auto start = Clock::now();
+            typeKey(box, Qt::Key_unknown, QString(c));
+            QApplication::processEvents(); // the repaint of the lists
+            times.push_back(millisecondsSince(start));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        const auto start = Clock::now();
+        QApplication::processEvents();
+        markTimes.push_back(millisecondsSince(start));
+        for (int i = 0; i < keys.size(); ++i) {
+            typeKey(box, Qt::Key_Backspace, QString());
+        }
+        QApplication::processEvents();
+    }
+    Keystrokes result;
+    result.median = median(times);
+    result.worst = *std::max_element(times.begin(), times.end());
+    result.marksWorst = *std::max_element(markTimes.begin(), markTimes.end());
+    return result;
+}
+
+const char* verdict(bool met) {
+    return met ? "MET" : "MISSED";
+}
+
+std::vector<int> parseCounts(const char* text) {
+    std::vector<int> counts;
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        counts.push_back(std::atoi(item.c_str()));
+    }
+    return counts;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -102,66 +284,84 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
-    const int fileCount = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const std::vector<int> counts = parseCounts(argc > 1 ? argv[1] : "10000,100000,1000000");
     const int nameCount = argc > 2 ? std::atoi(argv[2]) : 10000;
-
-    l2h::test::TempDir dir;
-    std::printf("making %d and %d empty files...\n", fileCount, nameCount);
-    makeFiles(dir.path() / "large", fileCount);
-    makeFiles(dir.path() / "keys", nameCount);
-
-    {
-        Window window;
-        const double before = memoryMegabytes("VmRSS");
-        const double loadMs = window.load(dir.path() / "large");
-        const double peak = memoryMegabytes("VmHWM");
-        const auto listed = window.mainWindow->listedPaths().size();
-        std::printf("load of %zu files: %.0f ms (goal < 2000 ms, %.2f of it)\n", listed, loadMs,
-                    loadMs / 2000.0);
-        std::printf("peak memory: %.0f MB, of which %.0f MB above the empty window "
-                    "(goal < 200 MB, %.2f of it)\n",
-                    peak, peak - before, peak / 200.0);
-        // Loading again reuses the lists' memory rather than adding to it.
-        const double reloadMs = window.load(dir.path() / "large");
-        std::printf("reload: %.0f ms, peak memory now %.0f MB\n", reloadMs,
-                    memoryMegabytes("VmHWM"));
+    if (std::string(L2H_BUILD_TYPE) != "Release") {
+        std::printf("WARNING: a %s build, not Release: the figures are not the program's\n",
+                    *L2H_BUILD_TYPE == '\0' ? "unknown" : L2H_BUILD_TYPE);
     }
 
-    {
-        Window window;
-        window.load(dir.path() / "keys");
-        auto* box = window.mainWindow->findChild<QLineEdit*>(QStringLiteral("text3_0"));
-        auto* converted = window.mainWindow->findChild<QPlainTextEdit*>(QStringLiteral("Text2"));
-        const QString keys = QStringLiteral("kalimera");
-        std::vector<double> times;
-        std::vector<double> markTimes;
-        for (int round = 0; round < 5; ++round) {
-            for (const QChar c : keys) {
-                const auto start = Clock::now();
-                typeKey(box, Qt::Key_unknown, QString(c));
-                QApplication::processEvents(); // the repaint of the lists
-                times.push_back(millisecondsSince(start));
-            }
-            // A pause: the marks are replanned (the whole plan of every name) and painted.
-            std::this_thread::sleep_for(std::chrono::milliseconds(80));
-            const auto start = Clock::now();
-            QApplication::processEvents();
-            markTimes.push_back(millisecondsSince(start));
-            for (int i = 0; i < keys.size(); ++i) {
-                typeKey(box, Qt::Key_Backspace, QString());
+    l2h::test::TempDir temporary;
+    const char* kept = std::getenv("L2H_BENCH_FILES");
+    const std::filesystem::path files = kept != nullptr ? kept : temporary.path();
+    std::vector<Figures> all;
+    for (const int count : counts) {
+        const auto folder = files / std::to_string(count);
+        std::printf("making %d empty files...\n", count);
+        std::fflush(stdout);
+        makeFiles(folder, count);
+        all.push_back(measure(folder, count));
+        if (kept == nullptr) {
+            std::filesystem::remove_all(folder);
+        }
+        const Figures& f = all.back();
+        std::printf("%8d files: load %8.1f ms (%5.2f us/file), peak %6.0f MB; option change "
+                    "%7.1f ms (%5.2f us/file), peak %6.0f MB; marks %7.1f ms (%5.2f us/file), "
+                    "peak %6.0f MB; round trip %6.1f ms (%5.3f us/file)\n",
+                    f.files, f.loadMs, perFileMicroseconds(f.loadMs, f.files), f.peakMb, f.optionMs,
+                    perFileMicroseconds(f.optionMs, f.files), f.changePeakMb, f.marksMs,
+                    perFileMicroseconds(f.marksMs, f.files), f.marksPeakMb, f.roundTripMs,
+                    perFileMicroseconds(f.roundTripMs, f.files));
+        std::fflush(stdout);
+    }
+    makeFiles(files / ("keys" + std::to_string(nameCount)), nameCount);
+    const Keystrokes keys = measureKeystrokes(files / ("keys" + std::to_string(nameCount)));
+    std::printf("keystroke in \"Found String\", %d names: median %.1f ms, worst %.1f ms; "
+                "marks after the pause, worst %.1f ms\n",
+                nameCount, keys.median, keys.worst, keys.marksWorst);
+
+    std::printf("\ngoals:\n");
+    auto find = [&all](int files) -> const Figures* {
+        for (const Figures& f : all) {
+            if (f.files == files) {
+                return &f;
             }
         }
-        std::sort(times.begin(), times.end());
-        const double median = times[times.size() / 2];
-        const double worst = times.back();
-        std::printf("keystroke with %d names: median %.1f ms, worst %.1f ms "
-                    "(goal < 50 ms, worst %.2f of it); Text2 holds %d lines\n",
-                    nameCount, median, worst, worst / 50.0, converted->blockCount() - 1);
-        std::sort(markTimes.begin(), markTimes.end());
-        std::printf("marking the lines predicted to fail after a pause, %d names: median %.1f ms, "
-                    "worst %.1f ms (goal < 50 ms, worst %.2f of it)\n",
-                    nameCount, markTimes[markTimes.size() / 2], markTimes.back(),
-                    markTimes.back() / 50.0);
+        return nullptr;
+    };
+    if (const Figures* m = find(1000000)) {
+        std::printf("  load of 1M files %.2f s < 6 s: %s\n", m->loadMs / 1000,
+                    verdict(m->loadMs < 6000));
+        std::printf("  peak memory at 1M %.0f MB < 700 MB: %s\n", m->peakMb,
+                    verdict(m->peakMb < 700));
+        std::printf("  option change at 1M %.0f ms < 1200 ms: %s\n", m->optionMs,
+                    verdict(m->optionMs < 1200));
+    }
+    if (const Figures* h = find(100000)) {
+        std::printf("  option change at 100k %.1f ms < 120 ms: %s\n", h->optionMs,
+                    verdict(h->optionMs < 120));
+    }
+    std::printf("  keystroke at %d names, worst %.1f ms < 50 ms: %s\n", nameCount, keys.worst,
+                verdict(keys.worst < 50));
+    const Figures* small = find(10000);
+    const Figures* large = find(1000000);
+    if (small != nullptr && large != nullptr) {
+        auto ratio = [&](double Figures::*field) {
+            return perFileMicroseconds(large->*field, large->files) /
+                   perFileMicroseconds(small->*field, small->files);
+        };
+        const struct {
+            const char* what;
+            double Figures::*field;
+        } stages[] = {{"load", &Figures::loadMs},
+                      {"option change", &Figures::optionMs},
+                      {"round trip", &Figures::roundTripMs}};
+        for (const auto& stage : stages) {
+            const double r = ratio(stage.field);
+            std::printf("  %s: cost per file at 1M %.2f x the cost at 10k <= 1.3: %s\n", stage.what,
+                        r, verdict(r <= 1.3));
+        }
+        std::printf("  (marks, not a goal: %.2f x)\n", ratio(&Figures::marksMs));
     }
     return 0;
 }

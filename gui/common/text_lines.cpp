@@ -18,17 +18,54 @@ QString fromView(std::u16string_view text) {
 
 } // namespace
 
+// Both crossings are one pass over the text into a buffer sized once: QString::replace moves
+// the rest of the text for every batch of matches, which grows with the square of a list.
 QString toProgramText(const QString& widgetText) {
-    QString text = widgetText;
-    text.replace(lineEnd(), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\n'), lineEnd());
+    // Every LF becomes CR LF; a CR LF already there stays one line end.
+    const qsizetype size = widgetText.size();
+    const QChar* in = widgetText.constData();
+    const qsizetype breaks = widgetText.count(QLatin1Char('\n'));
+    if (breaks == 0) {
+        return widgetText;
+    }
+    QString text(size + breaks, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = in[i];
+        if (c == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
+            continue;
+        }
+        if (c == u'\n') {
+            *out++ = u'\r';
+        }
+        *out++ = c;
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
+QString toWidgetText(std::u16string_view programText) {
+    // A CR before an LF goes; a CR alone stays.
+    const std::size_t size = programText.size();
+    const char16_t* in = programText.data();
+    QString text(static_cast<qsizetype>(size), Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    const auto* start = out;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (in[i] == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
+            continue;
+        }
+        *out++ = in[i];
+    }
+    text.truncate(out - start);
     return text;
 }
 
 QString toWidgetText(const QString& programText) {
-    QString text = programText;
-    text.replace(lineEnd(), QStringLiteral("\n"));
-    return text;
+    if (!programText.contains(lineEnd())) {
+        return programText;
+    }
+    return toWidgetText(viewOf(programText));
 }
 
 QString lineEnd() {

@@ -5,12 +5,16 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace l2h::ui {
 
 // Widget text (LF) to program text (CR LF).
 QString toProgramText(const QString& widgetText);
 // Program text (CR LF) to widget text (LF).
 QString toWidgetText(const QString& programText);
+// The same from the core's text, without a QString of it first.
+QString toWidgetText(std::u16string_view programText);
 
 // The core's line end (CR LF) as a QString.
 QString lineEnd();

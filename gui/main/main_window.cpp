@@ -346,10 +346,6 @@ void MainWindow::createControls() {
     m_exitButton = new QPushButton(QStringLiteral("Exit"), this);
     named(m_exitButton, "Command1");
 
-    m_pathList = makeList("Text4", true);
-    placeControl(m_pathList, {9360, 6120, 5055, 3975});
-    m_pathList->setVisible(false);
-
     m_aboutPicture->setPicture(QStringLiteral(":/l2h/icons/about.svg"));
 
     // Drops of a folder onto the lists or the text boxes load it instead of pasting its
@@ -572,31 +568,50 @@ void MainWindow::applyTableCaptions() {
     convertNames();
 }
 
+template <typename Changes> void MainWindow::convertOnceAfter(Changes&& changes) {
+    ++m_conversionHold;
+    try {
+        changes();
+    } catch (...) {
+        --m_conversionHold;
+        throw;
+    }
+    --m_conversionHold;
+    if (m_conversionHold == 0 && m_conversionPending) {
+        convertNames();
+    }
+}
+
 void MainWindow::resetOptions() {
-    m_extraBoxes[0]->clear();
-    m_extraBoxes[1]->clear();
-    m_options.clearExtraSlot();
-    m_caseButtons[1]->setChecked(true);
-    m_digraphBoxes[0]->setChecked(false);
-    m_caseButtons[2]->setChecked(false);
-    m_digraphBoxes[1]->setChecked(false);
-    m_caseButtons[3]->setChecked(false);
-    m_digraphBoxes[2]->setChecked(false);
+    convertOnceAfter([this] {
+        m_extraBoxes[0]->clear();
+        m_extraBoxes[1]->clear();
+        m_options.clearExtraSlot();
+        m_caseButtons[1]->setChecked(true);
+        m_digraphBoxes[0]->setChecked(false);
+        m_caseButtons[2]->setChecked(false);
+        m_digraphBoxes[1]->setChecked(false);
+        m_caseButtons[3]->setChecked(false);
+        m_digraphBoxes[2]->setChecked(false);
+    });
 }
 
 void MainWindow::directionClicked(int index) {
     if (m_windowTag == WindowTag::OnLoad) {
         return;
     }
-    resetOptions();
-    const auto direction = static_cast<Direction>(index);
-    m_options.setDirection(direction);
-    if (m_context.table.isBuiltIn()) {
-        for (int i = 0; i < 3; ++i) {
-            m_digraphBoxes[i]->setText(fromU16(digraphCaption(kDigraphFirstSlot + i, direction)));
+    convertOnceAfter([&] {
+        resetOptions();
+        const auto direction = static_cast<Direction>(index);
+        m_options.setDirection(direction);
+        if (m_context.table.isBuiltIn()) {
+            for (int i = 0; i < 3; ++i) {
+                m_digraphBoxes[i]->setText(
+                    fromU16(digraphCaption(kDigraphFirstSlot + i, direction)));
+            }
         }
-    }
-    convertNames();
+        convertNames();
+    });
 }
 
 void MainWindow::caseClicked(int index) {
@@ -616,10 +631,15 @@ void MainWindow::extraStringChanged() {
 }
 
 void MainWindow::convertNames() {
-    const std::u16string converted = m_options.convert(m_listing.names);
+    if (m_conversionHold > 0) {
+        m_conversionPending = true;
+        return;
+    }
+    m_conversionPending = false;
+    QString text = toWidgetText(m_options.convert(m_listing.names));
     // A new text starts at its first line; it is put back beside the names in view.
     m_scrollingTogether = true;
-    m_convertedList->setPlainText(toWidgetText(QString::fromStdU16String(converted)));
+    m_convertedList->setPlainText(text);
     m_convertedList->verticalScrollBar()->setValue(m_nameList->verticalScrollBar()->value());
     m_scrollingTogether = false;
 }
@@ -720,8 +740,7 @@ bool MainWindow::askIncludeSubFolders() {
 void MainWindow::setNameLists(Listing listing) {
     m_listing = std::move(listing);
     m_planCache.clear();
-    m_nameList->setPlainText(toWidgetText(QString::fromStdU16String(m_listing.names)));
-    m_pathList->setPlainText(toWidgetText(QString::fromStdU16String(m_listing.pathList)));
+    m_nameList->setPlainText(toWidgetText(m_listing.names));
 }
 
 void MainWindow::clearLists() {
@@ -758,14 +777,17 @@ void MainWindow::loadFolder() {
                       m_includeSubFolders, LineBreaks::StandIns);
         const bool listed = !listing.paths.empty();
         setNameLists(std::move(listing));
-        if (listed) {
-            // Selecting the option that is already selected changes nothing; the
-            // conversion below runs in either case.
-            m_directionButtons[static_cast<int>(guessDirection(m_listing.names))]->setChecked(true);
-        }
-        m_reloadButton->setEnabled(true);
-        m_spellButton->setEnabled(true);
-        convertNames();
+        convertOnceAfter([&] {
+            if (listed) {
+                // Selecting the option that is already selected changes nothing; the
+                // conversion below runs in either case.
+                m_directionButtons[static_cast<int>(guessDirection(m_listing.names))]->setChecked(
+                    true);
+            }
+            m_reloadButton->setEnabled(true);
+            m_spellButton->setEnabled(true);
+            convertNames();
+        });
         restoreDefaultPointer();
     } catch (const FileError& error) {
         failLoad(error.code(), QString::fromStdString(error.description()));

@@ -63,7 +63,8 @@ public:
     // the table.
     void applyTableCaptions();
 
-    // Recomputes Text2 from the name list under the current options.
+    // Recomputes Text2 from the name list under the current options (once, at the end, while
+    // several options change together).
     void convertNames();
     // The folder load: asks for a folder unless the window tag is "Reload".
     void loadFolder();
@@ -115,6 +116,9 @@ private:
     // Runs a handler's work so that nothing it throws leaves the handler: the failure is
     // shown in a message box, with the normal pointer.
     template <typename Work> void guarded(Work&& work);
+    // Runs `changes` (option controls set one by one, each through its handler) and converts
+    // the names once at the end if any of them asked for it: each conversion rebuilds Text2.
+    template <typename Changes> void convertOnceAfter(Changes&& changes);
     void runCreation();
     // One layout pass for the window's outer size (frame included).
     void applyLayout();
@@ -182,6 +186,9 @@ private:
     bool m_leftForProgramWindow = false;
     // One list is being scrolled to follow the other: its own scrolling is not passed back.
     bool m_scrollingTogether = false;
+    // Inside convertOnceAfter: conversions wait for its end.
+    int m_conversionHold = 0;
+    bool m_conversionPending = false;
 
     // The controls, with their design names.
     QButtonGroup* m_directionGroup = nullptr;
@@ -207,7 +214,8 @@ private:
     QToolButton* m_spellButton = nullptr;  // Command6
     QPushButton* m_renameButton = nullptr; // Command2
     QPushButton* m_exitButton = nullptr;   // Command1
-    QPlainTextEdit* m_pathList = nullptr;  // Text4, never shown
+    // The hidden path list of the design (Text4) is m_listing.pathList: nothing shows or
+    // edits it, so it is not a widget.
 };
 
 } // namespace l2h::ui

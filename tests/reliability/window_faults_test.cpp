@@ -52,7 +52,7 @@ protected:
         for (const auto& line : present) {
             expected += line;
         }
-        EXPECT_EQ(listText("Text4").toStdString(), expected);
+        EXPECT_EQ(pathList().toStdString(), expected);
     }
 };
 

@@ -50,6 +50,9 @@ protected:
         return ui::toProgramText(control<QPlainTextEdit>(name)->toPlainText());
     }
 
+    // The hidden path list (the design's Text4), which the window holds as data.
+    QString pathList() const { return QString::fromStdU16String(window->pathListText()); }
+
     // Clicks the folder picture; the chooser returns `folder`, the question gets `subFolders`.
     void loadFromPicture(const std::filesystem::path& folder, bool subFolders = false) {
         platform.folderChoices.push_back(QString::fromStdString(folder.string()));

@@ -29,6 +29,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -47,18 +48,19 @@ QString pathText(const fs::path& path) {
 
 TEST_F(MainWindowTest, EveryControlExistsUnderItsDesignName) {
     show();
-    const char* names[] = {"Text1",     "Text2",     "Text4",     "Text5",     "Combo1",
-                           "Command1",  "Command2",  "Command3",  "Command4",  "Command5",
-                           "Command6",  "Option2_0", "Option2_1", "Option1_1", "Option1_2",
-                           "Option1_3", "Check1",    "Check2",    "Check3",    "text3_0",
-                           "text3_1",   "Frame1",    "Frame2",    "Frame3",    "Label1_0",
-                           "Label1_1",  "Label2",    "Image1",    "Image2"};
+    const char* names[] = {
+        "Text1",     "Text2",    "Text5",    "Combo1",    "Command1",  "Command2",  "Command3",
+        "Command4",  "Command5", "Command6", "Option2_0", "Option2_1", "Option1_1", "Option1_2",
+        "Option1_3", "Check1",   "Check2",   "Check3",    "text3_0",   "text3_1",   "Frame1",
+        "Frame2",    "Frame3",   "Label1_0", "Label1_1",  "Label2",    "Image1",    "Image2"};
     for (const char* name : names) {
         EXPECT_NE(window->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     }
-    for (const char* name : {"Text1", "Text2", "Text4"}) {
+    for (const char* name : {"Text1", "Text2"}) {
         EXPECT_NE(window->findChild<QPlainTextEdit*>(QString::fromLatin1(name)), nullptr) << name;
     }
+    // The path list is data, not a hidden widget.
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("Text4")), nullptr);
 }
 
 TEST_F(MainWindowTest, CreationWithTheBuiltInTable) {
@@ -114,7 +116,6 @@ TEST_F(MainWindowTest, CreationWithTheBuiltInTable) {
     EXPECT_FALSE(control<QLineEdit>("Text5")->isEnabled());
     EXPECT_TRUE(control<QPlainTextEdit>("Text1")->isReadOnly());
     EXPECT_FALSE(control<QPlainTextEdit>("Text2")->isReadOnly());
-    EXPECT_FALSE(control<QPlainTextEdit>("Text4")->isVisible());
     EXPECT_EQ(control<QLineEdit>("text3_0")->maxLength(), 20);
     EXPECT_EQ(control<QLineEdit>("text3_1")->maxLength(), 20);
 
@@ -431,6 +432,46 @@ TEST_F(MainWindowTest, ResetOptionsRunsEachControlsHandling) {
     EXPECT_EQ(listText("Text2"), plain);
 }
 
+TEST_F(MainWindowTest, AChangeOfSeveralOptionsRebuildsTheConvertedListOnce) {
+    // Each rebuild of Text2 costs a pass over every name: a reset or a direction click
+    // changes up to six controls, and a load may flip the direction, but Text2 is built once.
+    dir.write("01 Θεός.mp3");
+    show();
+    window->loadFolderFromOutside(QString::fromStdString(dir.path().string()));
+    auto* converted = control<QPlainTextEdit>("Text2");
+    int rebuilds = 0;
+    QObject::connect(converted, &QPlainTextEdit::textChanged, [&rebuilds] { ++rebuilds; });
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int rebuilds;
+    } cases[] = {
+        {"the option reset", [this] { window->resetOptions(); }, 1},
+        {"a direction click", [this] { control<QPushButton>("Option2_0")->click(); }, 1},
+        // The Greek name turns the direction back to reverse; the load empties the list
+        // before it fills it, once.
+        {"a load",
+         [this] {
+             platform.yesNoAnswers.push_back(false);
+             window->loadFolderFromOutside(QString::fromStdString(dir.path().string()));
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClicks(control<QLineEdit>("text3_0"), QStringLiteral("o"));
+        control<QCheckBox>("Check1")->click();
+        control<QCheckBox>("Check3")->click();
+        control<QRadioButton>("Option1_3")->click();
+        rebuilds = 0;
+        c.change();
+        EXPECT_EQ(rebuilds, c.rebuilds) << c.what;
+        EXPECT_EQ(window->convertedText(), window->options().convert(window->namesText()))
+            << c.what;
+        EXPECT_TRUE(control<QRadioButton>("Option1_1")->isChecked()) << c.what;
+    }
+    EXPECT_EQ(window->direction(), Direction::Reverse);
+}
+
 // ---------------------------------------------------------------------------------------
 // Folder loading
 
@@ -444,7 +485,7 @@ TEST_F(MainWindowTest, LoadWithNoMatchEmptiesTheListsAndLeavesTheDirectionAlone)
     EXPECT_EQ(platform.questions, QStringList{QStringLiteral("Include sub-folders??")});
     EXPECT_TRUE(listText("Text1").isEmpty());
     EXPECT_TRUE(listText("Text2").isEmpty());
-    EXPECT_TRUE(listText("Text4").isEmpty());
+    EXPECT_TRUE(pathList().isEmpty());
     EXPECT_EQ(control<QLineEdit>("Text5")->text(), pathText(dir.path()));
     EXPECT_EQ(window->direction(), Direction::Reverse);
     EXPECT_EQ(control<QLineEdit>("text3_0")->text(), QStringLiteral("x"));
@@ -459,7 +500,7 @@ TEST_F(MainWindowTest, LoadWithOneMatchListsItOnOneLine) {
     show();
     loadFromPicture(dir.path());
     EXPECT_EQ(listText("Text1"), QStringLiteral("01 agapi\r\n"));
-    EXPECT_EQ(listText("Text4"), pathText(file) + QStringLiteral("\r\n"));
+    EXPECT_EQ(pathList(), pathText(file) + QStringLiteral("\r\n"));
     EXPECT_EQ(listText("Text2"), q(u"01 ΑΓΑΠΙ\r\n"));
     EXPECT_EQ(window->namesText(), u"01 agapi\r\n");
     ASSERT_EQ(window->listedPaths().size(), 1U);
@@ -495,9 +536,9 @@ TEST_F(MainWindowTest, SubFoldersFollowTheAnswerAndSortByWholePath) {
     loadFromPicture(dir.path(), true);
     EXPECT_TRUE(window->includeSubFolders());
     const QString root = pathText(dir.path());
-    EXPECT_EQ(listText("Text4"),
-              root + QStringLiteral("/AB.mp3\r\n") + root + QStringLiteral("/A/x.mp3\r\n") + root +
-                  QStringLiteral("/Z.mp3\r\n") + root + QStringLiteral("/a/x.mp3\r\n"));
+    EXPECT_EQ(pathList(), root + QStringLiteral("/AB.mp3\r\n") + root +
+                              QStringLiteral("/A/x.mp3\r\n") + root + QStringLiteral("/Z.mp3\r\n") +
+                              root + QStringLiteral("/a/x.mp3\r\n"));
     EXPECT_EQ(listText("Text1"), QStringLiteral("AB\r\nx\r\nZ\r\nx\r\n"));
 
     loadFromPicture(dir.path(), false);

@@ -1,6 +1,7 @@
 #include "core/alphabet/utf8.h"
 
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -176,6 +177,31 @@ template <bool kLines> std::size_t encode(std::u16string_view text, char lineEnd
                 // A CR takes the one-unit path, which looks at what follows it.
                 ascii = _mm_andnot_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\r')), ascii);
             }
+            const __m128i below800 =
+                _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))), zero);
+            const __m128i two = _mm_andnot_si128(below80, below800);
+            const auto simpleLanes =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(two, ascii)));
+            const auto twoLanes = static_cast<unsigned>(_mm_movemask_epi8(two));
+            if (simpleLanes == 0xFFFF && twoLanes != 0) {
+                // ASCII and two-byte units mixed, as in Greek words and the spaces between
+                // them: each lane's bytes stored as two, an ASCII lane's spare byte then
+                // overwritten by the next lane, so that the mix costs no branch per run.
+                const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
+                const __m128i trail =
+                    _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+                const __m128i encoded =
+                    _mm_or_si128(_mm_and_si128(two, _mm_or_si128(lead, _mm_slli_epi16(trail, 8))),
+                                 _mm_andnot_si128(two, v));
+                alignas(16) std::uint16_t lanes[8];
+                _mm_store_si128(reinterpret_cast<__m128i*>(lanes), encoded);
+                for (unsigned i = 0; i < 8; ++i) {
+                    std::memcpy(o, &lanes[i], 2);
+                    o += 1 + ((twoLanes >> (2 * i)) & 1U);
+                }
+                p += 8;
+                continue;
+            }
             const auto asciiLanes = static_cast<unsigned>(_mm_movemask_epi8(ascii));
             if ((asciiLanes & 1U) != 0) {
                 const unsigned run = static_cast<unsigned>(std::countr_zero(~asciiLanes)) / 2;
@@ -185,10 +211,6 @@ template <bool kLines> std::size_t encode(std::u16string_view text, char lineEnd
                 continue;
             }
             // U+0080..U+07FF: two bytes each, lead in the low byte of the lane.
-            const __m128i two = _mm_andnot_si128(
-                below80, _mm_cmpeq_epi16(
-                             _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))), zero));
-            const auto twoLanes = static_cast<unsigned>(_mm_movemask_epi8(two));
             if ((twoLanes & 1U) != 0) {
                 const unsigned run = static_cast<unsigned>(std::countr_zero(~twoLanes)) / 2;
                 const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));

@@ -64,6 +64,68 @@ namespace {
     return c;
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes (fifteen when the last is a lead) of ASCII and two-byte sequences in any
+// mix, as Greek words and the spaces between them are, decoded without a branch per run:
+// each byte's unit is stored in turn and the position moves on only past a character's
+// first byte. With kLines an LF not after a CR is stored as CR LF. Returns the units written
+// times 256 plus the bytes read, or 0, writing nothing useful, when the bytes hold anything
+// else or an ill-formed sequence.
+template <bool kLines>
+[[gnu::always_inline]] inline unsigned decodeMixedBlock(__m128i v, unsigned high,
+                                                        const unsigned char* p,
+                                                        std::string_view bytes, char16_t* out) {
+    const auto trails = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0)))));
+    const auto leads = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC1))),
+                      _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0))))));
+    const unsigned length = (leads & 0x8000U) != 0 ? 15 : 16;
+    const unsigned inBlock = (1U << length) - 1;
+    // Every other non-ASCII byte is a lead or a trail; trails follow leads, and only them (a
+    // lead kept back at the end has its trail in the next block).
+    if ((high & ~(trails | leads) & inBlock) != 0 || ((leads & inBlock) << 1) != trails) {
+        return 0;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i next = _mm_srli_si128(v, 1);
+    const __m128i leadBytes =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC1))),
+                      _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0))));
+    auto units = [&](__m128i b, __m128i n, __m128i isLead) {
+        const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, _mm_set1_epi16(0x1F)), 6),
+                                         _mm_and_si128(n, _mm_set1_epi16(0x3F)));
+        return _mm_or_si128(_mm_and_si128(isLead, two), _mm_andnot_si128(isLead, b));
+    };
+    alignas(16) std::uint16_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes),
+                    units(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(next, zero),
+                          _mm_unpacklo_epi8(leadBytes, leadBytes)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8),
+                    units(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(next, zero),
+                          _mm_unpackhi_epi8(leadBytes, leadBytes)));
+    const unsigned starts = ~trails & inBlock;
+    unsigned lone = 0;
+    if constexpr (kLines) {
+        const auto lfs =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const auto crs =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+        const unsigned crBefore =
+            p != reinterpret_cast<const unsigned char*>(bytes.data()) && p[-1] == '\r' ? 1U : 0U;
+        lone = lfs & ~((crs << 1) | crBefore) & inBlock;
+    }
+    std::size_t o = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+        const unsigned isLone = (lone >> i) & 1U;
+        const std::uint32_t unit = isLone != 0 ? 0x000A000DU : lanes[i];
+        std::memcpy(out + o, &unit, sizeof unit);
+        o += ((starts >> i) & 1U) + isLone;
+    }
+    return static_cast<unsigned>(o << 8) | length;
+}
+#endif
+
 // The decoder; with kWrite false it only validates, with kLines each LF not after a CR is
 // written as CR LF. Returns the units written or kNotUtf8.
 template <bool kWrite, bool kLines> std::size_t decode(std::string_view bytes, char16_t* out) {
@@ -81,6 +143,14 @@ template <bool kWrite, bool kLines> std::size_t decode(std::string_view bytes, c
                 // An LF takes the one-byte path, which looks at what came before it.
                 stop |= static_cast<unsigned>(
                     _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+            }
+            if (kWrite && stop != 0) {
+                const unsigned mixed = decodeMixedBlock<kLines>(v, high, p, bytes, out + o);
+                if (mixed != 0) {
+                    p += mixed & 0xFFU;
+                    o += mixed >> 8;
+                    continue;
+                }
             }
             if ((stop & 1U) == 0) {
                 // ASCII up to the first other byte: all sixteen are stored, the run is kept.

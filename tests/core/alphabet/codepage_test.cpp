@@ -350,6 +350,21 @@ TEST(Utf8Test, DecoderAgreesWithAPlainOneOnByteSoup) {
     EXPECT_GT(valid, 10000);
 }
 
+TEST(Utf8Test, ALeadWithoutItsTrailIsRefusedAtEveryOffset) {
+    // A lead followed by another lead, then a trail, at every place in a sixteen-byte block.
+    for (std::size_t before = 0; before < 40; ++before) {
+        for (const std::string_view bad :
+             {"\xD8\xDE\x84", "\xCE\n\xB1", "\xCE\x41\xB1", "\xB1\xCE\xB1"}) {
+            const std::string bytes =
+                std::string(before, 'a') + std::string(bad) + std::string(20, 'b');
+            std::u16string out(utf16LinesRoom(bytes.size()), u'\0');
+            EXPECT_EQ(decodeUtf8(bytes, out.data()), kNotUtf8) << before << " " << hex(bytes);
+            EXPECT_EQ(decodeUtf8Lines(bytes, out.data()), kNotUtf8) << before << " " << hex(bytes);
+            EXPECT_FALSE(isValidUtf8(bytes)) << before;
+        }
+    }
+}
+
 TEST(Utf8Test, LinesEncodeWithTheirLineEnd) {
     struct Case {
         std::u16string_view text;

@@ -144,7 +144,7 @@ template <bool kWrite, bool kLines> std::size_t decode(std::string_view bytes, c
                 stop |= static_cast<unsigned>(
                     _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
             }
-            if (kWrite && stop != 0) {
+            if (kWrite && high != 0) {
                 const unsigned mixed = decodeMixedBlock<kLines>(v, high, p, bytes, out + o);
                 if (mixed != 0) {
                     p += mixed & 0xFFU;

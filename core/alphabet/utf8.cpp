@@ -250,26 +250,40 @@ template <bool kLines> std::size_t encode(std::u16string_view text, char lineEnd
             const __m128i below800 =
                 _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))), zero);
             const __m128i two = _mm_andnot_si128(below80, below800);
-            const auto simpleLanes =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(two, ascii)));
             const auto twoLanes = static_cast<unsigned>(_mm_movemask_epi8(two));
-            if (simpleLanes == 0xFFFF && twoLanes != 0) {
+            // With kLines, a CR whose LF follows (in the next block's first unit too) is
+            // written as the line end and its LF as nothing.
+            __m128i crlf = zero;
+            if constexpr (kLines) {
+                if (end - p >= 9) {
+                    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+                    crlf = _mm_and_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\r')),
+                                         _mm_cmpeq_epi16(next, _mm_set1_epi16('\n')));
+                }
+            }
+            const auto crlfLanes = static_cast<unsigned>(_mm_movemask_epi8(crlf));
+            if (_mm_movemask_epi8(below800) == 0xFFFF && (twoLanes | crlfLanes) != 0 &&
+                (!kLines || end - p >= 9)) {
                 // ASCII and two-byte units mixed, as in Greek words and the spaces between
-                // them: each lane's bytes stored as two, an ASCII lane's spare byte then
-                // overwritten by the next lane, so that the mix costs no branch per run.
+                // them, and line ends: each lane's bytes stored as two, an ASCII lane's spare
+                // byte then overwritten by the next lane, so that the mix costs no branch.
                 const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
                 const __m128i trail =
                     _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
-                const __m128i encoded =
+                __m128i encoded =
                     _mm_or_si128(_mm_and_si128(two, _mm_or_si128(lead, _mm_slli_epi16(trail, 8))),
                                  _mm_andnot_si128(two, v));
+                encoded = _mm_or_si128(
+                    _mm_and_si128(crlf, _mm_set1_epi16(static_cast<unsigned char>(lineEnd))),
+                    _mm_andnot_si128(crlf, encoded));
+                const unsigned skipLanes = (crlfLanes << 2) & 0xFFFFU;
                 alignas(16) std::uint16_t lanes[8];
                 _mm_store_si128(reinterpret_cast<__m128i*>(lanes), encoded);
                 for (unsigned i = 0; i < 8; ++i) {
                     std::memcpy(o, &lanes[i], 2);
-                    o += 1 + ((twoLanes >> (2 * i)) & 1U);
+                    o += 1 + ((twoLanes >> (2 * i)) & 1U) - ((skipLanes >> (2 * i)) & 1U);
                 }
-                p += 8;
+                p += 8 + ((crlfLanes >> 14) & 1U);
                 continue;
             }
             const auto asciiLanes = static_cast<unsigned>(_mm_movemask_epi8(ascii));

@@ -22,6 +22,7 @@
 #include <deque>
 #include <dirent.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <signal.h>
 #include <string>
@@ -291,39 +292,97 @@ std::string statusOf(const RenamePair& pair) {
 
 namespace {
 
-// Appends each line of `input` (LF or CR LF ended; a last line without its end counts) to
-// `names` with CR LF, passing it through `append`.
-template <typename Char, typename Append>
-void appendLines(std::basic_string_view<Char> input, std::u16string& names, Append append) {
-    while (!input.empty()) {
-        const std::size_t end = input.find(Char('\n'));
-        std::basic_string_view<Char> line = input.substr(0, end);
-        input = end == std::basic_string_view<Char>::npos ? std::basic_string_view<Char>()
-                                                          : input.substr(end + 1);
-        if (!line.empty() && line.back() == Char('\r')) {
-            line.remove_suffix(1);
+// Standard input a block of whole lines at a time, so that a long list is converted with
+// memory of a block's size. A block is at least kBlockBytes long while the input lasts, so
+// that the conversion's fixed cost per call stays small; a longer line makes a longer block.
+class LineBlocks {
+public:
+    explicit LineBlocks(int fd) : m_fd(fd), m_data(new char[kStartBytes]) {}
+
+    // The next block: whole lines, each ended by LF, or at the end of the input all that is
+    // left (a last line without its LF included). Empty once the input is used up; valid
+    // until the next call.
+    std::string_view next() {
+        // The line the last block stopped before moves to the front.
+        std::copy(m_data.get() + m_handed, m_data.get() + m_size, m_data.get());
+        m_size -= m_handed;
+        m_handed = 0;
+        std::size_t lineEnd = 0; // one past the last LF read so far; the leftover has none
+        while (!m_ended && (m_size < kBlockBytes || lineEnd == 0)) {
+            if (m_size == m_capacity) {
+                std::unique_ptr<char[]> larger(new char[2 * m_capacity]);
+                std::copy(m_data.get(), m_data.get() + m_size, larger.get());
+                m_data = std::move(larger);
+                m_capacity *= 2;
+            }
+            const ssize_t got = ::read(m_fd, m_data.get() + m_size, m_capacity - m_size);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw UsageError("cannot read standard input: " + errnoDescription(errno));
+            }
+            if (got == 0) {
+                m_ended = true;
+                break;
+            }
+            const std::string_view read(m_data.get() + m_size, static_cast<std::size_t>(got));
+            const std::size_t lf = read.rfind('\n');
+            if (lf != std::string_view::npos) {
+                lineEnd = m_size + lf + 1;
+            }
+            m_size += read.size();
         }
-        append(line);
-        names += kLineEnd;
+        m_handed = m_ended ? m_size : lineEnd;
+        return {m_data.get(), m_handed};
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+    static constexpr std::size_t kStartBytes = 2 * kBlockBytes;
+
+    int m_fd;
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_capacity = kStartBytes;
+    std::size_t m_size = 0;   // bytes read into m_data
+    std::size_t m_handed = 0; // of them, those the last block handed out
+    bool m_ended = false;
+};
+
+// Converts standard input's lines as one list, a block of lines at a time where the table
+// allows it (see convertsInBlocks), and otherwise all of it at once.
+void convertInput(const ConversionOptions& options, Output& out) {
+    LineBlocks input(STDIN_FILENO);
+    std::u16string names;
+    // The direction is guessed from the list's fourth character: read on until it is there.
+    for (std::string_view block; names.size() < 4 && !(block = input.next()).empty();) {
+        appendLinesAsText(block, names);
+    }
+    AlphabetTable table;
+    loadAlphabet(options, table);
+    OptionModel model(table);
+    applyOptions(options, model, options.direction.value_or(guessDirection(names)));
+    if (!model.convertsInBlocks()) {
+        for (std::string_view block; !(block = input.next()).empty();) {
+            appendLinesAsText(block, names);
+        }
+        out.writeLines(model.convert(names));
+        return;
+    }
+    std::u16string converted;
+    for (;;) {
+        model.convert(names, converted);
+        out.writeLines(converted);
+        const std::string_view block = input.next();
+        if (block.empty()) {
+            return;
+        }
+        names.clear();
+        appendLinesAsText(block, names);
     }
 }
 
 } // namespace
-
-std::u16string namesFromInput(std::string_view input) {
-    std::u16string names;
-    if (isValidUtf8(input)) {
-        // The usual case: one decoding pass over the whole input, not one per line.
-        const std::u16string text = fileNameToText(input);
-        names.reserve(text.size() + text.size() / 8 + 2);
-        appendLines(std::u16string_view(text), names,
-                    [&names](std::u16string_view line) { names += line; });
-    } else {
-        appendLines(input, names,
-                    [&names](std::string_view line) { names += fileNameToText(line); });
-    }
-    return names;
-}
 
 Outcome runConvert(const Invocation& invocation, Output& out) {
     if (invocation.null) {
@@ -341,14 +400,14 @@ Outcome runConvert(const Invocation& invocation, Output& out) {
         }
         return {};
     }
-    std::u16string names;
     if (invocation.names.empty()) {
-        names = namesFromInput(readAll(STDIN_FILENO));
-    } else {
-        for (const std::string& name : invocation.names) {
-            names += fileNameToText(name);
-            names += kLineEnd;
-        }
+        convertInput(invocation.conversion, out);
+        return {};
+    }
+    std::u16string names;
+    for (const std::string& name : invocation.names) {
+        names += fileNameToText(name);
+        names += kLineEnd;
     }
     out.writeLines(convertList(invocation.conversion, names));
     return {};

@@ -20,11 +20,6 @@ struct Outcome {
 // Throws UsageError for an unreadable alphabet or a digraph flag with a user alphabet.
 std::u16string convertList(const ConversionOptions& options, std::u16string_view names);
 
-// Splits input into lines ended by LF or CR LF; a last line without its end still counts.
-// Each line is decoded as UTF-8, or as Windows-1253 when it is not valid UTF-8, and
-// appended to the list with CR LF.
-std::u16string namesFromInput(std::string_view input);
-
 Outcome runConvert(const Invocation& invocation, Output& out);
 Outcome runList(const Invocation& invocation, Output& out);
 Outcome runRename(const Invocation& invocation, Output& out);

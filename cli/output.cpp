@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include "core/alphabet/codepage.h"
+#include "core/alphabet/utf8.h"
 #include "core/convert/text.h"
 #include "core/system/file_descriptor.h"
 
@@ -96,30 +97,34 @@ std::string escapedForTerminal(std::string_view bytes) {
     return out;
 }
 
-Output::Output(int fd, bool escapeNames) : m_fd(fd), m_escape(escapeNames) {
-    m_buffer.reserve(kBufferSize);
-}
+Output::Output(int fd, bool escapeNames)
+    : m_fd(fd), m_escape(escapeNames), m_buffer(new char[kBufferSize]) {}
 
 Output::~Output() {
     flush();
 }
 
+std::size_t Output::room() const {
+    return kBufferSize - m_used;
+}
+
 void Output::write(std::string_view bytes) {
-    if (m_buffer.size() + bytes.size() > kBufferSize) {
+    if (bytes.size() > room()) {
         flush();
         if (bytes.size() >= kBufferSize) {
             drain(bytes);
             return;
         }
     }
-    m_buffer.append(bytes);
+    std::copy(bytes.begin(), bytes.end(), m_buffer.get() + m_used);
+    m_used += bytes.size();
 }
 
 void Output::write(char byte) {
-    if (m_buffer.size() >= kBufferSize) {
+    if (room() == 0) {
         flush();
     }
-    m_buffer.push_back(byte);
+    m_buffer[m_used++] = byte;
 }
 
 void Output::writeName(std::string_view bytes) {
@@ -131,24 +136,50 @@ void Output::writeName(std::string_view bytes) {
 }
 
 void Output::writeLines(std::u16string_view crlfText, char terminator) {
-    // Converted a slice at a time, so a long list never exists twice in memory. A slice
-    // never ends inside a CR LF or a surrogate pair.
-    constexpr std::size_t kSliceUnits = 1 << 14;
-    for (std::size_t start = 0; start < crlfText.size();) {
-        std::size_t end = std::min(crlfText.size(), start + kSliceUnits);
-        while (end < crlfText.size() &&
-               (crlfText[end - 1] == u'\r' || (crlfText[end - 1] & 0xFC00) == 0xD800)) {
-            ++end;
+    if (m_escape) {
+        // Converted a slice at a time, so a long list never exists twice in memory. A slice
+        // never ends inside a CR LF or a surrogate pair.
+        constexpr std::size_t kSliceUnits = 1 << 14;
+        for (std::size_t start = 0; start < crlfText.size();) {
+            std::size_t end = std::min(crlfText.size(), start + kSliceUnits);
+            while (end < crlfText.size() &&
+                   (crlfText[end - 1] == u'\r' || (crlfText[end - 1] & 0xFC00) == 0xD800)) {
+                ++end;
+            }
+            const std::string bytes = toUtf8(crlfText.substr(start, end - start));
+            std::string_view rest = bytes;
+            for (std::size_t lineEnd; (lineEnd = rest.find("\r\n")) != std::string_view::npos;) {
+                writeName(rest.substr(0, lineEnd));
+                write(terminator);
+                rest.remove_prefix(lineEnd + 2);
+            }
+            writeName(rest);
+            start = end;
         }
-        const std::string bytes = toUtf8(crlfText.substr(start, end - start));
-        std::string_view rest = bytes;
-        for (std::size_t lineEnd; (lineEnd = rest.find("\r\n")) != std::string_view::npos;) {
-            writeName(rest.substr(0, lineEnd));
-            write(terminator);
-            rest.remove_prefix(lineEnd + 2);
+    } else {
+        // Encoded straight into the buffer, as much as its room takes at a time. A slice
+        // never ends between the CR and LF of a line end, nor inside a surrogate pair.
+        constexpr std::size_t kMinSliceUnits = 1 << 12;
+        std::u16string_view rest = crlfText;
+        while (!rest.empty()) {
+            std::size_t units = room() < utf8Room(0) ? 0 : (room() - utf8Room(0)) / 3;
+            if (units < std::min(rest.size(), kMinSliceUnits)) {
+                flush();
+                continue;
+            }
+            if (units < rest.size()) {
+                const char16_t last = rest[units - 1];
+                const char16_t next = rest[units];
+                if ((last == u'\r' && next == u'\n') ||
+                    ((last & 0xFC00) == 0xD800 && (next & 0xFC00) == 0xDC00)) {
+                    --units;
+                }
+            } else {
+                units = rest.size();
+            }
+            m_used += encodeUtf8Lines(rest.substr(0, units), terminator, m_buffer.get() + m_used);
+            rest.remove_prefix(units);
         }
-        writeName(rest);
-        start = end;
     }
     // A last line without its CR LF still ends the output with a line end.
     if (!crlfText.empty() && !crlfText.ends_with(kLineEnd)) {
@@ -157,13 +188,13 @@ void Output::writeLines(std::u16string_view crlfText, char terminator) {
 }
 
 bool Output::flush() {
-    drain(m_buffer);
-    m_buffer.clear();
+    drain(std::string_view(m_buffer.get(), m_used));
+    m_used = 0;
     return m_error == 0;
 }
 
 void Output::drain(std::string_view bytes) {
-    if (m_error == 0) {
+    if (m_error == 0 && !bytes.empty()) {
         m_error = writeAll(m_fd, bytes);
     }
 }

@@ -3,6 +3,8 @@
 // it escaped for a terminal when asked, and as their bytes otherwise.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,10 +39,12 @@ public:
 
 private:
     void drain(std::string_view bytes);
+    std::size_t room() const;
 
     int m_fd;
     bool m_escape;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer; // m_used bytes of it wait to be written
+    std::size_t m_used = 0;
     int m_error = 0;
 };
 

@@ -1,18 +1,15 @@
 #include "core/alphabet/codepage.h"
 
+#include "core/alphabet/utf8.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/utypes.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace l2h {
 
@@ -78,90 +75,14 @@ bool isAscii(std::u16string_view text) {
     return true;
 }
 
-bool isContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// Decodes one UTF-8 sequence at `pos` (not ASCII). Returns the code point and advances, or
-// returns -1 for anything ill-formed: overlong forms, surrogates, values above U+10FFFF,
-// cut or stray continuation bytes.
-int32_t decodeUtf8Sequence(std::string_view bytes, std::size_t& pos) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    const unsigned char lead = data[pos];
-    std::size_t extra = 0;
-    int32_t codePoint = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0) {
-            low = 0xA0; // overlong
-        } else if (lead == 0xED) {
-            high = 0x9F; // surrogates
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0) {
-            low = 0x90; // overlong
-        } else if (lead == 0xF4) {
-            high = 0x8F; // above U+10FFFF
-        }
-    } else {
-        return -1;
-    }
-    if (size - pos - 1 < extra) {
-        return -1;
-    }
-    const unsigned char second = data[pos + 1];
-    if (second < low || second > high) {
-        return -1;
-    }
-    codePoint = (codePoint << 6) | (second & 0x3F);
-    for (std::size_t i = 2; i <= extra; ++i) {
-        const unsigned char next = data[pos + i];
-        if (!isContinuation(next)) {
-            return -1;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    pos += extra + 1;
-    return codePoint;
-}
-
-void appendUtf16(std::u16string& out, int32_t codePoint) {
-    if (codePoint < 0x10000) {
-        out.push_back(static_cast<char16_t>(codePoint));
-    } else {
-        codePoint -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
-    }
-}
-
 // Decodes `bytes` as UTF-8 into `out`; false (with `out` unspecified) when not valid UTF-8.
 bool decodeUtf8(std::string_view bytes, std::u16string& out) {
-    out.clear();
-    out.reserve(bytes.size());
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const auto byte = static_cast<unsigned char>(bytes[pos]);
-        if (byte < 0x80) {
-            out.push_back(byte);
-            ++pos;
-            continue;
-        }
-        const int32_t codePoint = decodeUtf8Sequence(bytes, pos);
-        if (codePoint < 0) {
-            return false;
-        }
-        appendUtf16(out, codePoint);
+    out.resize(utf16Room(bytes.size()));
+    const std::size_t written = l2h::decodeUtf8(bytes, out.data());
+    if (written == kNotUtf8) {
+        return false;
     }
+    out.resize(written);
     return true;
 }
 
@@ -238,102 +159,19 @@ bool fitsWindows1253(std::u16string_view text) {
 }
 
 bool isValidUtf8(std::string_view bytes) {
-    const std::size_t size = bytes.size();
-    std::size_t pos = 0;
-    while (pos < size) {
-        // Skip ASCII eight bytes at a time; most names are mostly ASCII.
-        while (pos + 8 <= size) {
-            uint64_t word;
-            std::memcpy(&word, bytes.data() + pos, sizeof word);
-            if ((word & 0x8080808080808080ULL) != 0) {
-                break;
-            }
-            pos += 8;
-        }
-        if (pos >= size) {
-            break;
-        }
-        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        if (decodeUtf8Sequence(bytes, pos) < 0) {
-            return false;
-        }
-    }
-    return true;
+    return validUtf8(bytes);
 }
 
 std::string toUtf8(std::u16string_view text) {
-    const std::size_t size = text.size();
     std::string out;
-    if (size == 0) {
+    if (text.empty()) {
         return out;
     }
-    // At most three bytes a unit: a BMP character takes up to three, a surrogate pair four
-    // for its two units, a lone surrogate three (it becomes U+FFFD).
-    if (size > out.max_size() / 3) {
+    if (text.size() > (out.max_size() - 16) / 3) {
         throw std::length_error("text too long to encode");
     }
-    out.resize(size * 3);
-    auto* const begin = reinterpret_cast<unsigned char*>(out.data());
-    unsigned char* o = begin;
-    const char16_t* p = text.data();
-    const char16_t* const end = p + size;
-    while (p != end) {
-        uint32_t codePoint = *p;
-        if (codePoint < 0x80) {
-#if defined(__SSE2__)
-            // Names are mostly ASCII: eight units at a time while they last.
-            while (end - p >= 8) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const __m128i high =
-                    _mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xFF80)));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
-                    break;
-                }
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(block, block));
-                p += 8;
-                o += 8;
-            }
-            if (p == end) {
-                break;
-            }
-            codePoint = *p;
-            if (codePoint >= 0x80) {
-                continue;
-            }
-#endif
-            *o++ = static_cast<unsigned char>(codePoint);
-            ++p;
-            continue;
-        }
-        ++p;
-        if (codePoint < 0x800) {
-            o[0] = static_cast<unsigned char>(0xC0 | (codePoint >> 6));
-            o[1] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-            o += 2;
-            continue;
-        }
-        if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
-            if (codePoint <= 0xDBFF && p != end && *p >= 0xDC00 && *p <= 0xDFFF) {
-                codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (*p - 0xDC00);
-                ++p;
-                o[0] = static_cast<unsigned char>(0xF0 | (codePoint >> 18));
-                o[1] = static_cast<unsigned char>(0x80 | ((codePoint >> 12) & 0x3F));
-                o[2] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
-                o[3] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-                o += 4;
-                continue;
-            }
-            codePoint = 0xFFFD; // a lone surrogate has no UTF-8 form
-        }
-        o[0] = static_cast<unsigned char>(0xE0 | (codePoint >> 12));
-        o[1] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
-        o[2] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-        o += 3;
-    }
-    out.resize(static_cast<std::size_t>(o - begin));
+    out.resize(utf8Room(text.size()));
+    out.resize(encodeUtf8(text, out.data()));
     // A long text keeps no more than it needs (Greek letters take two bytes, not three).
     if (out.size() > 4096 && out.capacity() - out.size() > out.size() / 4) {
         out.shrink_to_fit();
@@ -347,6 +185,40 @@ std::u16string fileNameToText(std::string_view bytes) {
         return text;
     }
     return fromWindows1253(bytes);
+}
+
+void appendLinesAsText(std::string_view bytes, std::u16string& text) {
+    if (bytes.empty()) {
+        return;
+    }
+    const std::size_t at = text.size();
+    text.resize(at + utf16LinesRoom(bytes.size()) + 2);
+    std::size_t end = decodeUtf8Lines(bytes, text.data() + at);
+    if (end != kNotUtf8) {
+        // The usual case: all of it is UTF-8, so every line is, decoded in one pass.
+        end += at;
+        if (bytes.back() != '\n') {
+            if (text[end - 1] != u'\r') {
+                text[end++] = u'\r';
+            }
+            text[end++] = u'\n';
+        }
+        text.resize(end);
+        return;
+    }
+    // Some line is not UTF-8: each line on its own (a line's CR before its LF is no part of
+    // it), so that only the lines that are not UTF-8 read as Windows-1253.
+    text.resize(at);
+    while (!bytes.empty()) {
+        const std::size_t lf = bytes.find('\n');
+        std::string_view line = bytes.substr(0, lf);
+        bytes = lf == std::string_view::npos ? std::string_view() : bytes.substr(lf + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        text += fileNameToText(line);
+        text += u"\r\n";
+    }
 }
 
 std::u16string pathToText(const std::filesystem::path& path) {

@@ -1,6 +1,6 @@
 // Conversions between the program's UTF-16 text and the byte strings it meets: Windows-1253
 // (the alphabet file, the direction guess, legacy file names) through ICU's converter, and
-// UTF-8 file names.
+// UTF-8 through the decoder and encoder of utf8.h.
 #pragma once
 
 #include <filesystem>
@@ -22,6 +22,9 @@ bool isValidUtf8(std::string_view bytes);
 std::string toUtf8(std::u16string_view text);
 // Valid UTF-8 is decoded as such; anything else as Windows-1253 (legacy Greek names).
 std::u16string fileNameToText(std::string_view bytes);
+// Appends each line of `bytes` (ended by LF or CR LF; a last line without its end counts) to
+// `text`, ended by CR LF, each line decoded as fileNameToText decodes a name.
+void appendLinesAsText(std::string_view bytes, std::u16string& text);
 
 // A path's bytes shown as text (for reports and the lists). Each name of the path is decoded
 // on its own, so a legacy folder name does not turn a UTF-8 file name into Windows-1253.

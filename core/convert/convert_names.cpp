@@ -3,6 +3,7 @@
 #include "core/convert/case_mapping.h"
 #include "core/convert/pass_planner.h"
 #include "core/convert/replace_all.h"
+#include "core/convert/text.h"
 
 namespace l2h {
 
@@ -41,8 +42,16 @@ constexpr std::size_t kKeptUnits = std::size_t{8} << 20;
 
 std::u16string convertNames(std::u16string_view text, const AlphabetTable& table,
                             Direction direction, CaseMode caseMode) {
+    std::u16string result;
+    convertNames(text, table, direction, caseMode, result);
+    return result;
+}
+
+void convertNames(std::u16string_view text, const AlphabetTable& table, Direction direction,
+                  CaseMode caseMode, std::u16string& out) {
     if (text.empty()) {
-        return {};
+        out.clear();
+        return;
     }
     Workspace& ws = workspace();
     // Passes that change the length swap `work` and `scratch`; both stay in the workspace.
@@ -52,17 +61,35 @@ std::u16string convertNames(std::u16string_view text, const AlphabetTable& table
     detail::applyCase(CaseKind::Lower, text.data(), text.size(), work, presence.data());
     detail::runSlotPasses(work, ws.scratch, table, direction, presence);
 
-    std::u16string result(work.size(), u'\0');
+    out.resize(work.size());
     const bool maySigma =
-        detail::applyCase(caseKindOf(caseMode), work.data(), work.size(), result, nullptr);
+        detail::applyCase(caseKindOf(caseMode), work.data(), work.size(), out, nullptr);
     if (maySigma) {
-        detail::replacePass(result, ws.scratch, u"\u03C3\r\n", u"\u03C2\r\n");
+        detail::replacePass(out, ws.scratch, u"\u03C3\r\n", u"\u03C2\r\n");
     }
     if (work.capacity() > kKeptUnits || ws.scratch.capacity() > kKeptUnits) {
         std::u16string().swap(work);
         std::u16string().swap(ws.scratch);
     }
-    return result;
+}
+
+bool convertsInBlocks(const AlphabetTable& table, Direction direction) {
+    const bool forward = direction == Direction::Forward;
+    for (int slot = 0; slot < kPairSlotCount; ++slot) {
+        const AlphabetEntry& entry = table[slot];
+        std::u16string_view search = forward ? entry.found : entry.replace;
+        const std::u16string_view insert = forward ? entry.replace : entry.found;
+        if (search.ends_with(kLineEnd)) {
+            if (!insert.ends_with(kLineEnd)) {
+                return false;
+            }
+            search.remove_suffix(kLineEnd.size());
+        }
+        if (search.find_first_of(kLineEnd) != std::u16string_view::npos) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace l2h

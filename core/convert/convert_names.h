@@ -23,5 +23,17 @@ enum class CaseMode : std::int16_t { Upper = 1, Lower = 2, Proper = 3 };
 // into "ς" CR LF.
 std::u16string convertNames(std::u16string_view text, const AlphabetTable& table,
                             Direction direction, CaseMode caseMode);
+// convertNames into `out`, whose memory serves again on the next call: for a list converted
+// a block at a time.
+void convertNames(std::u16string_view text, const AlphabetTable& table, Direction direction,
+                  CaseMode caseMode, std::u16string& out);
+
+// Whether a list of lines, each ended by CR LF, may be converted one block of whole lines at
+// a time with the same result as in one piece: true unless a slot read in `direction`
+// searches a CR or LF other than one CR LF at the very end of its search, with an insert
+// that also ends in CR LF (as the built-in final-sigma slot does). Then no match can reach
+// across a line end, and every block still ends in its CR LF after each pass, so passes,
+// word starts and the final-sigma repair all see the same text on either side of it.
+bool convertsInBlocks(const AlphabetTable& table, Direction direction);
 
 } // namespace l2h

@@ -56,6 +56,11 @@ public:
     std::u16string convert(std::u16string_view names) const {
         return convertNames(names, m_table, m_direction, m_caseMode);
     }
+    void convert(std::u16string_view names, std::u16string& out) const {
+        convertNames(names, m_table, m_direction, m_caseMode, out);
+    }
+    // Whether convert() may be given the list a block of whole lines at a time.
+    bool convertsInBlocks() const { return l2h::convertsInBlocks(m_table, m_direction); }
 
 private:
     AlphabetTable& m_table;

@@ -72,14 +72,21 @@ public:
             }
             return;
         }
+        // ASCII and Greek through one flat table that stays in the first-level cache.
+        std::array<char16_t, kFlatUnits> flat;
+        for (std::size_t c = 0; c < kFlatUnits; ++c) {
+            flat[c] = get(static_cast<char16_t>(c));
+        }
         for (std::size_t i = 0; i < n; ++i) {
-            s[i] = get(s[i]);
+            const char16_t c = s[i];
+            s[i] = c < kFlatUnits ? flat[c] : get(c);
         }
     }
 
     char16_t get(char16_t c) const { return static_cast<char16_t>(c + m_pages[c >> 8][c & 0xFF]); }
 
 private:
+    static constexpr std::size_t kFlatUnits = 0x400;
     using Page = std::array<char16_t, 256>;
     static const Page& zeroPage() {
         static const Page zero{};

@@ -1,7 +1,12 @@
 #include "core/alphabet/codepage.h"
+#include "core/alphabet/utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <unicode/utf8.h>
+
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,6 +252,209 @@ TEST(CodepageTest, ConvertersAreSafeToUseFromSeveralThreads) {
     }
     for (int count : failures) {
         EXPECT_EQ(count, 0);
+    }
+}
+
+// ---- the UTF-8 decoder and encoder against plain per-code-point ones ----
+
+// ICU's strict per-code-point reading; nullopt for bytes that are not UTF-8.
+std::optional<std::u16string> referenceDecode(std::string_view bytes) {
+    std::u16string out;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto size = static_cast<std::int32_t>(bytes.size());
+    for (std::int32_t at = 0; at < size;) {
+        UChar32 c = 0;
+        U8_NEXT(data, at, size, c);
+        if (c < 0) {
+            return std::nullopt;
+        }
+        if (c > 0xFFFF) {
+            out += static_cast<char16_t>(0xD7C0 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+// Byte soup: ASCII runs of every length around the sixteen-byte blocks, line ends, Greek
+// runs, three- and four-byte characters and every kind of ill-formed sequence.
+std::string randomBytes(std::mt19937& rng, int maxPieces) {
+    static const std::vector<std::string> pieces = {
+        "a",
+        "abcdefg",
+        "abcdefghijklmno",
+        "abcdefghijklmnopq",
+        "\n",
+        "\r",
+        "\r\n",
+        " ",
+        "\xCE\xB1",
+        "\xCE\xB1\xCF\x82\xCE\x86\xCE\xB8\xCE\xB5\xCE\xBF\xCF\x83",
+        "\xC2\x80",
+        "\xDF\xBF",
+        "\xE2\x82\xAC",
+        "\xEF\xBF\xBF",
+        "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF",
+        std::string(1, '\0'),
+        "\x7F",
+        "\xC0\xAF",
+        "\xC1\xBF",
+        "\xE0\x80\xAF",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xF5",
+        "\x80",
+        "\xBF",
+        "\xCE",
+        "\xE2\x82",
+        "\xFF",
+        "\xE1"};
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(0, maxPieces);
+    std::string bytes;
+    for (int n = count(rng); n > 0; --n) {
+        bytes += pieces[pick(rng)];
+    }
+    return bytes;
+}
+
+TEST(Utf8Test, DecoderAgreesWithAPlainOneOnByteSoup) {
+    std::mt19937 rng(1253);
+    int valid = 0;
+    for (int round = 0; round < 20000; ++round) {
+        // Mostly valid texts, so that the fast paths run far before an error stops them.
+        std::string bytes = randomBytes(rng, 12);
+        if (round % 3 != 0) {
+            const auto decoded = referenceDecode(bytes);
+            if (!decoded) {
+                bytes = toUtf8(fileNameToText(bytes));
+            }
+        }
+        const auto expected = referenceDecode(bytes);
+        std::u16string out(utf16Room(bytes.size()), u'\0');
+        const std::size_t written = decodeUtf8(bytes, out.data());
+        ASSERT_EQ(isValidUtf8(bytes), expected.has_value()) << hex(bytes);
+        if (!expected) {
+            ASSERT_EQ(written, kNotUtf8) << hex(bytes);
+            continue;
+        }
+        ++valid;
+        ASSERT_EQ(std::u16string_view(out).substr(0, written), *expected) << hex(bytes);
+        ASSERT_EQ(fileNameToText(bytes), *expected) << hex(bytes);
+        // and back again
+        ASSERT_EQ(hex(toUtf8(*expected)), hex(bytes));
+    }
+    EXPECT_GT(valid, 10000);
+}
+
+TEST(Utf8Test, ALeadWithoutItsTrailIsRefusedAtEveryOffset) {
+    // A lead followed by another lead, then a trail, at every place in a sixteen-byte block.
+    for (std::size_t before = 0; before < 40; ++before) {
+        for (const std::string_view bad :
+             {"\xD8\xDE\x84", "\xCE\n\xB1", "\xCE\x41\xB1", "\xB1\xCE\xB1"}) {
+            const std::string bytes =
+                std::string(before, 'a') + std::string(bad) + std::string(20, 'b');
+            std::u16string out(utf16LinesRoom(bytes.size()), u'\0');
+            EXPECT_EQ(decodeUtf8(bytes, out.data()), kNotUtf8) << before << " " << hex(bytes);
+            EXPECT_EQ(decodeUtf8Lines(bytes, out.data()), kNotUtf8) << before << " " << hex(bytes);
+            EXPECT_FALSE(isValidUtf8(bytes)) << before;
+        }
+    }
+}
+
+TEST(Utf8Test, LinesEncodeWithTheirLineEnd) {
+    struct Case {
+        std::u16string_view text;
+        std::string_view bytes;
+    };
+    const Case cases[] = {
+        {u"a\r\nb\r\n", "a\nb\n"},
+        {u"\r\n\r\n", "\n\n"},
+        {u"a\rb\nc\r", "a\rb\nc\r"}, // a CR or LF on its own stays
+        {u"\r\r\n", "\r\n"},
+        {u"αβγδεζηθ\r\nικλμνξοπ\r\n", "αβγδεζηθ\nικλμνξοπ\n"},
+        {u"abcdefg\r\nhijklmn\r\n", "abcdefg\nhijklmn\n"}, // CR LF across eight units
+        {u"abcdefgh\r\n", "abcdefgh\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out(utf8Room(c.text.size()), '\0');
+        out.resize(encodeUtf8Lines(c.text, '\n', out.data()));
+        EXPECT_EQ(hex(out), hex(c.bytes)) << toUtf8(c.text);
+    }
+    // Against the plain encoder followed by the replacement, on unit soup.
+    std::mt19937 rng(99);
+    const std::vector<std::u16string> pieces = {
+        u"a",      u"abcdefg", u"\r",         u"\n",     u"\r\n",   u"α", u"αβγδεζη",
+        u"\u07FF", u"\u0800",  u"\U0001F600", u"\xD83D", u"\xDE00", u" "};
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    for (int round = 0; round < 5000; ++round) {
+        std::u16string text;
+        for (int n = round % 20; n > 0; --n) {
+            text += pieces[pick(rng)];
+        }
+        std::string expected = toUtf8(text);
+        for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;) {
+            expected.replace(at, 2, std::string(1, '\0'));
+        }
+        std::string out(utf8Room(text.size()), '\0');
+        out.resize(encodeUtf8Lines(text, '\0', out.data()));
+        ASSERT_EQ(hex(out), hex(expected));
+    }
+}
+
+// ---- lines of bytes as the program's lines ----
+
+TEST(CodepageTest, LinesOfBytesBecomeTextLines) {
+    struct Case {
+        std::string_view bytes;
+        std::u16string_view text;
+    };
+    const Case cases[] = {
+        {"", u""},
+        {"\n", u"\r\n"},
+        {"a\nb\n", u"a\r\nb\r\n"},
+        {"a\r\nb\r\n", u"a\r\nb\r\n"},
+        {"a\nb", u"a\r\nb\r\n"},   // a last line without its end counts
+        {"a\nb\r", u"a\r\nb\r\n"}, // its CR is its line end
+        {"a\rb\n", u"a\rb\r\n"},   // a CR inside a line stays
+        {"a\r\r\n", u"a\r\r\n"},
+        {"\n\n", u"\r\n\r\n"},
+        {"\xCE\xB1\xCE\xB2\n", u"αβ\r\n"},
+        // A line that is not UTF-8 is Windows-1253, and only that line.
+        {"\xCE\xB1\n\xE1\xE2\r\n\xCE\xB2", u"α\r\nαβ\r\nβ\r\n"},
+        {"abcdefghijklmnop\nqrstuvwxyz012345\r\n\xE1",
+         u"abcdefghijklmnop\r\nqrstuvwxyz012345\r\nα\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = u"kept\r\n";
+        appendLinesAsText(c.bytes, text);
+        EXPECT_EQ(text, u"kept\r\n" + std::u16string(c.text)) << hex(c.bytes);
+    }
+}
+
+TEST(CodepageTest, LinesOfBytesDecodeAsEachLineOnItsOwn) {
+    // Whatever the mix, the result is each line (its CR before the LF dropped) decoded as a
+    // file name, then CR LF; decoding all at once when it is all UTF-8 must not change that.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string bytes = randomBytes(rng, 16);
+        std::u16string expected;
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            const std::size_t lf = rest.find('\n');
+            std::string_view line = rest.substr(0, lf);
+            rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+            expected += fileNameToText(line) + u"\r\n";
+        }
+        std::u16string text;
+        appendLinesAsText(bytes, text);
+        ASSERT_EQ(text, expected) << hex(bytes);
     }
 }
 

@@ -476,5 +476,131 @@ TEST_F(Randomized, BuiltInTableWithRandomOptionsMatchesReference) {
     }
 }
 
+// ---- a list converted a block of whole lines at a time ----
+
+// `text` cut after random line ends (each block one line or more) and converted block by
+// block, as l2h converts its standard input.
+std::u16string convertedInBlocks(std::u16string_view text, const AlphabetTable& table,
+                                 Direction direction, CaseMode mode, std::mt19937& rng) {
+    std::bernoulli_distribution cut(0.4);
+    std::u16string joined;
+    std::u16string block; // reused, as l2h reuses it
+    std::size_t start = 0;
+    for (std::size_t from = 0, end; (end = text.find(u"\r\n", from)) != text.npos;) {
+        from = end + 2;
+        if (from == text.size() || cut(rng)) {
+            convertNames(text.substr(start, from - start), table, direction, mode, block);
+            joined += block;
+            start = from;
+        }
+    }
+    return joined;
+}
+
+TEST_F(Randomized, BlocksOfWholeLinesConvertAsTheWholeList) {
+    const CaseMode modes[] = {CaseMode::Upper, CaseMode::Lower, CaseMode::Proper};
+    int inBlocks = 0;
+    int whole = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const AlphabetTable table = randomTable();
+        std::u16string text;
+        for (std::size_t lines = 1 + round % 6; lines > 0; --lines) {
+            text += randomString(8) + u"\r\n";
+        }
+        for (const Direction direction : {Direction::Forward, Direction::Reverse}) {
+            if (!convertsInBlocks(table, direction)) {
+                ++whole;
+                continue;
+            }
+            ++inBlocks;
+            for (const CaseMode mode : modes) {
+                ASSERT_EQ(convertedInBlocks(text, table, direction, mode, m_rng),
+                          convertNames(text, table, direction, mode))
+                    << "round " << round << " text " << utf8(text);
+            }
+        }
+    }
+    // Both kinds of table occur, so the check above tested something.
+    EXPECT_GT(inBlocks, 500);
+    EXPECT_GT(whole, 500);
+}
+
+TEST_F(Randomized, BuiltInTableConvertsInBlocksWithEveryOption) {
+    // The final-sigma slot searches "s" CR LF and inserts "ς" CR LF: it keeps the block's end.
+    std::bernoulli_distribution coin(0.5);
+    std::uniform_int_distribution<int> mode(1, 3);
+    const std::vector<std::u16string> words = {u"kalimera", u"nikos", u"papas", u"theos",
+                                               u"ksi",      u"psari", u"ΘΕΟΣ",  u"ξένος",
+                                               u"ς",        u"s",     u" ",     u"-"};
+    std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
+    for (int round = 0; round < 2000; ++round) {
+        AlphabetTable table = builtInTable();
+        OptionModel model(table);
+        model.changeDirection(coin(m_rng) ? Direction::Forward : Direction::Reverse);
+        model.setCaseMode(static_cast<CaseMode>(mode(m_rng)));
+        for (int slot = 6; slot <= 8; ++slot) {
+            model.setDigraph(slot, coin(m_rng));
+        }
+        const std::u16string box0 = randomString(2);
+        const std::u16string box1 = randomString(2);
+        model.setExtraStrings(box0, box1);
+        // Box 0 is searched in either direction.
+        const bool lineBreakSearched = box0.find_first_of(u"\r\n") != std::u16string::npos;
+        std::u16string text;
+        for (int lines = 1 + round % 5; lines > 0; --lines) {
+            for (int w = 0; w < 3; ++w) {
+                text += words[pick(m_rng)];
+            }
+            text += u"\r\n";
+        }
+        if (!model.convertsInBlocks()) {
+            // Only an extra search with a line break keeps the built-in table from blocks.
+            ASSERT_TRUE(lineBreakSearched) << utf8(box0);
+            continue;
+        }
+        ASSERT_EQ(convertedInBlocks(text, table, model.direction(), model.caseMode(), m_rng),
+                  model.convert(text))
+            << "round " << round << " text " << utf8(text);
+    }
+}
+
+TEST(ConvertNames, LineBreaksInASearchDecideWhetherBlocksAreSafe) {
+    struct Case {
+        std::u16string search, insert;
+        bool inBlocks;
+    };
+    const std::vector<Case> cases = {
+        {u"ab", u"\r\n", true},     // an insert may hold anything
+        {u"s\r\n", u"x\r\n", true}, // CR LF at the end, kept by the insert
+        {u"\r\n", u"-\r\n", true},  //
+        {u"s\r\n", u"x", false},    // the block's line end would go
+        {u"s\r\n", u"x\n", false},  //
+        {u"a\r\nb", u"x", false},   // a match across a line end
+        {u"\r", u"", false},        // a CR or LF anywhere else
+        {u"\n", u"\n", false},      //
+        {u"\r\n\r\n", u"\r\n\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.search) + " / " + utf8(c.insert));
+        AlphabetTable table;
+        table.setTableName(u"XX");
+        table[3] = {c.search, c.insert};
+        EXPECT_EQ(convertsInBlocks(table, Direction::Forward), c.inBlocks);
+    }
+    {
+        // Read the other way round, a slot searches its other side.
+        AlphabetTable table;
+        table.setTableName(u"XX");
+        table[3] = {u"ab", u"a\r\nb"};
+        EXPECT_TRUE(convertsInBlocks(table, Direction::Forward));
+        EXPECT_FALSE(convertsInBlocks(table, Direction::Reverse));
+    }
+    // Why: "a" CR LF "b" joins two lines, which a block boundary between them would miss.
+    AlphabetTable table;
+    table.setTableName(u"XX");
+    table[1] = {u"a\r\nb", u"x"};
+    EXPECT_EQ(convertNames(u"a\r\nb\r\n", table, Direction::Forward, CaseMode::Lower), u"x\r\n");
+}
+
 } // namespace
 } // namespace l2h

@@ -1,0 +1,147 @@
+// l2h convert reads standard input a block of lines at a time; names given as arguments are
+// converted as one list. Both must print the same for the same lines, whatever the options,
+// over inputs of many blocks (lines of every kind, Windows-1253 ones included), and when a
+// search holds a line break, which makes l2h read the whole list first.
+#include "tests/cli/run_l2h.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using l2h::test::runL2h;
+
+l2h::test::RunOptions withInput(std::string input) {
+    l2h::test::RunOptions options;
+    options.input = std::move(input);
+    return options;
+}
+
+// Lines as l2h takes them from its arguments too: no LF, and no CR at the end.
+std::vector<std::string> randomLines(std::mt19937& rng, std::size_t bytes) {
+    const std::vector<std::string> words = {
+        "kalimera",
+        "nikos",
+        "papas",
+        "theos",
+        "ksi",
+        "psari",
+        "s",
+        "S",
+        " ",
+        "-",
+        ".",
+        "!",
+        ",",
+        "01",
+        "a\rb",
+        "\xCE\x98\xCE\x95\xCE\x9F\xCE\xA3",
+        "\xCE\xBE\xCE\xAD\xCE\xBD\xCE\xBF\xCF\x82",
+        "\xCF\x82",
+        "\xF0\x9F\x98\x80",
+        "\xE1\xE2\xE3", // Windows-1253 Greek: its line is not UTF-8
+        "\xCE"};        // half a character
+    std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
+    std::uniform_int_distribution<int> count(0, 6);
+    std::vector<std::string> lines;
+    std::size_t total = 0;
+    while (total < bytes) {
+        std::string line;
+        for (int n = count(rng); n > 0; --n) {
+            line += words[pick(rng)];
+        }
+        while (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        total += line.size() + 1;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+TEST(ConvertStream, StandardInputInBlocksPrintsWhatTheWholeListDoes) {
+    std::mt19937 rng(1253);
+    l2h::test::TempDir dir;
+    int files = 0;
+    // A user table (lng.dat: 42 entries of two strings, each a 16-bit little-endian byte
+    // count and its bytes) with `found` -> `replace` in slot 1 and "k" -> "x" in slot 2.
+    auto alphabet = [&](std::string_view found, std::string_view replace) {
+        std::string bytes;
+        auto add = [&bytes](std::string_view text) {
+            bytes += static_cast<char>(text.size() & 0xFF);
+            bytes += static_cast<char>(text.size() >> 8);
+            bytes += text;
+        };
+        for (int entry = 1; entry <= 42; ++entry) {
+            add(entry == 1 ? found : entry == 2 ? "k" : entry == 42 ? "XX" : "");
+            add(entry == 1 ? replace : entry == 2 ? "x" : "");
+        }
+        const std::string path = (dir.path() / ("lng" + std::to_string(++files) + ".dat")).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    // About six blocks of standard input, in arguments well below the system's limit.
+    const std::vector<std::string> lines = randomLines(rng, 400000);
+    const std::vector<std::vector<std::string>> optionSets = {
+        {"--builtin"},
+        {"--builtin", "--forward"},
+        {"--builtin", "--reverse", "--lower"},
+        {"--builtin", "--forward", "--capitalize", "--th", "--ks", "--ps"},
+        {"--builtin", "--reverse", "--capitalize", "--th", "--ks"},
+        {"--builtin", "--forward", "--lower", "--find=s", "--replace=ks"},
+        // a user table whose search ends in CR LF, kept by its insert: still in blocks
+        {"--alphabet", alphabet("s\r\n", "z\r\n"), "--lower"},
+        {"--alphabet", alphabet("s\r\n", "z\r\n"), "--reverse", "--lower"},
+        // a search across a line end: the whole list at once
+        {"--alphabet", alphabet("s\r\nk", "Z"), "--forward", "--capitalize"},
+        {"--alphabet", alphabet("\n", "-"), "--forward"},
+    };
+    for (const bool crlf : {false, true}) {
+        std::string input;
+        for (const std::string& line : lines) {
+            input += line + (crlf ? "\r\n" : "\n");
+        }
+        for (const auto& options : optionSets) {
+            std::vector<std::string> args = {"convert"};
+            args.insert(args.end(), options.begin(), options.end());
+            std::string shown;
+            for (const std::string& option : options) {
+                shown += option + " ";
+            }
+            SCOPED_TRACE(shown + (crlf ? "(CR LF)" : "(LF)"));
+            const auto streamed = runL2h(args, withInput(input));
+            args.push_back("--");
+            args.insert(args.end(), lines.begin(), lines.end());
+            const auto whole = runL2h(args);
+            ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+            ASSERT_EQ(whole.exitCode, 0) << whole.err;
+            EXPECT_TRUE(streamed.out == whole.out); // megabytes: no diff printed
+            EXPECT_EQ(streamed.out.size(), whole.out.size());
+        }
+    }
+}
+
+TEST(ConvertStream, TheDirectionIsGuessedFromTheFourthCharacterOfTheWholeList) {
+    // Short lines: the fourth character is on the second line; then a long Latin tail.
+    std::string tail;
+    for (int i = 0; i < 20000; ++i) {
+        tail += "kalimera nikos\n";
+    }
+    const auto reverse =
+        runL2h({"convert", "--builtin"}, withInput("a\n\xCE\xB1\xCE\xB2\n" + tail));
+    const auto forward = runL2h({"convert", "--builtin"}, withInput("a\nbc\n" + tail));
+    ASSERT_EQ(reverse.exitCode, 0) << reverse.err;
+    ASSERT_EQ(forward.exitCode, 0) << forward.err;
+    // Greek to Latin, the Latin left as it is; Latin to Greek.
+    const std::string reversed = "A\nAB\nKALIMERA NIKOS\n";
+    const std::string forwarded = "\xCE\x91\n\xCE\x92\xCE\x93\n\xCE\x9A\xCE\x91\xCE\x9B";
+    EXPECT_EQ(reverse.out.substr(0, reversed.size()), reversed);
+    EXPECT_EQ(forward.out.substr(0, forwarded.size()), forwarded);
+}
+
+} // namespace

@@ -327,8 +327,14 @@ std::u16string decimal(int value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-std::string shown(const std::filesystem::path& path) {
-    return toUtf8(pathToText(path));
+// The text of a path, as pathToText gives it, without building a path object when the bytes
+// are UTF-8 throughout.
+std::u16string textOf(const FilePath& path) {
+    return isValidUtf8(path.native()) ? fileNameToText(path.native()) : pathToText(path.path());
+}
+
+std::string shown(const FilePath& path) {
+    return toUtf8(textOf(path));
 }
 
 // Who holds a name of a folder while the plan plays the run through in list order.
@@ -365,7 +371,7 @@ namespace {
 
 // A file reachable by its path that its new name would put out of reach of any path. A file
 // deep enough to be past PATH_MAX already is renamed through its folder's handle all the same.
-bool crossesPathLimit(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool crossesPathLimit(const FilePath& from, const FilePath& to) {
     return to.native().size() >= PATH_MAX && from.native().size() < PATH_MAX;
 }
 
@@ -544,8 +550,8 @@ struct NoRefusal {
 // the paths are taken over instead of copied.
 template <typename NewName, typename Refusal = NoRefusal>
 RenamePlan planPairs(const Listing& given, NewName newNameOf,
-                     std::vector<std::filesystem::path>* movable = nullptr,
-                     PlanCache::Folders* cache = nullptr, Refusal refusalOf = {}) {
+                     std::vector<FilePath>* movable = nullptr, PlanCache::Folders* cache = nullptr,
+                     Refusal refusalOf = {}) {
     RenamePlan plan;
     const Listing* listing = &given;
     Listing opened;
@@ -563,7 +569,7 @@ RenamePlan planPairs(const Listing& given, NewName newNameOf,
     std::vector<std::vector<std::uint32_t>> pendingIn(folders.size());
     plan.pairs.reserve(listing->paths.size());
     for (std::size_t i = 0; i < listing->paths.size(); ++i) {
-        const std::filesystem::path& from = listing->paths[i];
+        const FilePath& from = listing->paths[i];
         const SplitName old = splitFileName(from);
         const std::u16string_view newName = newNameOf(i);
         std::string target = folderPart(from.native());
@@ -686,7 +692,7 @@ RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText
 namespace {
 
 RenamePlan planByEntries(const Listing& listing, const std::vector<std::u16string_view>& newNames,
-                         std::vector<std::filesystem::path>* movable) {
+                         std::vector<FilePath>* movable) {
     if (listing.paths.empty() || newNames.size() != listing.paths.size()) {
         RenamePlan plan;
         plan.stop = listing.paths.empty() ? RenameStop::NothingToDo : RenameStop::LineCountMismatch;
@@ -899,8 +905,8 @@ FailureReport::FailureReport(int count, std::u16string_view what) : m_text(decim
     m_text += u"\r\n\r\nThe following error(s) occur :\r\n\r\n";
 }
 
-void FailureReport::add(const std::filesystem::path& path, std::string_view description) {
-    m_text += pathToText(path);
+void FailureReport::add(const FilePath& path, std::string_view description) {
+    m_text += textOf(path);
     m_text += u" -- ";
     // strerror text follows the locale, so it may be UTF-8 beyond ASCII.
     m_text += fileNameToText(description);

@@ -21,7 +21,7 @@ fs::path utf8Path(std::u16string_view text) {
     return fs::path(toUtf8(text));
 }
 
-std::vector<std::string> natives(const std::vector<fs::path>& paths) {
+template <typename Path> std::vector<std::string> natives(const std::vector<Path>& paths) {
     std::vector<std::string> out;
     for (const auto& p : paths) {
         out.push_back(p.native());

@@ -238,6 +238,13 @@ std::string_view nameOf(const std::string& path) {
                                       : std::string_view(path).substr(slash + 1);
 }
 
+// What goes before the name: the folder with its final "/", or nothing.
+std::string_view folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string_view()
+                                      : std::string_view(path).substr(0, slash + 1);
+}
+
 std::string folderPart(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -572,9 +579,13 @@ RenamePlan planPairs(const Listing& given, NewName newNameOf,
         const FilePath& from = listing->paths[i];
         const SplitName old = splitFileName(from);
         const std::u16string_view newName = newNameOf(i);
-        std::string target = folderPart(from.native());
-        target += toUtf8(newName);
-        target += toUtf8(old.tail);
+        const std::string name = toUtf8(newName);
+        const std::string tail = toUtf8(old.tail);
+        const std::string_view folder = folderOf(from.native());
+        // Exactly its size: a million new paths each with room to spare add up.
+        std::string target;
+        target.reserve(folder.size() + name.size() + tail.size());
+        target.append(folder).append(name).append(tail);
 
         RenamePair pair;
         pair.to = std::move(target);

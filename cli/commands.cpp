@@ -455,7 +455,7 @@ Outcome runList(const Invocation& invocation, Output& out) {
     } else {
         // Nothing is renamed, so the texts alone do: no path object per file.
         const ListingText listing =
-            collectListingText(invocation.folder, invocation.filter, invocation.recursive);
+            collectListingText(invocation.folder, invocation.filter, invocation.recursive, false);
         skipped = listing.skippedFolders;
         warnSkipped(skipped);
         const auto returns =
@@ -735,9 +735,17 @@ void writeRunJson(const Invocation& invocation, const RenamePlan& plan, const Re
 
 Outcome renameListed(const Invocation& invocation, Listing listing, Output& out) {
     const std::vector<SkippedFolder> skipped = listing.skippedFolders;
-    ConvertedNames converted;
-    convertEntries(invocation.conversion, listing, converted);
-    const RenamePlan plan = planRenames(std::move(listing), converted.names);
+    // The run needs neither of the listing's texts past the conversion, nor the converted
+    // names past the plan: over a million files the memory is better given back.
+    std::u16string().swap(listing.pathList);
+    RenamePlan plan;
+    {
+        ConvertedNames converted;
+        convertEntries(invocation.conversion, listing, converted);
+        std::u16string().swap(listing.names);
+        plan = planRenames(std::move(listing), converted.names);
+        listing = Listing();
+    }
     switch (plan.stop) {
     case RenameStop::NothingToDo:
         if (invocation.json) {

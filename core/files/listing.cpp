@@ -7,6 +7,9 @@
 #include "core/files/packed_strings.h"
 #include "core/files/path_buffer.h"
 
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -144,12 +147,13 @@ void writeTexts(const TextBuffer& texts, const std::vector<std::size_t>& order,
     }
 }
 
-std::vector<std::filesystem::path> permuted(std::vector<std::filesystem::path>& paths,
-                                            const std::vector<std::size_t>& order) {
-    std::vector<std::filesystem::path> result;
+template <typename Path>
+std::vector<Path> permuted(std::vector<std::filesystem::path>& paths,
+                           const std::vector<std::size_t>& order) {
+    std::vector<Path> result;
     result.reserve(paths.size());
     for (const std::size_t index : order) {
-        result.push_back(std::move(paths[index]));
+        result.emplace_back(std::move(paths[index]));
     }
     return result;
 }
@@ -183,10 +187,10 @@ std::u16string withoutLineBreakStandIns(std::u16string_view text) {
 void sortNames(std::vector<std::filesystem::path>& paths) {
     const auto bytesOf = [&](std::size_t i) -> const std::string& { return paths[i].native(); };
     const auto order = sortedOrder(textsOf(paths), bytesOf);
-    paths = permuted(paths, order);
+    paths = permuted<std::filesystem::path>(paths, order);
 }
 
-SplitName splitFileName(const std::filesystem::path& path) {
+SplitName splitFileName(const FilePath& path) {
     std::u16string name = fileNameToText(afterLastSlash(path.native()));
     const std::size_t cut = listedLength(name);
     SplitName split;
@@ -202,7 +206,7 @@ Listing buildListing(std::vector<std::filesystem::path> paths) {
     const auto order = sortedOrder(texts, bytesOf);
     Listing listing;
     writeTexts(texts, order, bytesOf, listing.names, listing.pathList);
-    listing.paths = permuted(paths, order);
+    listing.paths = permuted<FilePath>(paths, order);
     openFoldersOf(listing);
     return listing;
 }
@@ -245,6 +249,106 @@ TextBuffer decodedTexts(const detail::PathBuffer& found) {
     return texts;
 }
 
+// Whether the bytes of every path, "/" weighing as "\", sort as their texts do: each is valid
+// UTF-8 (its text is its decoding) below U+E000, where UTF-8 byte order and UTF-16 code-unit
+// order agree. The common case, sorted without a text per path.
+bool bytesSortAsTexts(const detail::PathBuffer& found) {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::string_view bytes = found[i];
+        bool ascii = true;
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0xEE) {
+                return false; // U+E000 and beyond, or not UTF-8 at all
+            }
+            ascii = ascii && byte < 0x80;
+        }
+        if (!ascii && !isValidUtf8(bytes)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The sorted order of the walk's paths: by their texts (as sortNames), ties by the bytes.
+std::vector<std::size_t> sortedOrderOf(const detail::PathBuffer& found) {
+    const auto bytesOf = [&](std::size_t i) { return found[i]; };
+    if (!bytesSortAsTexts(found)) {
+        return sortedOrder(decodedTexts(found), bytesOf);
+    }
+    // One copy of the bytes with "/" as "\", at the same offsets as the paths.
+    std::string keys(found.units());
+    std::replace(keys.begin(), keys.end(), '/', '\\');
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto keyOf = [&](std::size_t i) {
+        return std::string_view(keys).substr(found.offset(i), found[i].size());
+    };
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const int byKey = keyOf(x).compare(keyOf(y));
+        return byKey != 0 ? byKey < 0 : found[x] < found[y];
+    });
+    return order;
+}
+
+// Appends the UTF-16 of valid UTF-8 `bytes`.
+void appendDecoded(std::u16string& out, std::string_view bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto size = static_cast<std::int32_t>(bytes.size());
+    for (std::int32_t offset = 0; offset < size;) {
+        if (data[offset] < 0x80) {
+            out.push_back(static_cast<char16_t>(data[offset++]));
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT(data, offset, size, c);
+        if (c > 0xFFFF) {
+            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+}
+
+// Both texts of the walk's paths in `order`, decoded one path at a time (the path list only
+// when `pathList` is given).
+void writeFoundTexts(const detail::PathBuffer& found, const std::vector<std::size_t>& order,
+                     std::u16string& names, std::u16string* pathList, LineBreaks lineBreaks) {
+    // Each byte decodes to at most one code unit. Only what is written is touched, so the
+    // reserve spares the copies of growing without costing memory.
+    const std::size_t most = found.totalUnits() + found.size() * kLineEnd.size();
+    names.reserve(most);
+    if (pathList != nullptr) {
+        pathList->reserve(most);
+    }
+    std::u16string text;
+    for (const std::size_t index : order) {
+        const std::string_view bytes = found[index];
+        text.clear();
+        const bool valid = isValidUtf8(bytes);
+        if (pathList != nullptr) {
+            if (valid) {
+                appendDecoded(text, bytes);
+            } else {
+                text = fileNameToText(bytes);
+            }
+            appendShown(*pathList, text, lineBreaks);
+            pathList->append(kLineEnd);
+        }
+        // The name decoded alone, as appendListedName does.
+        const std::string_view nameBytes = afterLastSlash(bytes);
+        text.clear();
+        if (valid) {
+            appendDecoded(text, nameBytes);
+        } else {
+            text = fileNameToText(nameBytes);
+        }
+        appendShown(names, std::u16string_view(text).substr(0, listedLength(text)), lineBreaks);
+        names.append(kLineEnd);
+    }
+}
+
 } // namespace
 
 Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
@@ -255,16 +359,14 @@ Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
     detail::FolderHandles handles{*folders, folderOf};
     std::vector<SkippedFolder> skipped;
     detail::collectInto(found, folder.native(), filter, includeSubFolders, &handles, &skipped);
-    const TextBuffer texts = decodedTexts(found);
-    const auto bytesOf = [&](std::size_t i) { return found[i]; };
-    const auto order = sortedOrder(texts, bytesOf);
+    const auto order = sortedOrderOf(found);
     Listing listing;
     listing.lineBreaks = lineBreaks;
-    writeTexts(texts, order, bytesOf, listing.names, listing.pathList, lineBreaks);
+    writeFoundTexts(found, order, listing.names, &listing.pathList, lineBreaks);
     listing.paths.reserve(found.size());
     listing.folderOf.reserve(found.size());
     for (const std::size_t index : order) {
-        listing.paths.emplace_back(std::string(found[index]));
+        listing.paths.emplace_back(found[index]);
         listing.folderOf.push_back(folderOf[index]);
     }
     listing.folders = std::move(folders);
@@ -273,16 +375,15 @@ Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
 }
 
 ListingText collectListingText(const std::filesystem::path& folder, std::string_view filter,
-                               bool includeSubFolders) {
+                               bool includeSubFolders, bool withPathList) {
     detail::PathBuffer found;
     ListingText listing;
     detail::collectInto(found, folder.native(), filter, includeSubFolders, nullptr,
                         &listing.skippedFolders);
-    const TextBuffer texts = decodedTexts(found);
-    const auto bytesOf = [&](std::size_t i) { return found[i]; };
-    const auto order = sortedOrder(texts, bytesOf);
+    const auto order = sortedOrderOf(found);
     listing.count = found.size();
-    writeTexts(texts, order, bytesOf, listing.names, listing.pathList);
+    writeFoundTexts(found, order, listing.names, withPathList ? &listing.pathList : nullptr,
+                    LineBreaks::Kept);
     return listing;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/convert/convert_names.h"
 #include "core/files/collect_files.h"
+#include "core/files/file_path.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ struct SplitName {
     std::u16string listed;
     std::u16string tail;
 };
-SplitName splitFileName(const std::filesystem::path& path);
+SplitName splitFileName(const FilePath& path);
 
 // How the texts of a listing show a CR or LF inside a file name. Kept: as it is (l2h's
 // output). StandIns: as "␍" (U+240D) and "␊" (U+240A), so that every file stays on one line of
@@ -49,9 +50,9 @@ std::u16string withLineBreakStandIns(std::u16string_view text);
 std::u16string withoutLineBreakStandIns(std::u16string_view text);
 
 struct Listing {
-    std::vector<std::filesystem::path> paths; // sorted; line n of each text is file n
-    std::u16string names;                     // name list, every line ended by CR LF
-    std::u16string pathList;                  // path list, every line ended by CR LF
+    std::vector<FilePath> paths; // sorted; line n of each text is file n
+    std::u16string names;        // name list, every line ended by CR LF
+    std::u16string pathList;     // path list, every line ended by CR LF
     // The folder of file n (an index into `folders`), held open since it was listed: the
     // renames go through these handles, never through the paths.
     std::vector<std::uint32_t> folderOf;
@@ -75,6 +76,7 @@ void openFoldersOf(Listing& listing);
 
 // The two texts of buildListing(collectFiles(...)) without keeping a path object per file:
 // for showing a large folder when nothing is renamed (a fraction of the memory and time).
+// Without `withPathList` the path list is left empty.
 struct ListingText {
     std::size_t count = 0;
     std::u16string names;
@@ -82,7 +84,7 @@ struct ListingText {
     std::vector<SkippedFolder> skippedFolders;
 };
 ListingText collectListingText(const std::filesystem::path& folder, std::string_view filter,
-                               bool includeSubFolders);
+                               bool includeSubFolders, bool withPathList = true);
 
 // Reverse when the fourth character of the name list (CR and LF count) has a Windows-1253
 // code from 193 to 249; Forward otherwise and when the list has fewer than four characters.

@@ -31,8 +31,11 @@ public:
     bool empty() const { return m_ends.empty(); }
     // The code units of all the strings together.
     std::size_t totalUnits() const { return m_units.size(); }
+    // Where string `index` begins among them.
+    std::size_t offset(std::size_t index) const { return index == 0 ? 0 : m_ends[index - 1]; }
+    View units() const { return m_units; }
     View operator[](std::size_t index) const {
-        const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
+        const std::size_t begin = offset(index);
         return View(m_units).substr(begin, m_ends[index] - begin);
     }
 

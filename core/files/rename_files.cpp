@@ -238,6 +238,13 @@ std::string_view nameOf(const std::string& path) {
                                       : std::string_view(path).substr(slash + 1);
 }
 
+// What goes before the name: the folder with its final "/", or nothing.
+std::string_view folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string_view()
+                                      : std::string_view(path).substr(0, slash + 1);
+}
+
 std::string folderPart(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -327,8 +334,14 @@ std::u16string decimal(int value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-std::string shown(const std::filesystem::path& path) {
-    return toUtf8(pathToText(path));
+// The text of a path, as pathToText gives it, without building a path object when the bytes
+// are UTF-8 throughout.
+std::u16string textOf(const FilePath& path) {
+    return isValidUtf8(path.native()) ? fileNameToText(path.native()) : pathToText(path.path());
+}
+
+std::string shown(const FilePath& path) {
+    return toUtf8(textOf(path));
 }
 
 // Who holds a name of a folder while the plan plays the run through in list order.
@@ -365,7 +378,7 @@ namespace {
 
 // A file reachable by its path that its new name would put out of reach of any path. A file
 // deep enough to be past PATH_MAX already is renamed through its folder's handle all the same.
-bool crossesPathLimit(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool crossesPathLimit(const FilePath& from, const FilePath& to) {
     return to.native().size() >= PATH_MAX && from.native().size() < PATH_MAX;
 }
 
@@ -544,8 +557,8 @@ struct NoRefusal {
 // the paths are taken over instead of copied.
 template <typename NewName, typename Refusal = NoRefusal>
 RenamePlan planPairs(const Listing& given, NewName newNameOf,
-                     std::vector<std::filesystem::path>* movable = nullptr,
-                     PlanCache::Folders* cache = nullptr, Refusal refusalOf = {}) {
+                     std::vector<FilePath>* movable = nullptr, PlanCache::Folders* cache = nullptr,
+                     Refusal refusalOf = {}) {
     RenamePlan plan;
     const Listing* listing = &given;
     Listing opened;
@@ -563,12 +576,16 @@ RenamePlan planPairs(const Listing& given, NewName newNameOf,
     std::vector<std::vector<std::uint32_t>> pendingIn(folders.size());
     plan.pairs.reserve(listing->paths.size());
     for (std::size_t i = 0; i < listing->paths.size(); ++i) {
-        const std::filesystem::path& from = listing->paths[i];
+        const FilePath& from = listing->paths[i];
         const SplitName old = splitFileName(from);
         const std::u16string_view newName = newNameOf(i);
-        std::string target = folderPart(from.native());
-        target += toUtf8(newName);
-        target += toUtf8(old.tail);
+        const std::string name = toUtf8(newName);
+        const std::string tail = toUtf8(old.tail);
+        const std::string_view folder = folderOf(from.native());
+        // Exactly its size: a million new paths each with room to spare add up.
+        std::string target;
+        target.reserve(folder.size() + name.size() + tail.size());
+        target.append(folder).append(name).append(tail);
 
         RenamePair pair;
         pair.to = std::move(target);
@@ -686,7 +703,7 @@ RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText
 namespace {
 
 RenamePlan planByEntries(const Listing& listing, const std::vector<std::u16string_view>& newNames,
-                         std::vector<std::filesystem::path>* movable) {
+                         std::vector<FilePath>* movable) {
     if (listing.paths.empty() || newNames.size() != listing.paths.size()) {
         RenamePlan plan;
         plan.stop = listing.paths.empty() ? RenameStop::NothingToDo : RenameStop::LineCountMismatch;
@@ -899,8 +916,8 @@ FailureReport::FailureReport(int count, std::u16string_view what) : m_text(decim
     m_text += u"\r\n\r\nThe following error(s) occur :\r\n\r\n";
 }
 
-void FailureReport::add(const std::filesystem::path& path, std::string_view description) {
-    m_text += pathToText(path);
+void FailureReport::add(const FilePath& path, std::string_view description) {
+    m_text += textOf(path);
     m_text += u" -- ";
     // strerror text follows the locale, so it may be UTF-8 beyond ASCII.
     m_text += fileNameToText(description);

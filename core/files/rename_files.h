@@ -53,8 +53,8 @@ enum class PairOutcome {
 };
 
 struct RenamePair {
-    std::filesystem::path from;
-    std::filesystem::path to;
+    FilePath from;
+    FilePath to;
     std::uint32_t folder = 0; // in RenamePlan::folders
     PairOutcome outcome = PairOutcome::Rename;
     // Why it will not be renamed, for every outcome but Rename and Unchanged.
@@ -114,7 +114,7 @@ RenamePlan planRenames(Listing&& listing, const std::vector<std::u16string_view>
 int predictedError(const RenamePair& pair);
 
 struct RenameFailure {
-    std::filesystem::path from;
+    FilePath from;
     int code = 0;
     std::string description;
     std::size_t pair = 0; // index in the plan
@@ -172,7 +172,7 @@ std::u16string stoppedReportMessage(const RenameReport& report, std::size_t tota
 class FailureReport {
 public:
     FailureReport(int count, std::u16string_view what);
-    void add(const std::filesystem::path& path, std::string_view description);
+    void add(const FilePath& path, std::string_view description);
     std::u16string take() { return std::move(m_text); }
 
 private:

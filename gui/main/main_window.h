@@ -88,7 +88,7 @@ public:
     // The lists as the program holds them: every line ended by CR LF.
     const std::u16string& namesText() const { return m_listing.names; }
     const std::u16string& pathListText() const { return m_listing.pathList; }
-    const std::vector<std::filesystem::path>& listedPaths() const { return m_listing.paths; }
+    const std::vector<FilePath>& listedPaths() const { return m_listing.paths; }
     // Text2 read back from the widget, as program text.
     std::u16string convertedText() const;
     OptionModel& options() { return m_options; }

@@ -21,7 +21,7 @@ fs::path utf8Path(std::u16string_view text) {
     return fs::path(toUtf8(text));
 }
 
-std::vector<std::string> natives(const std::vector<fs::path>& paths) {
+template <typename Path> std::vector<std::string> natives(const std::vector<Path>& paths) {
     std::vector<std::string> out;
     for (const auto& p : paths) {
         out.push_back(p.native());
@@ -225,6 +225,41 @@ TEST(CollectListingText, GivesTheTextsOfTheFullListing) {
         EXPECT_EQ(text.pathList, full.pathList);
     }
     EXPECT_EQ(collectListingText(dir.path() / "missing", "*.*", true).count, 0U);
+}
+
+// The walk sorts by bytes when they order as the texts do, by texts otherwise: a folder of
+// each kind must come out as sortNames orders the same paths, with the same texts.
+TEST(ListFiles, SortsAsSortNamesWhetherByBytesOrByTexts) {
+    const std::vector<std::string> common{
+        "b/02 kardia.mp3",  "AB.mp3",  "A/x.mp3",   "Z.mp3", "a/x.mp3",
+        "a\\b.mp3",         "a/b.mp3", "zebra.mp3", "9.mp3", toUtf8(u"Φ/01 Αγάπη.mp3"),
+        toUtf8(u"Αλφα.mp3")};
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases{
+        {"bytes", {}},
+        // Past U+E000 UTF-8 byte order and UTF-16 order part.
+        {"full width and emoji", {toUtf8(u"\uFF01.mp3"), toUtf8(u"\U0001F600.mp3")}},
+        {"not UTF-8", {"\xE1\xE3.mp3", "\xD6/x\xE1.ogg"}},
+    };
+    for (const auto& [what, extra] : cases) {
+        SCOPED_TRACE(what);
+        test::TempDir dir;
+        for (const auto& name : common) {
+            dir.write(name);
+        }
+        for (const auto& name : extra) {
+            dir.write(name);
+        }
+        std::vector<fs::path> expected = collectFiles(dir.path(), "*.*", true);
+        sortNames(expected);
+        const Listing listing = listFiles(dir.path(), "*.*", true);
+        EXPECT_EQ(natives(listing.paths), natives(expected));
+        const Listing built = buildListing(expected);
+        EXPECT_EQ(listing.names, built.names);
+        EXPECT_EQ(listing.pathList, built.pathList);
+        const ListingText text = collectListingText(dir.path(), "*.*", true, false);
+        EXPECT_EQ(text.names, built.names);
+        EXPECT_TRUE(text.pathList.empty());
+    }
 }
 
 struct GuessCase {

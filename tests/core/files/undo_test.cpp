@@ -53,7 +53,7 @@ protected:
     std::string renameRun(const std::function<std::u16string(const std::u16string&)>& rename) {
         const Listing listing = listFiles(m_dir.path(), "*.*", true);
         std::vector<std::u16string> names;
-        for (const fs::path& path : listing.paths) {
+        for (const auto& path : listing.paths) {
             names.push_back(rename(splitFileName(path).listed));
         }
         const std::vector<std::u16string_view> views(names.begin(), names.end());

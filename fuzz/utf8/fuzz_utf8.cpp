@@ -4,6 +4,7 @@
 // bytes with and without line ends.
 #include "core/alphabet/codepage.h"
 #include "core/alphabet/utf8.h"
+#include "tests/support/reference_utf8.h"
 
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -16,26 +17,6 @@
 #include <string_view>
 
 namespace {
-
-std::optional<std::u16string> plainDecode(std::string_view bytes) {
-    std::u16string out;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const auto size = static_cast<std::int32_t>(bytes.size());
-    for (std::int32_t at = 0; at < size;) {
-        UChar32 c = 0;
-        U8_NEXT(data, at, size, c);
-        if (c < 0) {
-            return std::nullopt;
-        }
-        if (c > 0xFFFF) {
-            out += static_cast<char16_t>(U16_LEAD(c));
-            out += static_cast<char16_t>(U16_TRAIL(c));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
-}
 
 std::string plainEncode(std::u16string_view text) {
     std::string out;
@@ -65,7 +46,7 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    const std::optional<std::u16string> expected = plainDecode(bytes);
+    const std::optional<std::u16string> expected = l2h::test::referenceDecode(bytes);
     std::u16string out(l2h::utf16Room(size), u'\0');
     const std::size_t written = l2h::decodeUtf8(bytes, out.data());
     check(l2h::isValidUtf8(bytes) == expected.has_value());

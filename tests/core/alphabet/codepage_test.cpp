@@ -1,6 +1,8 @@
 #include "core/alphabet/codepage.h"
 #include "core/alphabet/utf8.h"
 
+#include "tests/support/reference_utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <unicode/utf8.h>
@@ -257,26 +259,7 @@ TEST(CodepageTest, ConvertersAreSafeToUseFromSeveralThreads) {
 
 // ---- the UTF-8 decoder and encoder against plain per-code-point ones ----
 
-// ICU's strict per-code-point reading; nullopt for bytes that are not UTF-8.
-std::optional<std::u16string> referenceDecode(std::string_view bytes) {
-    std::u16string out;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const auto size = static_cast<std::int32_t>(bytes.size());
-    for (std::int32_t at = 0; at < size;) {
-        UChar32 c = 0;
-        U8_NEXT(data, at, size, c);
-        if (c < 0) {
-            return std::nullopt;
-        }
-        if (c > 0xFFFF) {
-            out += static_cast<char16_t>(0xD7C0 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
-}
+using l2h::test::referenceDecode;
 
 // Byte soup: ASCII runs of every length around the sixteen-byte blocks, line ends, Greek
 // runs, three- and four-byte characters and every kind of ill-formed sequence.

@@ -614,40 +614,6 @@ std::string count(const char* name, std::size_t value) {
     return std::string("\"") + name + "\": " + std::to_string(value);
 }
 
-// Every pair of a plan run one at a time, so that `renamed` can report each as it is done:
-// the same renames, journal records and stops as one executeRenames over the whole plan.
-RenameReport executeOneByOne(const RenamePlan& plan, JournalWriter* journal,
-                             const std::function<void(std::size_t, const RenameReport&)>& renamed) {
-    RenameReport total;
-    RenamePlan one;
-    one.folders = plan.folders;
-    one.pairs.resize(1);
-    ExecuteOptions options;
-    options.journal = journal;
-    for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
-        total.pairsDone = i;
-        if (InterruptGuard::interrupted()) {
-            total.stopped = true;
-            return total;
-        }
-        one.pairs.front() = plan.pairs[i];
-        RenameReport report = executeRenames(one, options);
-        if (report.stopped) {
-            total.stopped = true;
-            total.stopReason = std::move(report.stopReason);
-            return total;
-        }
-        renamed(i, report);
-        total.renamed += report.renamed;
-        for (RenameFailure& failure : report.failures) {
-            failure.pair = i;
-            total.failures.push_back(std::move(failure));
-        }
-    }
-    total.pairsDone = plan.pairs.size();
-    return total;
-}
-
 // "old -> new", and what stopped it in parentheses: the dry run's and --verbose's line.
 void writePairLine(Output& out, const RenamePair& pair, std::string_view status) {
     out.writeName(shown(pair.from));
@@ -787,31 +753,30 @@ Outcome renameListed(const Invocation& invocation, Listing listing, Output& out)
             return {kExitUsage, journalFailureMessage(error)};
         }
     }
-    RenameReport report;
+    ExecuteOptions options;
+    options.journal = journal ? &*journal : nullptr;
+    // --quiet: nothing but errors on standard error, not even the progress; --verbose: each
+    // line goes out as its file is renamed, with no progress line between them.
+    ProgressLine progress(invocation.quiet || invocation.verbose ? 0 : plan.pairs.size(),
+                          "renaming");
     if (invocation.verbose) {
-        // Each line goes out as its file is renamed; no progress line between them.
-        report = executeOneByOne(
-            plan, journal ? &*journal : nullptr, [&](std::size_t i, const RenameReport& one) {
-                const RenamePair& pair = plan.pairs[i];
-                writePairLine(out, pair,
-                              !one.failures.empty()
-                                  ? "  (failed: " + one.failures.front().description + ")"
-                              : pair.unchanged() ? "  (unchanged)"
-                                                 : "");
-                out.flush();
-            });
+        options.pairDone = [&](std::size_t i, const RenameFailure* failure) {
+            const RenamePair& pair = plan.pairs[i];
+            writePairLine(out, pair,
+                          failure != nullptr ? "  (failed: " + failure->description + ")"
+                          : pair.unchanged() ? "  (unchanged)"
+                                             : "");
+            out.flush();
+            return !InterruptGuard::interrupted();
+        };
     } else {
-        // --quiet: nothing but errors on standard error, not even the progress.
-        ProgressLine progress(invocation.quiet ? 0 : plan.pairs.size(), "renaming");
-        ExecuteOptions options;
-        options.journal = journal ? &*journal : nullptr;
         options.progress = [&](std::size_t done, std::size_t total) {
             progress.show(done, total);
             return !InterruptGuard::interrupted();
         };
-        report = executeRenames(plan, options);
-        progress.clear();
     }
+    const RenameReport report = executeRenames(plan, options);
+    progress.clear();
     const int journalError = journal ? journal->close() : 0;
 
     std::string stopped;

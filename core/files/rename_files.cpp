@@ -807,8 +807,16 @@ RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& option
     auto nextProgress = Clock::now() + kProgressEvery;
     // Each folder is checked once, on its first rename: 0 unchecked, 1 in place, 2 changed.
     std::vector<std::uint8_t> checked(folders.size(), 0);
+    const auto pairDone = [&](std::size_t pair) {
+        const bool failed = !report.failures.empty() && report.failures.back().pair == pair;
+        return options.pairDone(pair, failed ? &report.failures.back() : nullptr);
+    };
     for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
         report.pairsDone = i;
+        if (options.pairDone && i > 0 && !pairDone(i - 1)) {
+            report.stopped = true;
+            return report;
+        }
         if (options.progress && (i & 63) == 0 && Clock::now() >= nextProgress) {
             if (!options.progress(i, plan.pairs.size())) {
                 report.stopped = true;
@@ -893,6 +901,9 @@ RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& option
         }
     }
     report.pairsDone = plan.pairs.size();
+    if (options.pairDone && !plan.pairs.empty()) {
+        pairDone(plan.pairs.size() - 1); // the last: nothing is left to stop
+    }
     if (options.progress) {
         options.progress(plan.pairs.size(), plan.pairs.size());
     }

@@ -138,6 +138,8 @@ struct RenameReport {
 struct ExecuteOptions {
     JournalWriter* journal = nullptr;
     std::function<bool(std::size_t done, std::size_t total)> progress;
+    // Called as each pair is done, with its failure or nullptr; false stops the run there.
+    std::function<bool(std::size_t pair, const RenameFailure* failure)> pairDone;
 };
 
 // Runs every pair in order; an unchanged name counts as renamed without touching the file.

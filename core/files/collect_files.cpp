@@ -146,6 +146,9 @@ public:
         return root;
     }
 
+    // Each folder's files go out in the byte order of their names (never with handles).
+    void sortNames() { m_sortNames = m_handles == nullptr; }
+
     // The sub-folders the last scan found, NUL-separated.
     const std::string& pending() const { return m_pending; }
 
@@ -328,6 +331,28 @@ private:
     // Lists one folder: its matching files go to the result, its visible sub-folders (when
     // asked for) to m_pending, NUL-separated.
     void scan(int fd) {
+        readFolder(fd);
+        if (!m_sortNames || m_names.empty()) {
+            return;
+        }
+        std::sort(m_names.begin(), m_names.end(),
+                  [&](const Span& a, const Span& b) { return spelt(a) < spelt(b); });
+        for (const Span& name : m_names) {
+            m_out.add(m_prefix, spelt(name));
+        }
+        m_names.clear();
+        m_nameBytes.clear();
+    }
+
+    struct Span {
+        std::size_t offset;
+        std::size_t size;
+    };
+    std::string_view spelt(const Span& name) const {
+        return std::string_view(m_nameBytes).substr(name.offset, name.size);
+    }
+
+    void readFolder(int fd) {
         bool readSome = false;
         for (;;) {
             const ssize_t got = ::getdents64(fd, m_buffer.data(), m_buffer.size());
@@ -351,7 +376,13 @@ private:
                 const EntryKind kind = entryKind(fd, name, entry->d_type);
                 if (kind == EntryKind::File) {
                     const std::string_view view(name);
-                    if (m_matchAll || matchesFilter(view, m_filter)) {
+                    if (!m_matchAll && !matchesFilter(view, m_filter)) {
+                        continue;
+                    }
+                    if (m_sortNames) {
+                        m_names.push_back({m_nameBytes.size(), view.size()});
+                        m_nameBytes.append(view);
+                    } else {
                         m_out.add(m_prefix, view);
                         noteFolder(fd);
                     }
@@ -381,6 +412,11 @@ private:
     std::vector<SkippedFolder>* m_skipped;
     std::uint32_t m_root = detail::FolderTable::kNone;
     std::uint32_t m_folder = detail::FolderTable::kNone;
+    // With sortNames(), a folder's names are held until it is read, then listed in byte
+    // order: each thread of collectUnordered sorts its own folders' files.
+    bool m_sortNames = false;
+    std::vector<Span> m_names;
+    std::string m_nameBytes;
     std::string m_prefix;
     std::string m_pending;
     std::vector<Frame> m_stack;
@@ -462,6 +498,7 @@ void detail::collectUnordered(PathBuffer& out, const std::string& folder, std::s
     }
     std::vector<SkippedFolder> rootSkipped;
     auto root = std::make_unique<Walker>(filter, true, out, nullptr, &rootSkipped);
+    root->sortNames();
     const UniqueFd rootFd = root->openRoot(folder);
     std::vector<const char*> children;
     const std::string& pending = root->pending();
@@ -484,6 +521,7 @@ void detail::collectUnordered(PathBuffer& out, const std::string& folder, std::s
         try {
             std::vector<SkippedFolder> notes;
             Walker walker(filter, true, found[worker], nullptr, &notes);
+            walker.sortNames();
             for (std::size_t child; (child = next.fetch_add(1)) < children.size();) {
                 walker.runChild(rootFd.get(), prefix, children[child]);
                 skippedOf[child] = std::move(notes);

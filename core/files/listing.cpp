@@ -250,10 +250,28 @@ TextBuffer decodedTexts(const detail::PathBuffer& found) {
     return texts;
 }
 
+// Eight bytes at a time: the test runs over every path of a walk.
+bool isAscii(std::string_view bytes) {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        any |= word;
+    }
+    for (; i < bytes.size(); ++i) {
+        any |= static_cast<unsigned char>(bytes[i]);
+    }
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
 // Whether the bytes of every path, "/" weighing as "\", sort as their texts do: each is valid
 // UTF-8 (its text is its decoding) below U+E000, where UTF-8 byte order and UTF-16 code-unit
 // order agree. The common case, sorted without a text per path.
 bool bytesSortAsTexts(const detail::PathBuffer& found) {
+    if (isAscii(found.units())) {
+        return true;
+    }
     for (std::size_t i = 0; i < found.size(); ++i) {
         const std::string_view bytes = found[i];
         bool ascii = true;
@@ -322,11 +340,15 @@ std::vector<std::size_t> sortedByRuns(const detail::PathBuffer& found) {
     std::iota(order.begin(), order.end(), std::size_t{0});
     for (const Run& run : runs) {
         const std::size_t prefix = run.prefix;
-        std::sort(order.begin() + static_cast<std::ptrdiff_t>(run.begin),
-                  order.begin() + static_cast<std::ptrdiff_t>(run.end),
-                  [&](std::size_t x, std::size_t y) {
-                      return found[x].substr(prefix) < found[y].substr(prefix);
-                  });
+        const auto byName = [&](std::size_t x, std::size_t y) {
+            return found[x].substr(prefix) < found[y].substr(prefix);
+        };
+        const auto begin = order.begin() + static_cast<std::ptrdiff_t>(run.begin);
+        const auto end = order.begin() + static_cast<std::ptrdiff_t>(run.end);
+        // collectUnordered's threads have sorted them already.
+        if (!std::is_sorted(begin, end, byName)) {
+            std::sort(begin, end, byName);
+        }
     }
     const auto less = [&](std::size_t x, std::size_t y) { return keyLess(found[x], found[y]); };
     std::sort(runs.begin(), runs.end(),
@@ -482,14 +504,6 @@ std::string_view listedUtf8(std::string_view name) {
         units += static_cast<unsigned char>(name[cut]) >= 0xF0 ? 2 : 1;
     }
     return units < kTailLength ? name : name.substr(0, cut);
-}
-
-bool isAscii(std::string_view bytes) {
-    unsigned char any = 0;
-    for (const char c : bytes) {
-        any |= static_cast<unsigned char>(c);
-    }
-    return any < 0x80;
 }
 
 } // namespace

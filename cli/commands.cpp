@@ -107,9 +107,11 @@ void requireFolder(const std::filesystem::path& folder) {
     ::closedir(dir);
 }
 
+// The listing a rename runs on: its pairs go by entry, so without the path list.
 Listing listFolder(const Invocation& invocation) {
     requireFolder(invocation.folder);
-    return listFiles(invocation.folder, invocation.filter, invocation.recursive);
+    return listFiles(invocation.folder, invocation.filter, invocation.recursive, LineBreaks::Kept,
+                     false);
 }
 
 std::string readAll(int fd) {

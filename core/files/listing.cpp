@@ -454,7 +454,7 @@ void writeFoundTexts(const detail::PathBuffer& found, const std::vector<std::siz
 } // namespace
 
 Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
-                  bool includeSubFolders, LineBreaks lineBreaks) {
+                  bool includeSubFolders, LineBreaks lineBreaks, bool withPathList) {
     detail::PathBuffer found;
     auto folders = std::make_shared<detail::FolderTable>();
     std::vector<std::uint32_t> folderOf;
@@ -464,7 +464,8 @@ Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
     const auto order = sortedOrderOf(found);
     Listing listing;
     listing.lineBreaks = lineBreaks;
-    writeFoundTexts(found, order, listing.names, &listing.pathList, lineBreaks);
+    writeFoundTexts(found, order, listing.names, withPathList ? &listing.pathList : nullptr,
+                    lineBreaks);
     listing.paths.reserve(found.size());
     listing.folderOf.reserve(found.size());
     for (const std::size_t index : order) {

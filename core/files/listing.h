@@ -64,9 +64,11 @@ struct Listing {
 };
 
 // The listing of a folder load: collectFiles' walk, each folder held as it was walked
-// (links never followed), sorted, with both texts.
+// (links never followed), sorted, with both texts (without `withPathList`, the path list is
+// left empty: l2h's renames go by entry and never read it).
 Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
-                  bool includeSubFolders, LineBreaks lineBreaks = LineBreaks::Kept);
+                  bool includeSubFolders, LineBreaks lineBreaks = LineBreaks::Kept,
+                  bool withPathList = true);
 
 // Sorts the paths and builds both texts; each folder is opened by its path now, its last
 // component not followed when it is a link.

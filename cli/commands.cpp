@@ -107,9 +107,11 @@ void requireFolder(const std::filesystem::path& folder) {
     ::closedir(dir);
 }
 
+// The listing a rename runs on: its pairs go by entry, so without the path list.
 Listing listFolder(const Invocation& invocation) {
     requireFolder(invocation.folder);
-    return listFiles(invocation.folder, invocation.filter, invocation.recursive);
+    return listFiles(invocation.folder, invocation.filter, invocation.recursive, LineBreaks::Kept,
+                     false);
 }
 
 std::string readAll(int fd) {
@@ -453,24 +455,16 @@ Outcome runList(const Invocation& invocation, Output& out) {
             out.write(end);
         }
     } else {
-        // Nothing is renamed, so the texts alone do: no path object per file.
-        const ListingText listing =
-            collectListingText(invocation.folder, invocation.filter, invocation.recursive, false);
+        // Nothing is renamed: the names straight from the walk's bytes, no text, no path
+        // object per file. Each name is written whole, a CR or LF in it as it is.
+        const ListedNames listing =
+            collectListedNames(invocation.folder, invocation.filter, invocation.recursive);
         skipped = listing.skippedFolders;
         warnSkipped(skipped);
-        const auto returns =
-            static_cast<std::size_t>(std::count(listing.names.begin(), listing.names.end(), u'\r'));
-        if (returns == listing.count) {
-            out.writeLines(listing.names, end);
-        } else {
-            // Some listed name holds a CR, maybe a CR LF that would read as two lines of
-            // the text: each name taken from its own path instead.
-            const Listing full =
-                listFiles(invocation.folder, invocation.filter, invocation.recursive);
-            for (const auto& path : full.paths) {
-                out.writeName(toUtf8(splitFileName(path).listed));
-                out.write(end);
-            }
+        std::string scratch;
+        for (std::size_t i = 0; i < listing.size(); ++i) {
+            out.writeName(listing.name(i, scratch));
+            out.write(end);
         }
     }
     return {skipped.empty() ? kExitOk : kExitSkippedFolders, {}};

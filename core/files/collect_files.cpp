@@ -10,11 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -102,6 +105,10 @@ constexpr int kSubFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // open folder above it when its next sub-folder is due, so depth costs no descriptors.
 constexpr std::size_t kOpenAncestors = 32;
 
+// Threads of collectUnordered's walk, at most: the file system's own work per folder is most
+// of a walk's time, and a few threads at once take it down near the cost of one folder.
+constexpr unsigned kWalkThreads = 4;
+
 constexpr const char* kFolderMoved = "The folder was moved or replaced while it was listed";
 
 class Walker {
@@ -112,6 +119,15 @@ public:
           m_out(out), m_handles(handles), m_skipped(skipped) {}
 
     void run(const std::string& folder) {
+        UniqueFd root = openRoot(folder);
+        if (root.valid()) {
+            walkPending(std::move(root));
+        }
+    }
+
+    // The root alone: opened and scanned, its sub-folders left in pending() for the caller.
+    // Invalid when it could not be opened (and noted as skipped).
+    UniqueFd openRoot(const std::string& folder) {
         m_prefix = folder;
         if (m_prefix.back() != '/') {
             m_prefix.push_back('/');
@@ -119,7 +135,7 @@ public:
         UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!root.valid()) {
             skip(errnoDescription(errno), false);
-            return;
+            return root;
         }
         if (m_handles != nullptr) {
             // The root is the way to every folder beneath it: always in the table.
@@ -127,6 +143,35 @@ public:
             m_folder = m_root;
         }
         scan(root.get());
+        return root;
+    }
+
+    // Each folder's files go out in the byte order of their names (never with handles).
+    void sortNames() { m_sortNames = m_handles == nullptr; }
+
+    // The sub-folders the last scan found, NUL-separated.
+    const std::string& pending() const { return m_pending; }
+
+    // The walk of one sub-folder `name` of the folder open as `parentFd` whose path (ending
+    // in "/") is `parentPrefix`, opened as run() opens it, with its whole tree.
+    void runChild(int parentFd, std::string_view parentPrefix, const char* name) {
+        m_prefix.assign(parentPrefix).append(name).push_back('/');
+        m_pending.clear();
+        UniqueFd fd(openChild(parentFd, name, 0));
+        if (!fd.valid()) {
+            if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
+                skip(errnoDescription(errno), false);
+            }
+            return;
+        }
+        scan(fd.get());
+        walkPending(std::move(fd));
+    }
+
+private:
+    // Walks the sub-folders in m_pending of the folder just scanned, open as `top`, whose
+    // path m_prefix holds.
+    void walkPending(UniqueFd folderFd) {
         if (!m_recurse || m_pending.empty()) {
             return;
         }
@@ -134,7 +179,7 @@ public:
         // the path of every frame on the stack) and a range of m_pending naming its
         // sub-folders still to visit. Sub-folders are opened relative to their parent with
         // O_NOFOLLOW, so a folder swapped for a link during the walk is never followed.
-        m_stack.push_back({std::move(root), m_prefix.size(), 0, m_pending.size(), 0});
+        m_stack.push_back({std::move(folderFd), m_prefix.size(), 0, m_pending.size(), 0});
         while (!m_stack.empty()) {
             const std::size_t top = m_stack.size() - 1;
             Frame& frame = m_stack.back();
@@ -180,7 +225,6 @@ public:
         }
     }
 
-private:
     struct Frame {
         UniqueFd fd; // empty while closed to save descriptors
         std::size_t prefixLength;
@@ -287,6 +331,28 @@ private:
     // Lists one folder: its matching files go to the result, its visible sub-folders (when
     // asked for) to m_pending, NUL-separated.
     void scan(int fd) {
+        readFolder(fd);
+        if (!m_sortNames || m_names.empty()) {
+            return;
+        }
+        std::sort(m_names.begin(), m_names.end(),
+                  [&](const Span& a, const Span& b) { return spelt(a) < spelt(b); });
+        for (const Span& name : m_names) {
+            m_out.add(m_prefix, spelt(name));
+        }
+        m_names.clear();
+        m_nameBytes.clear();
+    }
+
+    struct Span {
+        std::size_t offset;
+        std::size_t size;
+    };
+    std::string_view spelt(const Span& name) const {
+        return std::string_view(m_nameBytes).substr(name.offset, name.size);
+    }
+
+    void readFolder(int fd) {
         bool readSome = false;
         for (;;) {
             const ssize_t got = ::getdents64(fd, m_buffer.data(), m_buffer.size());
@@ -310,7 +376,13 @@ private:
                 const EntryKind kind = entryKind(fd, name, entry->d_type);
                 if (kind == EntryKind::File) {
                     const std::string_view view(name);
-                    if (m_matchAll || matchesFilter(view, m_filter)) {
+                    if (!m_matchAll && !matchesFilter(view, m_filter)) {
+                        continue;
+                    }
+                    if (m_sortNames) {
+                        m_names.push_back({m_nameBytes.size(), view.size()});
+                        m_nameBytes.append(view);
+                    } else {
                         m_out.add(m_prefix, view);
                         noteFolder(fd);
                     }
@@ -340,6 +412,11 @@ private:
     std::vector<SkippedFolder>* m_skipped;
     std::uint32_t m_root = detail::FolderTable::kNone;
     std::uint32_t m_folder = detail::FolderTable::kNone;
+    // With sortNames(), a folder's names are held until it is read, then listed in byte
+    // order: each thread of collectUnordered sorts its own folders' files.
+    bool m_sortNames = false;
+    std::vector<Span> m_names;
+    std::string m_nameBytes;
     std::string m_prefix;
     std::string m_pending;
     std::vector<Frame> m_stack;
@@ -409,6 +486,86 @@ void detail::collectInto(PathBuffer& out, const std::string& folder, std::string
     // The walker's read buffer is large; keep it off the caller's stack.
     auto walker = std::make_unique<Walker>(filter, includeSubFolders, out, handles, skipped);
     walker->run(folder);
+}
+
+void detail::collectUnordered(PathBuffer& out, const std::string& folder, std::string_view filter,
+                              bool includeSubFolders, std::vector<SkippedFolder>* skipped) {
+    const unsigned threads =
+        std::min(kWalkThreads, std::max(1U, std::thread::hardware_concurrency()));
+    if (folder.empty() || !includeSubFolders || threads < 2) {
+        collectInto(out, folder, filter, includeSubFolders, nullptr, skipped);
+        return;
+    }
+    std::vector<SkippedFolder> rootSkipped;
+    auto root = std::make_unique<Walker>(filter, true, out, nullptr, &rootSkipped);
+    root->sortNames();
+    const UniqueFd rootFd = root->openRoot(folder);
+    std::vector<const char*> children;
+    const std::string& pending = root->pending();
+    for (std::size_t at = 0; rootFd.valid() && at < pending.size();
+         at += std::strlen(pending.data() + at) + 1) {
+        children.push_back(pending.data() + at);
+    }
+    std::string prefix = folder;
+    if (prefix.back() != '/') {
+        prefix.push_back('/');
+    }
+    // Each sub-folder of the root is walked whole by one thread, into that thread's buffer;
+    // what it could not read is kept by sub-folder, to be told in the order of a serial walk.
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, children.size()));
+    std::vector<PathBuffer> found(workers);
+    std::vector<std::vector<SkippedFolder>> skippedOf(children.size());
+    std::vector<std::exception_ptr> failures(workers);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&](unsigned worker) {
+        try {
+            std::vector<SkippedFolder> notes;
+            Walker walker(filter, true, found[worker], nullptr, &notes);
+            walker.sortNames();
+            for (std::size_t child; (child = next.fetch_add(1)) < children.size();) {
+                walker.runChild(rootFd.get(), prefix, children[child]);
+                skippedOf[child] = std::move(notes);
+                notes.clear();
+            }
+        } catch (...) {
+            failures[worker] = std::current_exception();
+            next = children.size();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned worker = 1; worker < workers; ++worker) {
+        pool.emplace_back(work, worker);
+    }
+    if (workers > 0) {
+        work(0);
+    }
+    for (auto& thread : pool) {
+        thread.join();
+    }
+    for (const auto& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    std::size_t count = out.size();
+    std::size_t units = out.totalUnits();
+    for (const PathBuffer& part : found) {
+        count += part.size();
+        units += part.totalUnits();
+    }
+    out.reserve(count, units);
+    for (PathBuffer& part : found) {
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            out.add(part[i]);
+        }
+        PathBuffer().swap(part);
+    }
+    if (skipped != nullptr) {
+        skipped->insert(skipped->end(), rootSkipped.begin(), rootSkipped.end());
+        for (auto& notes : skippedOf) {
+            skipped->insert(skipped->end(), notes.begin(), notes.end());
+        }
+    }
 }
 
 std::vector<std::filesystem::path> collectFiles(const std::filesystem::path& folder,

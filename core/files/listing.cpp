@@ -1,6 +1,7 @@
 #include "core/files/listing.h"
 
 #include "core/alphabet/codepage.h"
+#include "core/alphabet/utf8.h"
 #include "core/convert/text.h"
 #include "core/files/collect_files.h"
 #include "core/files/folder_table.h"
@@ -249,10 +250,28 @@ TextBuffer decodedTexts(const detail::PathBuffer& found) {
     return texts;
 }
 
+// Eight bytes at a time: the test runs over every path of a walk.
+bool isAscii(std::string_view bytes) {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        any |= word;
+    }
+    for (; i < bytes.size(); ++i) {
+        any |= static_cast<unsigned char>(bytes[i]);
+    }
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
 // Whether the bytes of every path, "/" weighing as "\", sort as their texts do: each is valid
 // UTF-8 (its text is its decoding) below U+E000, where UTF-8 byte order and UTF-16 code-unit
 // order agree. The common case, sorted without a text per path.
 bool bytesSortAsTexts(const detail::PathBuffer& found) {
+    if (isAscii(found.units())) {
+        return true;
+    }
     for (std::size_t i = 0; i < found.size(); ++i) {
         const std::string_view bytes = found[i];
         bool ascii = true;
@@ -270,25 +289,108 @@ bool bytesSortAsTexts(const detail::PathBuffer& found) {
     return true;
 }
 
+// Key order of two paths whose bytes sort as their texts: "/" weighing as "\\", ties broken
+// by the bytes.
+bool keyLess(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0;; ++i) {
+        i = static_cast<std::size_t>(std::mismatch(a.begin() + static_cast<std::ptrdiff_t>(i),
+                                                   a.begin() + common,
+                                                   b.begin() + static_cast<std::ptrdiff_t>(i))
+                                         .first -
+                                     a.begin());
+        if (i == common) {
+            break;
+        }
+        const auto weight = [](char c) { return static_cast<unsigned char>(c == '/' ? '\\' : c); };
+        if (weight(a[i]) != weight(b[i])) {
+            return weight(a[i]) < weight(b[i]);
+        }
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// The files of one folder, next to each other in the walk: [begin, end) of the paths, each
+// `prefix` bytes of folder then a name.
+struct Run {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t prefix;
+};
+
+// The walk lists each folder's files together, so the paths are runs that share their folder's
+// bytes. Each run is sorted by its names alone (no "/" in them: bytes and keys agree) over
+// bytes that sit together in memory; then the runs by their first paths, and merged where
+// they overlap (files of a folder beside the files of its sub-folders). In a tree of folders
+// holding files or sub-folders but not both, no merge is left to do.
+std::vector<std::size_t> sortedByRuns(const detail::PathBuffer& found) {
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::string_view path = found[i];
+        const std::size_t slash = path.rfind('/');
+        const std::size_t prefix = slash == std::string_view::npos ? 0 : slash + 1;
+        if (!runs.empty() && runs.back().prefix == prefix &&
+            std::memcmp(found[i - 1].data(), path.data(), prefix) == 0) {
+            runs.back().end = i + 1;
+        } else {
+            runs.push_back({i, i + 1, prefix});
+        }
+    }
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    for (const Run& run : runs) {
+        const std::size_t prefix = run.prefix;
+        const auto byName = [&](std::size_t x, std::size_t y) {
+            return found[x].substr(prefix) < found[y].substr(prefix);
+        };
+        const auto begin = order.begin() + static_cast<std::ptrdiff_t>(run.begin);
+        const auto end = order.begin() + static_cast<std::ptrdiff_t>(run.end);
+        // collectUnordered's threads have sorted them already.
+        if (!std::is_sorted(begin, end, byName)) {
+            std::sort(begin, end, byName);
+        }
+    }
+    const auto less = [&](std::size_t x, std::size_t y) { return keyLess(found[x], found[y]); };
+    std::sort(runs.begin(), runs.end(),
+              [&](const Run& x, const Run& y) { return less(order[x.begin], order[y.begin]); });
+    // The runs in that order, each [begin, end) of `sorted`.
+    std::vector<std::size_t> sorted;
+    sorted.reserve(order.size());
+    for (Run& run : runs) {
+        const std::size_t begin = sorted.size();
+        sorted.insert(sorted.end(), order.begin() + static_cast<std::ptrdiff_t>(run.begin),
+                      order.begin() + static_cast<std::ptrdiff_t>(run.end));
+        run.begin = begin;
+        run.end = sorted.size();
+    }
+    std::vector<std::size_t>().swap(order);
+    // Bottom-up merging of neighbours; a pair already in order is joined as it is.
+    const auto at = [&](std::size_t i) { return sorted.begin() + static_cast<std::ptrdiff_t>(i); };
+    while (runs.size() > 1) {
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < runs.size(); r += 2) {
+            Run joined = runs[r];
+            if (r + 1 < runs.size()) {
+                const Run& next = runs[r + 1];
+                if (less(sorted[next.begin], sorted[joined.end - 1])) {
+                    std::inplace_merge(at(joined.begin), at(next.begin), at(next.end), less);
+                }
+                joined.end = next.end;
+            }
+            runs[kept++] = joined;
+        }
+        runs.resize(kept);
+    }
+    return sorted;
+}
+
 // The sorted order of the walk's paths: by their texts (as sortNames), ties by the bytes.
 std::vector<std::size_t> sortedOrderOf(const detail::PathBuffer& found) {
     const auto bytesOf = [&](std::size_t i) { return found[i]; };
     if (!bytesSortAsTexts(found)) {
         return sortedOrder(decodedTexts(found), bytesOf);
     }
-    // One copy of the bytes with "/" as "\", at the same offsets as the paths.
-    std::string keys(found.units());
-    std::replace(keys.begin(), keys.end(), '/', '\\');
-    std::vector<std::size_t> order(found.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto keyOf = [&](std::size_t i) {
-        return std::string_view(keys).substr(found.offset(i), found[i].size());
-    };
-    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        const int byKey = keyOf(x).compare(keyOf(y));
-        return byKey != 0 ? byKey < 0 : found[x] < found[y];
-    });
-    return order;
+    return sortedByRuns(found);
 }
 
 // Appends the UTF-16 of valid UTF-8 `bytes`.
@@ -352,7 +454,7 @@ void writeFoundTexts(const detail::PathBuffer& found, const std::vector<std::siz
 } // namespace
 
 Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
-                  bool includeSubFolders, LineBreaks lineBreaks) {
+                  bool includeSubFolders, LineBreaks lineBreaks, bool withPathList) {
     detail::PathBuffer found;
     auto folders = std::make_shared<detail::FolderTable>();
     std::vector<std::uint32_t> folderOf;
@@ -362,7 +464,8 @@ Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
     const auto order = sortedOrderOf(found);
     Listing listing;
     listing.lineBreaks = lineBreaks;
-    writeFoundTexts(found, order, listing.names, &listing.pathList, lineBreaks);
+    writeFoundTexts(found, order, listing.names, withPathList ? &listing.pathList : nullptr,
+                    lineBreaks);
     listing.paths.reserve(found.size());
     listing.folderOf.reserve(found.size());
     for (const std::size_t index : order) {
@@ -384,6 +487,44 @@ ListingText collectListingText(const std::filesystem::path& folder, std::string_
     listing.count = found.size();
     writeFoundTexts(found, order, listing.names, withPathList ? &listing.pathList : nullptr,
                     LineBreaks::Kept);
+    return listing;
+}
+
+namespace {
+
+// The listed part of a UTF-8 file name, cut as listedLength cuts its decoding: all but the
+// last four code units (a four-byte character is two), never half of a surrogate pair.
+std::string_view listedUtf8(std::string_view name) {
+    std::size_t cut = name.size();
+    std::size_t units = 0;
+    while (cut > 0 && units < kTailLength) {
+        --cut;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        units += static_cast<unsigned char>(name[cut]) >= 0xF0 ? 2 : 1;
+    }
+    return units < kTailLength ? name : name.substr(0, cut);
+}
+
+} // namespace
+
+std::string_view ListedNames::name(std::size_t n, std::string& scratch) const {
+    const std::string_view bytes = afterLastSlash(m_found[m_order[n]]);
+    if (isAscii(bytes) || validUtf8(bytes)) {
+        return listedUtf8(bytes);
+    }
+    const std::u16string text = fileNameToText(bytes);
+    scratch = toUtf8(std::u16string_view(text).substr(0, listedLength(text)));
+    return scratch;
+}
+
+ListedNames collectListedNames(const std::filesystem::path& folder, std::string_view filter,
+                               bool includeSubFolders) {
+    ListedNames listing;
+    detail::collectUnordered(listing.m_found, folder.native(), filter, includeSubFolders,
+                             &listing.skippedFolders);
+    listing.m_order = sortedOrderOf(listing.m_found);
     return listing;
 }
 

@@ -6,6 +6,7 @@
 #include "core/convert/convert_names.h"
 #include "core/files/collect_files.h"
 #include "core/files/file_path.h"
+#include "core/files/path_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,9 +64,11 @@ struct Listing {
 };
 
 // The listing of a folder load: collectFiles' walk, each folder held as it was walked
-// (links never followed), sorted, with both texts.
+// (links never followed), sorted, with both texts (without `withPathList`, the path list is
+// left empty: l2h's renames go by entry and never read it).
 Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
-                  bool includeSubFolders, LineBreaks lineBreaks = LineBreaks::Kept);
+                  bool includeSubFolders, LineBreaks lineBreaks = LineBreaks::Kept,
+                  bool withPathList = true);
 
 // Sorts the paths and builds both texts; each folder is opened by its path now, its last
 // component not followed when it is a link.
@@ -85,6 +88,26 @@ struct ListingText {
 };
 ListingText collectListingText(const std::filesystem::path& folder, std::string_view filter,
                                bool includeSubFolders, bool withPathList = true);
+
+// The listed part of each file name of collectFiles' walk as UTF-8, in the listing's order:
+// the lines of collectListingText's name list, each encoded on its own, without building
+// either text (what `l2h list` prints). Holds the walk's path bytes and the order alone.
+class ListedNames {
+public:
+    std::size_t size() const { return m_order.size(); }
+    // The listed part of file n's name: a view of its path's bytes when its name is UTF-8,
+    // else of `scratch`, which then holds the name decoded as a legacy one and encoded.
+    std::string_view name(std::size_t n, std::string& scratch) const;
+
+    std::vector<SkippedFolder> skippedFolders;
+
+private:
+    friend ListedNames collectListedNames(const std::filesystem::path&, std::string_view, bool);
+    detail::PathBuffer m_found;
+    std::vector<std::size_t> m_order;
+};
+ListedNames collectListedNames(const std::filesystem::path& folder, std::string_view filter,
+                               bool includeSubFolders);
 
 // Reverse when the fourth character of the name list (CR and LF count) has a Windows-1253
 // code from 193 to 249; Forward otherwise and when the list has fewer than four characters.

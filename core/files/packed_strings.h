@@ -27,6 +27,10 @@ public:
         m_units.append(prefix).append(rest);
         m_ends.push_back(m_units.size());
     }
+    void swap(PackedStrings& other) noexcept {
+        m_units.swap(other.m_units);
+        m_ends.swap(other.m_ends);
+    }
     std::size_t size() const { return m_ends.size(); }
     bool empty() const { return m_ends.empty(); }
     // The code units of all the strings together.

@@ -29,6 +29,23 @@ template <typename Path> std::vector<std::string> natives(const std::vector<Path
     return out;
 }
 
+std::vector<std::string> listedNamesOf(const ListedNames& listing) {
+    std::vector<std::string> out;
+    std::string scratch;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        out.emplace_back(listing.name(i, scratch));
+    }
+    return out;
+}
+
+std::vector<std::string> splitNamesOf(const std::vector<FilePath>& paths) {
+    std::vector<std::string> out;
+    for (const auto& path : paths) {
+        out.push_back(toUtf8(splitFileName(path).listed));
+    }
+    return out;
+}
+
 struct OrderCase {
     std::u16string_view first;
     std::u16string_view second;
@@ -231,9 +248,10 @@ TEST(CollectListingText, GivesTheTextsOfTheFullListing) {
 // each kind must come out as sortNames orders the same paths, with the same texts.
 TEST(ListFiles, SortsAsSortNamesWhetherByBytesOrByTexts) {
     const std::vector<std::string> common{
-        "b/02 kardia.mp3",  "AB.mp3",  "A/x.mp3",   "Z.mp3", "a/x.mp3",
-        "a\\b.mp3",         "a/b.mp3", "zebra.mp3", "9.mp3", toUtf8(u"Φ/01 Αγάπη.mp3"),
-        toUtf8(u"Αλφα.mp3")};
+        "b/02 kardia.mp3", "AB.mp3", "A/x.mp3", "Z.mp3", "a/x.mp3", "a\\b.mp3", "a/b.mp3",
+        "zebra.mp3", "9.mp3", toUtf8(u"Φ/01 Αγάπη.mp3"), toUtf8(u"Αλφα.mp3"),
+        // Files beside sub-folders whose files sort between theirs.
+        "a/b/c.mp3", "a/bz.mp3", "a/a.mp3", "a b.mp3", "a-/x.mp3", "a\\/y.mp3"};
     const std::vector<std::pair<const char*, std::vector<std::string>>> cases{
         {"bytes", {}},
         // Past U+E000 UTF-8 byte order and UTF-16 order part.
@@ -259,7 +277,46 @@ TEST(ListFiles, SortsAsSortNamesWhetherByBytesOrByTexts) {
         const ListingText text = collectListingText(dir.path(), "*.*", true, false);
         EXPECT_EQ(text.names, built.names);
         EXPECT_TRUE(text.pathList.empty());
+        EXPECT_EQ(listedNamesOf(collectListedNames(dir.path(), "*.*", true)),
+                  splitNamesOf(listing.paths));
     }
+}
+
+// collectListedNames cuts each name's bytes where splitFileName cuts its text, and walks
+// sub-folders in several threads without losing or doubling a file.
+TEST(CollectListedNames, GivesEachListedNameAsSplitFileNameDoes) {
+    test::TempDir dir;
+    const std::vector<std::string> names{"ab",
+                                         "abc",
+                                         "abcd",
+                                         "abcde",
+                                         "x.mp3",
+                                         toUtf8(u"Αγάπη.mp3"),
+                                         toUtf8(u"ab\U0001F600"),
+                                         toUtf8(u"a\U0001F600bc"),
+                                         toUtf8(u"ab\U0001F600cd"),
+                                         toUtf8(u"\U0001F600xyz"),
+                                         toUtf8(u"\U0001F600\U0001F600"),
+                                         "cr\r\nlf.mp3",
+                                         "\xE1\xE3\xDC\xF0.mp3",
+                                         "\xE1\xE3"};
+    for (int folder = 0; folder < 12; ++folder) {
+        const std::string at = folder == 0 ? "" : "f" + std::to_string(folder) + "/";
+        for (const auto& name : names) {
+            dir.write(at + name);
+            dir.write(at + "deeper/" + std::to_string(folder) + name);
+        }
+    }
+    for (const bool sub : {false, true}) {
+        SCOPED_TRACE(sub);
+        const Listing listing = listFiles(dir.path(), "*.*", sub);
+        EXPECT_EQ(listing.paths.size(), sub ? names.size() * 24 : names.size());
+        EXPECT_EQ(listedNamesOf(collectListedNames(dir.path(), "*.*", sub)),
+                  splitNamesOf(listing.paths));
+    }
+    const ListedNames missing = collectListedNames(dir.path() / "missing", "*.*", true);
+    EXPECT_EQ(missing.size(), 0U);
+    EXPECT_EQ(missing.skippedFolders.size(), 1U);
 }
 
 struct GuessCase {

@@ -17,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <dirent.h>
@@ -533,8 +534,12 @@ void detail::collectUnordered(PathBuffer& out, const std::string& folder, std::s
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned worker = 1; worker < workers; ++worker) {
-        pool.emplace_back(work, worker);
+    try {
+        for (unsigned worker = 1; worker < workers; ++worker) {
+            pool.emplace_back(work, worker);
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one share the rest.
     }
     if (workers > 0) {
         work(0);

@@ -93,7 +93,7 @@ public:
     // The caller owns the menu.
     QMenu* createStandardContextMenu();
 
-public slots:
+public Q_SLOTS:
     void undo();
     void redo();
     void cut();
@@ -104,7 +104,7 @@ public slots:
     // step; LF, CR LF and CR in the text start new lines.
     void insertPlainText(const QString& text);
 
-signals:
+Q_SIGNALS:
     // After every change of the text, by the user or by a call.
     void textChanged();
     void cursorPositionChanged();

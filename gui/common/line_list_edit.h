@@ -93,7 +93,7 @@ public:
     // The caller owns the menu.
     QMenu* createStandardContextMenu();
 
-public slots:
+public Q_SLOTS:
     void undo();
     void redo();
     void cut();
@@ -104,7 +104,7 @@ public slots:
     // step; LF, CR LF and CR in the text start new lines.
     void insertPlainText(const QString& text);
 
-signals:
+Q_SIGNALS:
     // After every change of the text, by the user or by a call.
     void textChanged();
     void cursorPositionChanged();
@@ -130,9 +130,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    // The viewport's right clicks come here (its events are the widget's own).
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Impl;
+    friend class LineListEditAccessible;
     std::unique_ptr<Impl> d;
 };
 

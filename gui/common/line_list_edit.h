@@ -130,9 +130,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    // The viewport's right clicks come here (its events are the widget's own).
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Impl;
+    friend class LineListEditAccessible;
     std::unique_ptr<Impl> d;
 };
 

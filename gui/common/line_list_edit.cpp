@@ -467,7 +467,7 @@ struct LineListEdit::Impl {
     }
 
     QRect cursorRect() {
-        const int x = textLeft() + qFloor(xOf(cursor));
+        const int x = textLeft() + qRound(xOf(cursor));
         return {x, topOf(cursor.line), 1, lineHeight};
     }
 
@@ -479,7 +479,7 @@ struct LineListEdit::Impl {
             vertical->setValue(cursor.line - std::max(1, viewportHeight() / lineHeight) + 1);
         }
         const qreal before = widest();
-        const int x = kMargin + qFloor(xOf(cursor));
+        const int x = kMargin + qRound(xOf(cursor));
         if (widest() > before) {
             updateScrollBars();
         }
@@ -543,7 +543,9 @@ struct LineListEdit::Impl {
         if (textChanged) {
             Q_EMIT q->textChanged();
         }
-        if (was.cursor != cursor && cursorSignal) {
+        // An edit moves the cursor through the text even when it ends where it was, and a
+        // text box says so.
+        if ((was.cursor != cursor || textChanged) && cursorSignal) {
             Q_EMIT q->cursorPositionChanged();
         }
         if (selectionMoved) {

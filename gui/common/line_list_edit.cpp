@@ -289,7 +289,6 @@ struct LineListEdit::Impl {
 
     // Replaces the text from `from` to `to` with `text`; returns where the new text ends.
     Position replaceRange(Position from, Position to, const QString& text) {
-        dropLayouts();
         if (from == Position{} && to == endPosition()) {
             setContent(text);
             return endPosition();
@@ -331,6 +330,17 @@ struct LineListEdit::Impl {
                         first + static_cast<std::ptrdiff_t>(old));
         }
         pristine = false;
+        // The layouts of the lines around the edit stay good: a keystroke lays out one line.
+        const int shift = static_cast<int>(fresh.size()) - static_cast<int>(old);
+        std::unordered_map<int, std::unique_ptr<QTextLayout>> kept;
+        for (auto& [line, layout] : layouts) {
+            if (line < from.line) {
+                kept.emplace(line, std::move(layout));
+            } else if (line > to.line) {
+                kept.emplace(line + shift, std::move(layout));
+            }
+        }
+        layouts.swap(kept);
         // Edited lines pile up in extra: once it outgrows the text, start again from one
         // string.
         if (extra.size() > (qsizetype(1) << 16) && extra.size() > base.size()) {

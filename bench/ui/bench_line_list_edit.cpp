@@ -1,7 +1,8 @@
 // The lists' text box against the QPlainTextEdit it replaces, on the offscreen screen, at
 // 10,000, 100,000 and 1,000,000 lines of about 30 characters:
 // - setPlainText, then the first paint;
-// - toPlainText right after setPlainText, and after one edit;
+// - toPlainText right after setPlainText, after one edit, and after one more edit while the
+//   previous read is still held by the caller;
 // - one keystroke typed into the middle line, until it is painted;
 // - the memory the widget holds once the caller's copy of the text is gone, against the
 //   text's own UTF-16 bytes.
@@ -86,6 +87,7 @@ struct Figures {
     double paintMs = 0;
     double readMs = 0;
     double readAfterEditMs = 0;
+    double readHeldMs = 0;
     double keyMs = 0;
     double bytesPerLine = 0;
 };
@@ -106,7 +108,7 @@ struct Subject {
 };
 
 Figures measure(Subject& subject, const QString& source, int lines, int runs) {
-    std::vector<double> set, paint, read, readEdited, key;
+    std::vector<double> set, paint, read, readEdited, readHeld, key;
     for (int run = 0; run < runs; ++run) {
         QString text = source;
         text.detach(); // a string of the widget's own, as the window's are
@@ -118,13 +120,19 @@ Figures measure(Subject& subject, const QString& source, int lines, int runs) {
         start = Clock::now();
         subject.widget->viewport()->repaint();
         paint.push_back(millisecondsSince(start));
-        start = Clock::now();
-        const QString back = subject.read();
-        read.push_back(millisecondsSince(start));
-        if (back.size() != text.size()) {
-            std::printf("warning: the text came back with %lld characters of %lld\n",
-                        static_cast<long long>(back.size()), static_cast<long long>(text.size()));
+        {
+            // Read and dropped, as the window does with it: the widget's string is its own
+            // again for the read after the edit.
+            start = Clock::now();
+            const QString back = subject.read();
+            read.push_back(millisecondsSince(start));
+            if (back.size() != text.size()) {
+                std::printf("warning: the text came back with %lld characters of %lld\n",
+                            static_cast<long long>(back.size()),
+                            static_cast<long long>(text.size()));
+            }
         }
+        text = QString();
         subject.putCursorOn(lines / 2);
         subject.widget->viewport()->repaint();
         start = Clock::now();
@@ -134,12 +142,18 @@ Figures measure(Subject& subject, const QString& source, int lines, int runs) {
         start = Clock::now();
         const QString edited = subject.read();
         readEdited.push_back(millisecondsSince(start));
+        // Once more with that read still held: the widget cannot join in its own string.
+        typeKey(subject.widget);
+        start = Clock::now();
+        const QString again = subject.read();
+        readHeld.push_back(millisecondsSince(start));
     }
     Figures figures;
     figures.setMs = median(set);
     figures.paintMs = median(paint);
     figures.readMs = median(read);
     figures.readAfterEditMs = median(readEdited);
+    figures.readHeldMs = median(readHeld);
     figures.keyMs = median(key);
     return figures;
 }
@@ -227,8 +241,8 @@ int main(int argc, char** argv) {
         double plainBytes;
     };
     std::vector<Row> rows;
-    std::printf("%9s %-14s %9s %9s %9s %11s %9s %12s\n", "lines", "widget", "set ms", "paint ms",
-                "read ms", "read* ms", "key ms", "bytes/line");
+    std::printf("%9s %-14s %9s %9s %9s %9s %9s %9s %11s\n", "lines", "widget", "set ms", "paint ms",
+                "read ms", "read* ms", "read** ms", "key ms", "bytes/line");
     for (const int count : counts) {
         const QString text = makeText(count);
         Row row{count, double(text.size()) * 2 / count, {}, 0, {}, 0};
@@ -242,15 +256,16 @@ int main(int argc, char** argv) {
             plain.setPlainText(QString());
         }
         const auto print = [&](const char* name, const Figures& f, double bytes) {
-            std::printf("%9d %-14s %9.1f %9.1f %9.2f %11.1f %9.2f %12.0f\n", count, name, f.setMs,
-                        f.paintMs, f.readMs, f.readAfterEditMs, f.keyMs, bytes);
+            std::printf("%9d %-14s %9.1f %9.1f %9.2f %9.1f %9.1f %9.2f %11.0f\n", count, name,
+                        f.setMs, f.paintMs, f.readMs, f.readAfterEditMs, f.readHeldMs, f.keyMs,
+                        bytes);
         };
         print("LineListEdit", row.ours, row.oursBytes);
         if (withPlain) {
             print("QPlainTextEdit", row.plain, row.plainBytes);
         }
-        std::printf("%9s (the text: %.0f UTF-16 bytes a line; read* = toPlainText after one "
-                    "keystroke)\n",
+        std::printf("%9s (the text: %.0f UTF-16 bytes a line; read* = toPlainText after a "
+                    "keystroke, read** = the same while the last read is held)\n",
                     "", row.utf16PerLine);
         rows.push_back(row);
     }
@@ -263,8 +278,10 @@ int main(int argc, char** argv) {
         const Figures& f = row.ours;
         std::printf("  setPlainText at 1M %.1f ms < 150 ms (aim 50 ms): %s\n", f.setMs,
                     verdict(f.setMs < 150));
-        std::printf("  toPlainText at 1M %.2f ms, after an edit %.1f ms < 150 ms: %s\n", f.readMs,
-                    f.readAfterEditMs, verdict(f.readMs < 150 && f.readAfterEditMs < 150));
+        std::printf("  toPlainText at 1M %.2f ms, after an edit %.1f ms (%.1f ms with the last "
+                    "read held) < 150 ms: %s\n",
+                    f.readMs, f.readAfterEditMs, f.readHeldMs,
+                    verdict(f.readMs < 150 && f.readAfterEditMs < 150 && f.readHeldMs < 150));
         const double limit = 2 * row.utf16PerLine + 16;
         std::printf("  memory at 1M %.0f bytes a line < 2 x %.0f + 16 = %.0f: %s\n", row.oursBytes,
                     row.utf16PerLine, limit, verdict(row.oursBytes < limit));

@@ -58,7 +58,7 @@ template <typename Found> bool forEachLine(QStringView text, Found&& found) {
         found(start, size - start);
         return false;
     }
-    const char16_t* data = text.utf16();
+    const auto* data = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = data[i];
         if (c == u'\n' || c == u'\r') {
@@ -222,22 +222,89 @@ struct LineListEdit::Impl {
         for (const Line& l : lines) {
             total += l.length;
         }
-        QString text(total, Qt::Uninitialized);
-        char16_t* out = reinterpret_cast<char16_t*>(text.data());
-        qsizetype at = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const QStringView view = lineView(static_cast<int>(i));
-            std::memcpy(out + at, view.utf16(), static_cast<std::size_t>(view.size()) * 2);
-            lines[i].start = at;
-            at += view.size();
-            if (i + 1 < lines.size()) {
-                out[at++] = u'\n';
+        if (base.isDetached() && !base.isEmpty()) {
+            joinInPlace(total);
+        } else {
+            QString text(total, Qt::Uninitialized);
+            char16_t* out = reinterpret_cast<char16_t*>(text.data());
+            qsizetype at = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const QStringView view = lineView(static_cast<int>(i));
+                std::memcpy(out + at, view.utf16(), static_cast<std::size_t>(view.size()) * 2);
+                lines[i].start = at;
+                at += view.size();
+                if (i + 1 < lines.size()) {
+                    out[at++] = u'\n';
+                }
             }
+            base = std::move(text);
         }
-        base = std::move(text);
         extra.clear();
         pristine = true;
         return base;
+    }
+
+    // The join in base's own buffer, when nobody else holds it: a fresh string of a million
+    // lines costs more in page faults than the copy itself. The lines still in base are in
+    // base's order (edits only replace lines), so runs of them move as blocks: those moving
+    // left front to back, then those moving right back to front, and no block overwrites
+    // one not yet moved. The edited lines are copied in from extra after.
+    void joinInPlace(qsizetype total) {
+        struct Run {
+            qsizetype from;
+            qsizetype to;
+            qsizetype length;
+        };
+        std::vector<Run> runs;
+        qsizetype at = 0;
+        for (const Line& l : lines) {
+            if (l.start >= 0) {
+                Run* last = runs.empty() ? nullptr : &runs.back();
+                if (last != nullptr && last->from + last->length + 1 == l.start &&
+                    last->to + last->length + 1 == at) {
+                    last->length += 1 + l.length; // the LF between them moves along
+                } else {
+                    runs.push_back({l.start, at, l.length});
+                }
+            }
+            at += l.length + 1;
+        }
+        const qsizetype oldSize = base.size();
+        if (total > oldSize) {
+            base.resize(total);
+        }
+        char16_t* buffer = reinterpret_cast<char16_t*>(base.data());
+        const auto moveRun = [buffer](const Run& run) {
+            std::memmove(buffer + run.to, buffer + run.from,
+                         static_cast<std::size_t>(run.length) * 2);
+        };
+        for (const Run& run : runs) {
+            if (run.to < run.from) {
+                moveRun(run);
+            }
+        }
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            if (run->to > run->from) {
+                moveRun(*run);
+            }
+        }
+        at = 0;
+        const auto* edited = reinterpret_cast<const char16_t*>(extra.utf16());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            Line& l = lines[i];
+            if (l.start < 0) {
+                std::memcpy(buffer + at, edited + (-l.start - 1),
+                            static_cast<std::size_t>(l.length) * 2);
+            }
+            l.start = at;
+            at += l.length;
+            if (i + 1 < lines.size()) {
+                buffer[at++] = u'\n';
+            }
+        }
+        if (total < oldSize) {
+            base.truncate(total);
+        }
     }
 
     QString textBetween(Position from, Position to) const {

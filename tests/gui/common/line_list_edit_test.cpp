@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace l2h::ui {
 
@@ -389,6 +390,63 @@ TEST_F(LineListEditTest, TextRoundTrip) {
         << "a second read after edits on the joined text";
 }
 
+// Edits scattered over the text, growing and shrinking it and adding and removing lines, each
+// read back against the same edits made on a QString. The text is read in the list's own
+// string (nobody else holds it) and in a copy (the last read still held).
+TEST_F(LineListEditTest, ReadsAfterEditsKeepEveryLine) {
+    for (const bool holdLastRead : {false, true}) {
+        for (const QString& lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+            SCOPED_TRACE(holdLastRead ? "last read held" : "last read dropped");
+            SCOPED_TRACE(lineEnd == u'\n' ? "LF" : "CR LF");
+            QStringList model;
+            for (int i = 0; i < 200; ++i) {
+                model << QStringLiteral("line %1 of the list").arg(i);
+            }
+            QString text = model.join(lineEnd);
+            edit->setPlainText(text);
+            text = QString();
+            QString held;
+            std::mt19937 random(holdLastRead ? 1 : 2);
+            for (int round = 0; round < 60; ++round) {
+                const int line = static_cast<int>(random() % model.size());
+                const int column = static_cast<int>(random() % (model[line].size() + 1));
+                const int kind = static_cast<int>(random() % 4);
+                edit->setCursorPosition({line, column});
+                if (kind == 0) { // grows the line
+                    edit->insertPlainText(QStringLiteral("+++"));
+                    model[line].insert(column, QStringLiteral("+++"));
+                } else if (kind == 1 && line + 1 < model.size()) { // joins two lines
+                    edit->setCursorPosition({line + 1, 2}, true);
+                    edit->insertPlainText(QString());
+                    model[line] = model[line].left(column) + model[line + 1].mid(2);
+                    model.removeAt(line + 1);
+                } else if (kind == 2) { // splits the line
+                    edit->insertPlainText(QStringLiteral("A\nB"));
+                    const QString rest = model[line].mid(column);
+                    model[line] = model[line].left(column) + u'A';
+                    model.insert(line + 1, u'B' + rest);
+                } else if (column > 0) { // shrinks it
+                    edit->setCursorPosition({line, 0}, true);
+                    edit->insertPlainText(QString());
+                    model[line] = model[line].mid(column);
+                }
+                if (round % 3 == 0) {
+                    const QString read = edit->toPlainText();
+                    ASSERT_EQ(read, model.join(u'\n')) << "round " << round;
+                    if (holdLastRead) {
+                        held = read;
+                    }
+                }
+            }
+            EXPECT_EQ(edit->toPlainText(), model.join(u'\n'));
+            for (int step = 0; step < 3; ++step) {
+                edit->undo();
+            }
+            EXPECT_EQ(edit->lineCount(), edit->toPlainText().count(u'\n') + 1);
+        }
+    }
+}
+
 TEST_F(LineListEditTest, GeometryMatchesQPlainTextEdit) {
     QPlainTextEdit plain(&window);
     plain.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -412,6 +470,17 @@ TEST_F(LineListEditTest, GeometryMatchesQPlainTextEdit) {
     EXPECT_EQ(edit->verticalScrollBar()->maximum(), plain.verticalScrollBar()->maximum());
     EXPECT_EQ(edit->verticalScrollBar()->pageStep(), plain.verticalScrollBar()->pageStep());
     EXPECT_EQ(edit->frameWidth(), plain.frameWidth());
+
+    // Another font: the lines' height follows it as QPlainTextEdit's do.
+    QFont big = edit->font();
+    big.setPointSize(big.pointSize() * 2 + 1);
+    edit->setFont(big);
+    plain.setFont(big);
+    plain.setTextCursor(QTextCursor(plain.document()->findBlockByNumber(3)));
+    EXPECT_EQ(edit->lineRect(3).top(), plain.cursorRect().top());
+    EXPECT_EQ(edit->verticalScrollBar()->maximum(), plain.verticalScrollBar()->maximum());
+    edit->setFont(QFont());
+    plain.setFont(QFont());
 
     EXPECT_EQ(edit->lineAt(QPoint(10, 1)), -1) << "the top margin";
     EXPECT_EQ(edit->lineAt(edit->lineRect(2).center()), 2);
@@ -539,6 +608,24 @@ TEST_F(LineListEditTest, MouseClicksDragsAndWords) {
     EXPECT_EQ(edit->selectedText(), QStringLiteral("beta"));
 }
 
+TEST_F(LineListEditTest, DraggingBelowTheViewScrollsAndSelects) {
+    QString text;
+    for (int i = 0; i < 100; ++i) {
+        text += QStringLiteral("%1\n").arg(i);
+    }
+    edit->setPlainText(text);
+    QWidget* view = edit->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, 10));
+    QTest::mouseMove(view, QPoint(5, view->height() + 20));
+    QTRY_VERIFY(edit->firstVisibleLine() >= 3);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(5, view->height() + 20));
+    const int first = edit->firstVisibleLine();
+    QTest::qWait(150);
+    EXPECT_EQ(edit->firstVisibleLine(), first) << "the release stops the scrolling";
+    EXPECT_EQ(edit->anchorPosition(), (Position{0, 0}));
+    EXPECT_GE(edit->cursorPosition().line, first);
+}
+
 TEST_F(LineListEditTest, SignalsAsQPlainTextEditSendsThem) {
     edit->setPlainText(QStringLiteral("aaa\nbbbb"));
     QSignalSpy cursor(edit, &LineListEdit::cursorPositionChanged);
@@ -633,10 +720,20 @@ TEST_F(LineListEditTest, TheEditMenu) {
         EXPECT_NE(menu->findChild<QAction*>(QStringLiteral("edit-copy")), nullptr);
     }
 
+    // The default policy shows the menu itself.
+    const QPoint at(30, 12);
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(edit->viewport(), &event);
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown->findChild<QAction*>(QStringLiteral("select-all")), nullptr);
+        shown->close();
+    }
+
     // With a custom menu the window gets the point in the viewport's coordinates.
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     QSignalSpy requested(edit, &QWidget::customContextMenuRequested);
-    const QPoint at(30, 12);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
     QApplication::sendEvent(edit->viewport(), &event);
     ASSERT_EQ(requested.count(), 1);

@@ -1404,14 +1404,21 @@ void LineListEdit::paintEvent(QPaintEvent* event) {
     const Position start = d->selectionStart();
     const Position end = d->selectionEnd();
     const bool caret = !d->readOnly && hasFocus() && d->caretShown;
+    // A mark spans the document's width as QPlainTextEdit's full-width selections did, the
+    // lists' look until now: from the text's left edge to 3 px short of the document's right
+    // one, within the viewport.
+    const int documentWidth = std::max(width, d->widest() + 2 * kMargin);
+    const int markLeft = std::max(0, left);
+    const int markRight = std::min(width - 1, documentWidth - horizontalScrollBar()->value() - 3);
     for (int line = d->firstLine(), top = d->topOf(line); line < d->lineCount() && top < height;
          ++line, top += d->lineHeight) {
         const QRect rect(0, top, width, d->lineHeight);
         if (!rect.intersects(area)) {
             continue;
         }
+        const QRect markRect(QPoint(markLeft, top), QPoint(markRight, top + d->lineHeight - 1));
         if (d->isMarked(line)) {
-            painter.fillRect(rect, d->markColour);
+            painter.fillRect(markRect, d->markColour);
         }
         QTextLayout& layout = d->layoutOf(line);
         QList<QTextLayout::FormatRange> selections;

@@ -518,9 +518,14 @@ TEST_F(LineListEditTest, MarksAndTheSelectionArePaintedWhereTheLinesAre) {
     edit->setCursorPosition({2, 1});
     edit->setCursorPosition({3, 3}, true);
     const QImage image = edit->viewport()->grab().toImage();
+    // As QPlainTextEdit's full-width selections: from the text's left edge to 3 px short of
+    // the viewport's right one.
     const QRect marked = edit->lineRect(1);
-    const int farRight = edit->viewport()->width() - 2;
+    const int farRight = edit->viewport()->width() - 3;
     EXPECT_EQ(pixel(image, {farRight, marked.center().y()}), mark) << "across the whole width";
+    EXPECT_NE(pixel(image, {farRight + 1, marked.center().y()}), mark);
+    EXPECT_EQ(pixel(image, {4, marked.top()}), mark);
+    EXPECT_NE(pixel(image, {3, marked.top()}), mark);
     EXPECT_EQ(pixel(image, {farRight, marked.top()}), mark);
     EXPECT_NE(pixel(image, {farRight, marked.top() - 1}), mark);
     EXPECT_NE(pixel(image, {farRight, marked.bottom() + 1}), mark);
@@ -550,6 +555,52 @@ TEST_F(LineListEditTest, MarksAndTheSelectionArePaintedWhereTheLinesAre) {
 
     edit->setPlainText(QStringLiteral("new"));
     EXPECT_TRUE(edit->lineMarks().empty());
+}
+
+// The lists look as they did as QPlainTextEdits: the same text, selection and marks paint the
+// same pixels.
+TEST_F(LineListEditTest, PaintsAsQPlainTextEditDid) {
+    QString text;
+    for (int i = 0; i < 30; ++i) {
+        text += QStringLiteral("%1 \u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 ksila%2.mp3\n")
+                    .arg(i)
+                    .arg(QString(i % 5, u'W'));
+    }
+    QPlainTextEdit plain(&window);
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+    plain.setGeometry(edit->geometry());
+    plain.show();
+    plain.setPlainText(text);
+    edit->setPlainText(text);
+    QTextCursor selection(plain.document()->findBlockByNumber(2));
+    selection.setPosition(selection.position() + 3);
+    selection.setPosition(plain.document()->findBlockByNumber(4).position() + 5,
+                          QTextCursor::KeepAnchor);
+    plain.setTextCursor(selection);
+    edit->setCursorPosition({2, 3});
+    edit->setCursorPosition({4, 5}, true);
+    const QColor mark(255, 160, 160);
+    QList<QTextEdit::ExtraSelection> marks;
+    for (const int line : {6, 9}) {
+        QTextEdit::ExtraSelection extra;
+        extra.cursor = QTextCursor(plain.document()->findBlockByNumber(line));
+        extra.format.setBackground(mark);
+        extra.format.setProperty(QTextFormat::FullWidthSelection, true);
+        marks.push_back(extra);
+    }
+    plain.setExtraSelections(marks);
+    edit->setLineMarks({6, 9}, mark);
+    edit->clearFocus(); // no caret in either
+    const QImage ours = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage theirs = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(ours.size(), theirs.size());
+    int differing = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) {
+            differing += ours.pixel(x, y) != theirs.pixel(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(LineListEditTest, ScrollBarsFollowTheCursorAndTheWidestLine) {

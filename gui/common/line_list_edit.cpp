@@ -397,6 +397,9 @@ struct LineListEdit::Impl {
                         first + static_cast<std::ptrdiff_t>(old));
         }
         pristine = false;
+        if (pieces.size() > 64) {
+            estimateWidth(); // a paste of many lines: as wide as setPlainText would know
+        }
         // The layouts of the lines around the edit stay good: a keystroke lays out one line.
         const int shift = static_cast<int>(fresh.size()) - static_cast<int>(old);
         std::unordered_map<int, std::unique_ptr<QTextLayout>> kept;
@@ -678,7 +681,9 @@ struct LineListEdit::Impl {
             return;
         }
         const Before was = before();
-        const QString removed = textBetween(from, to);
+        // The removed text is kept only for undo and screen readers.
+        const QString removed =
+            undoEnabled || QAccessible::isActive() ? textBetween(from, to) : QString();
         if (undoEnabled) {
             Step step{from, removed, text, cursor, anchor, kind};
             steps.resize(doneSteps);

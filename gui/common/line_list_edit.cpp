@@ -162,6 +162,9 @@ struct LineListEdit::Impl {
     QBasicTimer caretTimer;
     bool caretShown = false;
     QBasicTimer autoScrollTimer;
+    // A press this soon after a double click, near it, selects the line.
+    QBasicTimer tripleClickTimer;
+    QPoint doubleClickPoint;
     QPoint lastMousePoint;
     bool mouseSelecting = false;
     bool wordSelecting = false;
@@ -1583,6 +1586,20 @@ void LineListEdit::keyPressEvent(QKeyEvent* event) {
 
 void LineListEdit::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && d->tripleClickTimer.isActive() &&
+        (point - d->doubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        d->tripleClickTimer.stop();
+        const Impl::Before was = d->before();
+        const int line = d->positionAtPoint(point).line;
+        d->anchor = {line, 0};
+        d->cursor = {line, d->lineLength(line)};
+        d->mouseSelecting = false;
+        d->wordSelecting = false;
+        d->preferredX = -1;
+        d->finish(was, false);
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         d->mouseSelecting = true;
         d->wordSelecting = false;
@@ -1649,6 +1666,8 @@ void LineListEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     d->wordSelecting = true;
     d->mouseSelecting = true;
     d->preferredX = -1;
+    d->doubleClickPoint = event->position().toPoint();
+    d->tripleClickTimer.start(QApplication::doubleClickInterval(), this);
     d->finish(was, false);
     event->accept();
 }
@@ -1669,6 +1688,10 @@ void LineListEdit::timerEvent(QTimerEvent* event) {
     if (event->timerId() == d->caretTimer.timerId()) {
         d->caretShown = !d->caretShown;
         viewport()->update(d->cursorRect().adjusted(-1, 0, 1, 0));
+        return;
+    }
+    if (event->timerId() == d->tripleClickTimer.timerId()) {
+        d->tripleClickTimer.stop();
         return;
     }
     if (event->timerId() == d->autoScrollTimer.timerId()) {

@@ -657,6 +657,11 @@ TEST_F(LineListEditTest, MouseClicksDragsAndWords) {
     const int betaX = 4 + QFontMetrics(edit->font()).horizontalAdvance(QStringLiteral("alpha b"));
     QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(betaX, line0.center().y()));
     EXPECT_EQ(edit->selectedText(), QStringLiteral("beta"));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(betaX, line0.center().y()));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("alpha beta gamma")) << "a triple click";
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(betaX, line0.center().y()));
+    EXPECT_FALSE(edit->hasSelection()) << "a click once the double click is long past";
 }
 
 TEST_F(LineListEditTest, DraggingBelowTheViewScrollsAndSelects) {

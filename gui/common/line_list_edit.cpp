@@ -58,7 +58,7 @@ template <typename Found> bool forEachLine(QStringView text, Found&& found) {
         found(start, size - start);
         return false;
     }
-    const char16_t* data = text.utf16();
+    const auto* data = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = data[i];
         if (c == u'\n' || c == u'\r') {
@@ -162,6 +162,9 @@ struct LineListEdit::Impl {
     QBasicTimer caretTimer;
     bool caretShown = false;
     QBasicTimer autoScrollTimer;
+    // A press this soon after a double click, near it, selects the line.
+    QBasicTimer tripleClickTimer;
+    QPoint doubleClickPoint;
     QPoint lastMousePoint;
     bool mouseSelecting = false;
     bool wordSelecting = false;
@@ -222,22 +225,89 @@ struct LineListEdit::Impl {
         for (const Line& l : lines) {
             total += l.length;
         }
-        QString text(total, Qt::Uninitialized);
-        char16_t* out = reinterpret_cast<char16_t*>(text.data());
-        qsizetype at = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const QStringView view = lineView(static_cast<int>(i));
-            std::memcpy(out + at, view.utf16(), static_cast<std::size_t>(view.size()) * 2);
-            lines[i].start = at;
-            at += view.size();
-            if (i + 1 < lines.size()) {
-                out[at++] = u'\n';
+        if (base.isDetached() && !base.isEmpty()) {
+            joinInPlace(total);
+        } else {
+            QString text(total, Qt::Uninitialized);
+            char16_t* out = reinterpret_cast<char16_t*>(text.data());
+            qsizetype at = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const QStringView view = lineView(static_cast<int>(i));
+                std::memcpy(out + at, view.utf16(), static_cast<std::size_t>(view.size()) * 2);
+                lines[i].start = at;
+                at += view.size();
+                if (i + 1 < lines.size()) {
+                    out[at++] = u'\n';
+                }
             }
+            base = std::move(text);
         }
-        base = std::move(text);
         extra.clear();
         pristine = true;
         return base;
+    }
+
+    // The join in base's own buffer, when nobody else holds it: a fresh string of a million
+    // lines costs more in page faults than the copy itself. The lines still in base are in
+    // base's order (edits only replace lines), so runs of them move as blocks: those moving
+    // left front to back, then those moving right back to front, and no block overwrites
+    // one not yet moved. The edited lines are copied in from extra after.
+    void joinInPlace(qsizetype total) {
+        struct Run {
+            qsizetype from;
+            qsizetype to;
+            qsizetype length;
+        };
+        std::vector<Run> runs;
+        qsizetype at = 0;
+        for (const Line& l : lines) {
+            if (l.start >= 0) {
+                Run* last = runs.empty() ? nullptr : &runs.back();
+                if (last != nullptr && last->from + last->length + 1 == l.start &&
+                    last->to + last->length + 1 == at) {
+                    last->length += 1 + l.length; // the LF between them moves along
+                } else {
+                    runs.push_back({l.start, at, l.length});
+                }
+            }
+            at += l.length + 1;
+        }
+        const qsizetype oldSize = base.size();
+        if (total > oldSize) {
+            base.resize(total);
+        }
+        char16_t* buffer = reinterpret_cast<char16_t*>(base.data());
+        const auto moveRun = [buffer](const Run& run) {
+            std::memmove(buffer + run.to, buffer + run.from,
+                         static_cast<std::size_t>(run.length) * 2);
+        };
+        for (const Run& run : runs) {
+            if (run.to < run.from) {
+                moveRun(run);
+            }
+        }
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            if (run->to > run->from) {
+                moveRun(*run);
+            }
+        }
+        at = 0;
+        const auto* edited = reinterpret_cast<const char16_t*>(extra.utf16());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            Line& l = lines[i];
+            if (l.start < 0) {
+                std::memcpy(buffer + at, edited + (-l.start - 1),
+                            static_cast<std::size_t>(l.length) * 2);
+            }
+            l.start = at;
+            at += l.length;
+            if (i + 1 < lines.size()) {
+                buffer[at++] = u'\n';
+            }
+        }
+        if (total < oldSize) {
+            base.truncate(total);
+        }
     }
 
     QString textBetween(Position from, Position to) const {
@@ -289,7 +359,6 @@ struct LineListEdit::Impl {
 
     // Replaces the text from `from` to `to` with `text`; returns where the new text ends.
     Position replaceRange(Position from, Position to, const QString& text) {
-        dropLayouts();
         if (from == Position{} && to == endPosition()) {
             setContent(text);
             return endPosition();
@@ -331,6 +400,20 @@ struct LineListEdit::Impl {
                         first + static_cast<std::ptrdiff_t>(old));
         }
         pristine = false;
+        if (pieces.size() > 64) {
+            estimateWidth(); // a paste of many lines: as wide as setPlainText would know
+        }
+        // The layouts of the lines around the edit stay good: a keystroke lays out one line.
+        const int shift = static_cast<int>(fresh.size()) - static_cast<int>(old);
+        std::unordered_map<int, std::unique_ptr<QTextLayout>> kept;
+        for (auto& [line, layout] : layouts) {
+            if (line < from.line) {
+                kept.emplace(line, std::move(layout));
+            } else if (line > to.line) {
+                kept.emplace(line + shift, std::move(layout));
+            }
+        }
+        layouts.swap(kept);
         // Edited lines pile up in extra: once it outgrows the text, start again from one
         // string.
         if (extra.size() > (qsizetype(1) << 16) && extra.size() > base.size()) {
@@ -467,7 +550,7 @@ struct LineListEdit::Impl {
     }
 
     QRect cursorRect() {
-        const int x = textLeft() + qFloor(xOf(cursor));
+        const int x = textLeft() + qRound(xOf(cursor));
         return {x, topOf(cursor.line), 1, lineHeight};
     }
 
@@ -479,7 +562,7 @@ struct LineListEdit::Impl {
             vertical->setValue(cursor.line - std::max(1, viewportHeight() / lineHeight) + 1);
         }
         const qreal before = widest();
-        const int x = kMargin + qFloor(xOf(cursor));
+        const int x = kMargin + qRound(xOf(cursor));
         if (widest() > before) {
             updateScrollBars();
         }
@@ -543,7 +626,9 @@ struct LineListEdit::Impl {
         if (textChanged) {
             Q_EMIT q->textChanged();
         }
-        if (was.cursor != cursor && cursorSignal) {
+        // An edit moves the cursor through the text even when it ends where it was, and a
+        // text box says so.
+        if ((was.cursor != cursor || textChanged) && cursorSignal) {
             Q_EMIT q->cursorPositionChanged();
         }
         if (selectionMoved) {
@@ -599,7 +684,9 @@ struct LineListEdit::Impl {
             return;
         }
         const Before was = before();
-        const QString removed = textBetween(from, to);
+        // The removed text is kept only for undo and screen readers.
+        const QString removed =
+            undoEnabled || QAccessible::isActive() ? textBetween(from, to) : QString();
         if (undoEnabled) {
             Step step{from, removed, text, cursor, anchor, kind};
             steps.resize(doneSteps);
@@ -1325,14 +1412,21 @@ void LineListEdit::paintEvent(QPaintEvent* event) {
     const Position start = d->selectionStart();
     const Position end = d->selectionEnd();
     const bool caret = !d->readOnly && hasFocus() && d->caretShown;
+    // A mark spans the document's width as QPlainTextEdit's full-width selections did, the
+    // lists' look until now: from the text's left edge to 3 px short of the document's right
+    // one, within the viewport.
+    const int documentWidth = std::max(width, d->widest() + 2 * kMargin);
+    const int markLeft = std::max(0, left);
+    const int markRight = std::min(width - 1, documentWidth - horizontalScrollBar()->value() - 3);
     for (int line = d->firstLine(), top = d->topOf(line); line < d->lineCount() && top < height;
          ++line, top += d->lineHeight) {
         const QRect rect(0, top, width, d->lineHeight);
         if (!rect.intersects(area)) {
             continue;
         }
+        const QRect markRect(QPoint(markLeft, top), QPoint(markRight, top + d->lineHeight - 1));
         if (d->isMarked(line)) {
-            painter.fillRect(rect, d->markColour);
+            painter.fillRect(markRect, d->markColour);
         }
         QTextLayout& layout = d->layoutOf(line);
         QList<QTextLayout::FormatRange> selections;
@@ -1492,6 +1586,20 @@ void LineListEdit::keyPressEvent(QKeyEvent* event) {
 
 void LineListEdit::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && d->tripleClickTimer.isActive() &&
+        (point - d->doubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        d->tripleClickTimer.stop();
+        const Impl::Before was = d->before();
+        const int line = d->positionAtPoint(point).line;
+        d->anchor = {line, 0};
+        d->cursor = {line, d->lineLength(line)};
+        d->mouseSelecting = false;
+        d->wordSelecting = false;
+        d->preferredX = -1;
+        d->finish(was, false);
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         d->mouseSelecting = true;
         d->wordSelecting = false;
@@ -1558,6 +1666,8 @@ void LineListEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     d->wordSelecting = true;
     d->mouseSelecting = true;
     d->preferredX = -1;
+    d->doubleClickPoint = event->position().toPoint();
+    d->tripleClickTimer.start(QApplication::doubleClickInterval(), this);
     d->finish(was, false);
     event->accept();
 }
@@ -1578,6 +1688,10 @@ void LineListEdit::timerEvent(QTimerEvent* event) {
     if (event->timerId() == d->caretTimer.timerId()) {
         d->caretShown = !d->caretShown;
         viewport()->update(d->cursorRect().adjusted(-1, 0, 1, 0));
+        return;
+    }
+    if (event->timerId() == d->tripleClickTimer.timerId()) {
+        d->tripleClickTimer.stop();
         return;
     }
     if (event->timerId() == d->autoScrollTimer.timerId()) {

@@ -1,4 +1,4 @@
-// The program's multi-line texts end every line with CR LF; QPlainTextEdit keeps LF only.
+// The program's multi-line texts end every line with CR LF; the lists keep LF only.
 // toProgramText and toWidgetText are the only crossing between the two forms. The core's text
 // rules, for QString, live here too.
 #pragma once

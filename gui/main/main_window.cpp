@@ -13,6 +13,7 @@
 #include "gui/common/design_font.h"
 #include "gui/common/fixed_colours.h"
 #include "gui/common/handler_guard.h"
+#include "gui/common/line_list_edit.h"
 #include "gui/common/platform.h"
 #include "gui/common/text_lines.h"
 #include "gui/folder_menu/folder_menu_window.h"
@@ -42,16 +43,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -263,12 +260,12 @@ void MainWindow::createControls() {
     m_reloadButton->setEnabled(false);
 
     auto makeList = [this](const char* name, bool readOnly) {
-        auto* list = new QPlainTextEdit(this);
+        // One file per line, never wrapped, so that line n on the left faces line n on the
+        // right.
+        auto* list = new LineListEdit(this);
         list->setObjectName(QString::fromLatin1(name));
         list->setReadOnly(readOnly);
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        // One file per line, so that line n on the left faces line n on the right.
-        list->setLineWrapMode(QPlainTextEdit::NoWrap);
         list->setUndoRedoEnabled(!readOnly);
         // Tab moves on to the next control, as in a list box: a TAB typed into a name would
         // end up in a file name.
@@ -490,7 +487,7 @@ void MainWindow::connectHandlers() {
     m_markTimer = new QTimer(this);
     m_markTimer->setSingleShot(true);
     connect(m_markTimer, &QTimer::timeout, this, [this] { guarded([&] { markFailingLines(); }); });
-    connect(m_convertedList, &QPlainTextEdit::textChanged, this,
+    connect(m_convertedList, &LineListEdit::textChanged, this,
             [this] { m_markTimer->start(kMarkDelayMs); });
 }
 
@@ -498,22 +495,14 @@ void MainWindow::scrollListsTogether() {
     // One file per line and no wrapping, so a scroll bar's value is the first line in view.
     // A list with fewer lines (Text2 edited) stops at its last line; the other goes on, and
     // its own value is not pulled back by the clamped one.
-    auto follow = [this](QPlainTextEdit* from, QPlainTextEdit* to) {
-        auto takeAlong = [this, from, to] {
+    auto follow = [this](LineListEdit* from, LineListEdit* to) {
+        connect(from->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, from, to] {
             if (m_scrollingTogether) {
                 return;
             }
             m_scrollingTogether = true;
             to->verticalScrollBar()->setValue(from->verticalScrollBar()->value());
             m_scrollingTogether = false;
-        };
-        connect(from->verticalScrollBar(), &QScrollBar::valueChanged, this, takeAlong);
-        // A list scrolled to show its cursor moves its scroll bar without a signal; the
-        // viewport's update tells.
-        connect(from, &QPlainTextEdit::updateRequest, this, [takeAlong](const QRect&, int dy) {
-            if (dy != 0) {
-                takeAlong();
-            }
         });
     };
     follow(m_nameList, m_convertedList);
@@ -646,35 +635,27 @@ void MainWindow::convertNames() {
 
 void MainWindow::markFailingLines() {
     m_failureMarks.clear();
-    QList<QTextEdit::ExtraSelection> marks;
+    std::vector<int> lines;
     if (!m_listing.paths.empty()) {
         const RenamePlan plan = planRenames(m_listing, convertedText(), &m_planCache);
-        QTextDocument* document = m_convertedList->document();
         for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
             const RenamePair& pair = plan.pairs[i];
             if (!pair.willFail()) {
                 continue;
             }
             const int line = static_cast<int>(i);
-            QTextEdit::ExtraSelection mark;
-            mark.cursor = QTextCursor(document->findBlockByNumber(line));
-            mark.format.setBackground(kFailingLine);
-            mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-            marks.push_back(mark);
+            lines.push_back(line);
             m_failureMarks.emplace_back(line, QString::fromStdString(pair.reason));
         }
     }
-    m_convertedList->setExtraSelections(marks);
+    m_convertedList->setLineMarks(std::move(lines), kFailingLine);
 }
 
 QString MainWindow::failureReasonAt(const QPoint& position) const {
-    const QTextCursor cursor = m_convertedList->cursorForPosition(position);
-    const QRect line = m_convertedList->cursorRect(cursor);
-    // Below the last line the nearest cursor is still on it.
-    if (position.y() < line.top() || position.y() > line.bottom()) {
+    const int number = m_convertedList->lineAt(position);
+    if (number < 0) {
         return QString();
     }
-    const int number = cursor.blockNumber();
     const auto found =
         std::lower_bound(m_failureMarks.begin(), m_failureMarks.end(), number,
                          [](const std::pair<int, QString>& mark, int n) { return mark.first < n; });
@@ -894,7 +875,7 @@ void MainWindow::renameClicked() {
 }
 
 void MainWindow::showConvertedListMenu(const QPoint& at) {
-    QMenu* menu = m_convertedList->createStandardContextMenu(at);
+    QMenu* menu = m_convertedList->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* undo = new QAction(QStringLiteral("Undo Last Rename"), menu);
     undo->setObjectName(QStringLiteral("UndoLastRename"));
@@ -1144,8 +1125,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         if (key->key() == Qt::Key_Backspace) {
             // Backspace never joins two lines.
-            const QTextCursor cursor = m_convertedList->textCursor();
-            if (cursor.hasSelection() || (cursor.position() > 0 && cursor.positionInBlock() == 0)) {
+            const LineListEdit::Position cursor = m_convertedList->cursorPosition();
+            if (m_convertedList->hasSelection() || (cursor.line > 0 && cursor.column == 0)) {
                 return true;
             }
         }

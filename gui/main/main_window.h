@@ -27,7 +27,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -37,6 +36,7 @@ namespace l2h::ui {
 
 struct AppContext;
 class ClickableLabel;
+class LineListEdit;
 class Platform;
 
 // The design's WindowTag: what the direction handling and the next folder load are to do.
@@ -201,8 +201,8 @@ private:
     QLabel* m_filterLabel = nullptr;           // Label2
     QComboBox* m_filterBox = nullptr;          // Combo1
     QPushButton* m_reloadButton = nullptr;     // Command3
-    QPlainTextEdit* m_nameList = nullptr;      // Text1
-    QPlainTextEdit* m_convertedList = nullptr; // Text2
+    LineListEdit* m_nameList = nullptr;      // Text1
+    LineListEdit* m_convertedList = nullptr; // Text2
     QGroupBox* m_extraFrame = nullptr;         // Frame1
     QLabel* m_extraLabels[2] = {};             // Label1_0, Label1_1
     QLineEdit* m_extraBoxes[2] = {};           // text3_0 (found), text3_1 (replace)

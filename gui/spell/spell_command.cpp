@@ -4,19 +4,19 @@
 #include "core/spell/enchant_speller.h"
 #include "core/spell/language_id.h"
 #include "gui/common/app_context.h"
+#include "gui/common/line_list_edit.h"
 #include "gui/common/text_lines.h"
 #include "gui/spell/spell_language_window.h"
 
-#include <QPlainTextEdit>
 
 namespace l2h::ui {
 
-void spellCheckClicked(QWidget* mainWindow, QPlainTextEdit* convertedList, AppContext& context) {
+void spellCheckClicked(QWidget* mainWindow, LineListEdit* convertedList, AppContext& context) {
     spell::EnchantService service;
     spellCheckClicked(mainWindow, convertedList, context, service);
 }
 
-void spellCheckClicked(QWidget* mainWindow, QPlainTextEdit* convertedList, AppContext& context,
+void spellCheckClicked(QWidget* mainWindow, LineListEdit* convertedList, AppContext& context,
                        spell::SpellService& service) {
     // Spaces only are trimmed: a list of line breaks is still something to check.
     const QString text = toProgramText(convertedList->toPlainText());

@@ -7,18 +7,19 @@
 #pragma once
 
 class QWidget;
-class QPlainTextEdit;
 
 namespace l2h::spell {
 class SpellService;
 }
 
 namespace l2h::ui {
+
+class LineListEdit;
 struct AppContext;
 // The click of "Spell Check": checks there is something to check and that the speller can
 // start, then opens the dictionary language window, which runs the check on `convertedList`.
-void spellCheckClicked(QWidget* mainWindow, QPlainTextEdit* convertedList, AppContext& context);
+void spellCheckClicked(QWidget* mainWindow, LineListEdit* convertedList, AppContext& context);
 // The same with a given speller (the one above uses Enchant).
-void spellCheckClicked(QWidget* mainWindow, QPlainTextEdit* convertedList, AppContext& context,
+void spellCheckClicked(QWidget* mainWindow, LineListEdit* convertedList, AppContext& context,
                        spell::SpellService& service);
 } // namespace l2h::ui

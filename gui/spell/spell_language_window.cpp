@@ -8,6 +8,7 @@
 #include "core/spell/spell_session.h"
 #include "core/spell/word_rules.h"
 #include "gui/common/app_context.h"
+#include "gui/common/line_list_edit.h"
 #include "gui/common/centre_on_screen.h"
 #include "gui/common/clickable_label.h"
 #include "gui/common/design_font.h"
@@ -20,7 +21,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 
 #include <vector>
 
@@ -68,7 +68,7 @@ QString qt(std::u16string_view text) {
 } // namespace
 
 SpellLanguageWindow::SpellLanguageWindow(QWidget* parent, AppContext& context,
-                                         spell::SpellService& service, QPlainTextEdit* target)
+                                         spell::SpellService& service, LineListEdit* target)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_context(context), m_service(service), m_target(target) {
@@ -192,7 +192,7 @@ QString SpellLanguageWindow::spellerFailed(const char* what) {
         .arg(QString::fromUtf8(what));
 }
 
-void SpellLanguageWindow::runSpellCheck(QPlainTextEdit* target) {
+void SpellLanguageWindow::runSpellCheck(LineListEdit* target) {
     Platform& platform = *m_context.platform;
     try {
         // With no entry selected, the user's own language.

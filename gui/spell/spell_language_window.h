@@ -8,13 +8,14 @@
 
 class QComboBox;
 class QLabel;
-class QPlainTextEdit;
 
 namespace l2h::spell {
 class SpellService;
 }
 
 namespace l2h::ui {
+
+class LineListEdit;
 
 class ClickableLabel;
 struct AppContext;
@@ -24,7 +25,7 @@ class SpellLanguageWindow : public QDialog {
 public:
     // `target` is the list the run checks and replaces: the main window's converted list.
     SpellLanguageWindow(QWidget* parent, AppContext& context, spell::SpellService& service,
-                        QPlainTextEdit* target);
+                        LineListEdit* target);
 
     // The language name for a Windows language identifier; "" for one not in the table.
     static QString GetLanguage(std::int16_t languageId);
@@ -33,7 +34,7 @@ public:
     static int FindTextInComboAPI(const QComboBox* list, const QString& text);
 
     // The spell check of `target` in the selected language.
-    void runSpellCheck(QPlainTextEdit* target);
+    void runSpellCheck(LineListEdit* target);
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -51,7 +52,7 @@ private:
 
     AppContext& m_context;
     spell::SpellService& m_service;
-    QPlainTextEdit* m_target;
+    LineListEdit* m_target;
     QLabel* m_chooseLabel;         // Label11_0
     QLabel* m_warningLabel;        // Label11_1, then the keyboard reminder
     ClickableLabel* m_letGoButton; // Label3, "okz... let go!"

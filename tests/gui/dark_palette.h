@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QPlainTextEdit>
+#include "gui/common/line_list_edit.h"
 #include <QRadioButton>
 #include <QStringList>
 #include <QStyleFactory>
@@ -111,7 +111,7 @@ inline QStringList unreadableText(const QWidget& window) {
             (label != nullptr && !label->text().isEmpty())) {
             check(widget, QPalette::WindowText, shownBackground(widget));
         } else if (qobject_cast<const QLineEdit*>(widget) ||
-                   qobject_cast<const QPlainTextEdit*>(widget)) {
+                   qobject_cast<const ui::LineListEdit*>(widget)) {
             check(widget, QPalette::Text, widget->palette().color(QPalette::Base));
         } else if (qobject_cast<const QAbstractButton*>(widget) ||
                    qobject_cast<const QComboBox*>(widget)) {

@@ -197,7 +197,7 @@ TEST_F(WindowFaults, HostileNewNamesAreRefusedOrFailAndStayInTheFolder) {
             control<QLineEdit>("text3_1")->setText(c.replace);
         }
         if (!c.text2.isEmpty()) {
-            control<QPlainTextEdit>("Text2")->setPlainText(c.text2);
+            control<ui::LineListEdit>("Text2")->setPlainText(c.text2);
         }
         clickRename();
         ASSERT_EQ(platform.messages.size(), 1U);

@@ -12,10 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextCursor>
 
 #include <cstdio>
 #include <cstring>
@@ -54,10 +52,9 @@ int main(int argc, char** argv) {
 
         // Lines selected in both lists, the right-hand one focused, the left-hand one not.
         for (const char* name : {"Text1", "Text2"}) {
-            auto* list = mainWindow.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
-            QTextCursor cursor(list->document()->findBlockByNumber(1));
-            cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
-            list->setTextCursor(cursor);
+            auto* list = mainWindow.findChild<l2h::ui::LineListEdit*>(QString::fromLatin1(name));
+            list->setCursorPosition({1, 0});
+            list->setCursorPosition({3, 0}, true);
             list->setFocus();
         }
         ok &= l2h::test::saveWindowShot(mainWindow, folder, "selected-lines.png");
@@ -74,7 +71,7 @@ int main(int argc, char** argv) {
         home.write("Music/ΕΞΩΦΥΛΛΟ.mp3", "");
         platform.yesNoAnswers.push_back(false);
         mainWindow.loadFolderFromOutside(QString::fromStdString(music.string()));
-        auto* converted = mainWindow.findChild<QPlainTextEdit*>(QStringLiteral("Text2"));
+        auto* converted = mainWindow.findChild<l2h::ui::LineListEdit*>(QStringLiteral("Text2"));
         QStringList lines = converted->toPlainText().split(QLatin1Char('\n'));
         lines[2] = lines[1];
         lines[5] = QStringLiteral("ΕΞΩΦΥΛΛΟ");

@@ -3,13 +3,13 @@
 
 #include "core/alphabet/alphabet_table.h"
 #include "gui/common/app_context.h"
+#include "gui/common/line_list_edit.h"
 #include "gui/common/text_lines.h"
 #include "gui/main/main_window.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ protected:
 
     // A list's text as the program holds it (CR LF per line).
     QString listText(const char* name) const {
-        return ui::toProgramText(control<QPlainTextEdit>(name)->toPlainText());
+        return ui::toProgramText(control<ui::LineListEdit>(name)->toPlainText());
     }
 
     // The hidden path list (the design's Text4), which the window holds as data.

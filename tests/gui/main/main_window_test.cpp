@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -57,7 +56,7 @@ TEST_F(MainWindowTest, EveryControlExistsUnderItsDesignName) {
         EXPECT_NE(window->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     }
     for (const char* name : {"Text1", "Text2"}) {
-        EXPECT_NE(window->findChild<QPlainTextEdit*>(QString::fromLatin1(name)), nullptr) << name;
+        EXPECT_NE(window->findChild<ui::LineListEdit*>(QString::fromLatin1(name)), nullptr) << name;
     }
     // The path list is data, not a hidden widget.
     EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("Text4")), nullptr);
@@ -114,15 +113,15 @@ TEST_F(MainWindowTest, CreationWithTheBuiltInTable) {
     EXPECT_FALSE(combo->isEditable());
 
     EXPECT_FALSE(control<QLineEdit>("Text5")->isEnabled());
-    EXPECT_TRUE(control<QPlainTextEdit>("Text1")->isReadOnly());
-    EXPECT_FALSE(control<QPlainTextEdit>("Text2")->isReadOnly());
+    EXPECT_TRUE(control<ui::LineListEdit>("Text1")->isReadOnly());
+    EXPECT_FALSE(control<ui::LineListEdit>("Text2")->isReadOnly());
     EXPECT_EQ(control<QLineEdit>("text3_0")->maxLength(), 20);
     EXPECT_EQ(control<QLineEdit>("text3_1")->maxLength(), 20);
 
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(187, 206, 230));
-    EXPECT_EQ(control<QPlainTextEdit>("Text2")->palette().color(QPalette::Base),
+    EXPECT_EQ(control<ui::LineListEdit>("Text2")->palette().color(QPalette::Base),
               QColor(192, 192, 255));
-    EXPECT_EQ(control<QPlainTextEdit>("Text1")->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(control<ui::LineListEdit>("Text1")->palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_EQ(control<QLabel>("Label2")->palette().color(QPalette::WindowText), QColor(0, 0, 192));
     const QFont frameFont = control<QGroupBox>("Frame1")->font();
     EXPECT_EQ(frameFont.family(), QStringLiteral("Tahoma"));
@@ -164,7 +163,7 @@ TEST_F(MainWindowTest, UnderAGreekDesktopOnlyQtsOwnTextsAreGreek) {
     EXPECT_EQ(captions(), english);
 
     // In the right list's edit menu the program's entry stays, Qt's are Greek.
-    control<QPlainTextEdit>("Text2")->customContextMenuRequested(QPoint(5, 5));
+    control<ui::LineListEdit>("Text2")->customContextMenuRequested(QPoint(5, 5));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     QStringList entries;
@@ -266,11 +265,11 @@ TEST_F(MainWindowTest, TheFixedColoursStayReadableUnderALightAndADarkTheme) {
         // The light look is the design's: black text on the window's light blue.
         EXPECT_EQ(control<QGroupBox>("Frame1")->palette().color(QPalette::WindowText),
                   QColor(Qt::black));
-        EXPECT_EQ(control<QPlainTextEdit>("Text2")->palette().color(QPalette::Text),
+        EXPECT_EQ(control<ui::LineListEdit>("Text2")->palette().color(QPalette::Text),
                   QColor(Qt::black));
         // A selection in either list, focused or not, shows white on the fixed blue.
         for (const char* name : {"Text1", "Text2"}) {
-            auto* list = control<QPlainTextEdit>(name);
+            auto* list = control<ui::LineListEdit>(name);
             for (const auto group : {QPalette::Active, QPalette::Inactive}) {
                 EXPECT_EQ(list->palette().color(group, QPalette::Highlight),
                           QColor(ui::kFixedSelection))
@@ -438,9 +437,9 @@ TEST_F(MainWindowTest, AChangeOfSeveralOptionsRebuildsTheConvertedListOnce) {
     dir.write("01 Θεός.mp3");
     show();
     window->loadFolderFromOutside(QString::fromStdString(dir.path().string()));
-    auto* converted = control<QPlainTextEdit>("Text2");
+    auto* converted = control<ui::LineListEdit>("Text2");
     int rebuilds = 0;
-    QObject::connect(converted, &QPlainTextEdit::textChanged, [&rebuilds] { ++rebuilds; });
+    QObject::connect(converted, &ui::LineListEdit::textChanged, [&rebuilds] { ++rebuilds; });
     const struct {
         const char* what;
         std::function<void()> change;
@@ -610,11 +609,10 @@ TEST_F(MainWindowTest, ANameShorterThanFourCharactersIsListedWholeAndRenamedToEx
     EXPECT_EQ(window->listedPaths().size(), 3U);
 
     // "new" typed over the first line's name, the way a user does it.
-    auto* list = control<QPlainTextEdit>("Text2");
+    auto* list = control<ui::LineListEdit>("Text2");
     list->setFocus();
-    QTextCursor cursor(list->document()->firstBlock());
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    list->setTextCursor(cursor);
+    list->setCursorPosition({0, 0});
+    list->setCursorPosition({0, static_cast<int>(list->lineText(0).size())}, true);
     typeText(list, QStringLiteral("new"));
     ASSERT_TRUE(listText("Text2").startsWith(QStringLiteral("new\r\n")));
     QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
@@ -808,7 +806,7 @@ TEST_F(MainWindowTest, ADroppedFolderLoadsLikeTheCommandLine) {
 
     // Onto the converted list: loaded too, and no address is pasted into the list.
     platform.yesNoAnswers.push_back(false);
-    EXPECT_TRUE(drop(control<QPlainTextEdit>("Text2")->viewport(), folder));
+    EXPECT_TRUE(drop(control<ui::LineListEdit>("Text2")->viewport(), folder));
     EXPECT_EQ(platform.questions.size(), 2);
     EXPECT_EQ(listText("Text2"), q(u"01 ΑΓΑΠΙ\r\n"));
 
@@ -822,7 +820,7 @@ TEST_F(MainWindowTest, ADroppedFolderLoadsLikeTheCommandLine) {
 
 TEST_F(MainWindowTest, RightClickOnTheNameListShowsTheNotice) {
     show();
-    auto* viewport = control<QPlainTextEdit>("Text1")->viewport();
+    auto* viewport = control<ui::LineListEdit>("Text1")->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton);
     EXPECT_TRUE(platform.messages.empty());
     QTest::mouseClick(viewport, Qt::RightButton);
@@ -834,35 +832,37 @@ TEST_F(MainWindowTest, RightClickOnTheNameListShowsTheNotice) {
 
 TEST_F(MainWindowTest, TheConvertedListKeyFilter) {
     show();
-    auto* list = control<QPlainTextEdit>("Text2");
+    auto* list = control<ui::LineListEdit>("Text2");
     struct Case {
         const char* what;
-        int position;
-        int selection;
+        ui::LineListEdit::Position position;
+        ui::LineListEdit::Position selectionEnd;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         const char* expected;
     };
     const Case cases[] = {
-        {"Enter", 1, 0, Qt::Key_Return, Qt::NoModifier, "ab\ncd\n"},
-        {"keypad Enter", 5, 0, Qt::Key_Enter, Qt::KeypadModifier, "ab\ncd\n"},
-        {"Shift+Enter", 2, 0, Qt::Key_Return, Qt::ShiftModifier, "ab\ncd\n"},
-        {"Backspace after a line break", 3, 0, Qt::Key_Backspace, Qt::NoModifier, "ab\ncd\n"},
-        {"Ctrl+Backspace after a line break", 3, 0, Qt::Key_Backspace, Qt::ControlModifier,
+        {"Enter", {0, 1}, {0, 1}, Qt::Key_Return, Qt::NoModifier, "ab\ncd\n"},
+        {"keypad Enter", {1, 2}, {1, 2}, Qt::Key_Enter, Qt::KeypadModifier, "ab\ncd\n"},
+        {"Shift+Enter", {0, 2}, {0, 2}, Qt::Key_Return, Qt::ShiftModifier, "ab\ncd\n"},
+        {"Backspace after a line break", {1, 0}, {1, 0}, Qt::Key_Backspace, Qt::NoModifier,
          "ab\ncd\n"},
-        {"Backspace with a selection", 1, 1, Qt::Key_Backspace, Qt::NoModifier, "ab\ncd\n"},
-        {"Backspace with a selection across lines", 1, 3, Qt::Key_Backspace, Qt::NoModifier,
+        {"Ctrl+Backspace after a line break", {1, 0}, {1, 0}, Qt::Key_Backspace,
+         Qt::ControlModifier, "ab\ncd\n"},
+        {"Backspace with a selection", {0, 1}, {0, 2}, Qt::Key_Backspace, Qt::NoModifier,
          "ab\ncd\n"},
-        {"Backspace inside a line", 2, 0, Qt::Key_Backspace, Qt::NoModifier, "a\ncd\n"},
-        {"Backspace at the start", 0, 0, Qt::Key_Backspace, Qt::NoModifier, "ab\ncd\n"},
-        {"a letter", 4, 0, Qt::Key_X, Qt::NoModifier, "ab\ncxd\n"},
+        {"Backspace with a selection across lines", {0, 1}, {1, 1}, Qt::Key_Backspace,
+         Qt::NoModifier, "ab\ncd\n"},
+        {"Backspace inside a line", {0, 2}, {0, 2}, Qt::Key_Backspace, Qt::NoModifier,
+         "a\ncd\n"},
+        {"Backspace at the start", {0, 0}, {0, 0}, Qt::Key_Backspace, Qt::NoModifier,
+         "ab\ncd\n"},
+        {"a letter", {1, 1}, {1, 1}, Qt::Key_X, Qt::NoModifier, "ab\ncxd\n"},
     };
     for (const Case& c : cases) {
         list->setPlainText(QStringLiteral("ab\ncd\n"));
-        QTextCursor cursor = list->textCursor();
-        cursor.setPosition(c.position);
-        cursor.setPosition(c.position + c.selection, QTextCursor::KeepAnchor);
-        list->setTextCursor(cursor);
+        list->setCursorPosition(c.position);
+        list->setCursorPosition(c.selectionEnd, true);
         QTest::keyClick(list, c.key, c.modifiers);
         EXPECT_EQ(list->toPlainText(), QString::fromLatin1(c.expected)) << c.what;
     }
@@ -893,7 +893,7 @@ TEST_F(MainWindowTest, RenameReportsTheOneFailureAndRenamesTheRest) {
     fs::create_directory(dir.path() / "taken.mp3"); // not listed: it is a folder
     show();
     loadFromPicture(dir.path());
-    control<QPlainTextEdit>("Text2")->setPlainText(QStringLiteral("one\ntaken\nthree\n"));
+    control<ui::LineListEdit>("Text2")->setPlainText(QStringLiteral("one\ntaken\nthree\n"));
     QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
 
     ASSERT_EQ(platform.messages.size(), 1U);
@@ -918,7 +918,7 @@ TEST_F(MainWindowTest, AGainedOrLostLineStopsTheRename) {
     const fs::path second = dir.write("b1.mp3");
     show();
     loadFromPicture(dir.path());
-    auto* list = control<QPlainTextEdit>("Text2");
+    auto* list = control<ui::LineListEdit>("Text2");
     const QString converted = list->toPlainText();
 
     auto expectStopped = [&](const char* what) {
@@ -934,17 +934,13 @@ TEST_F(MainWindowTest, AGainedOrLostLineStopsTheRename) {
     };
 
     // A line break pasted in.
-    QTextCursor cursor = list->textCursor();
-    cursor.setPosition(1);
-    list->setTextCursor(cursor);
+    list->setCursorPosition({0, 1});
     list->insertPlainText(QStringLiteral("x\ny"));
     expectStopped("pasted");
 
     // A line break removed with Delete at the end of the first line.
     list->setPlainText(converted);
-    cursor = list->textCursor();
-    cursor.setPosition(2);
-    list->setTextCursor(cursor);
+    list->setCursorPosition({0, 2});
     QTest::keyClick(list, Qt::Key_Delete);
     ASSERT_EQ(list->toPlainText().count(QLatin1Char('\n')), 1);
     expectStopped("deleted");
@@ -976,8 +972,8 @@ TEST_F(MainWindowTest, TheWindowKeepsItsMinimumAndLaysOutOnResize) {
     const ui::MainLayout l = ui::layoutMainWindow(
         ui::pixelsToTwips(window->frameGeometry().width(), dpiX),
         ui::pixelsToTwips(window->frameGeometry().height(), dpiY), ui::designLayout());
-    auto* text1 = control<QPlainTextEdit>("Text1");
-    auto* text2 = control<QPlainTextEdit>("Text2");
+    auto* text1 = control<ui::LineListEdit>("Text1");
+    auto* text2 = control<ui::LineListEdit>("Text2");
     EXPECT_EQ(text1->width(), text2->width());
     EXPECT_EQ(text2->x(), ui::twipsToPixels(l.text2.left, dpiX));
     EXPECT_EQ(text2->height(), ui::twipsToPixels(l.text2.height, dpiY));
@@ -994,7 +990,7 @@ TEST_F(MainWindowTest, TheWindowKeepsItsMinimumAndLaysOutOnResize) {
 TEST_F(MainWindowTest, TabInTheListsMovesTheFocusInsteadOfTypingIntoAName) {
     show();
     for (const char* name : {"Text1", "Text2"}) {
-        auto* list = control<QPlainTextEdit>(name);
+        auto* list = control<ui::LineListEdit>(name);
         list->setPlainText(QStringLiteral("kalimera\n"));
         list->setFocus();
         QApplication::processEvents();

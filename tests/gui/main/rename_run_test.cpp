@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
 
@@ -71,26 +70,19 @@ private:
 
 class RenameRunTest : public MainWindowTest {
 protected:
-    QPlainTextEdit* converted() const { return control<QPlainTextEdit>("Text2"); }
+    ui::LineListEdit* converted() const { return control<ui::LineListEdit>("Text2"); }
     void clickRename() { QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton); }
 
     // The lines of Text2 marked as failing, after the pending marking ran.
     std::vector<int> markedLines() const {
         QApplication::processEvents();
-        std::vector<int> lines;
-        for (const QTextEdit::ExtraSelection& mark : converted()->extraSelections()) {
-            EXPECT_TRUE(mark.format.property(QTextFormat::FullWidthSelection).toBool());
-            EXPECT_EQ(mark.format.background().color(), QColor(255, 196, 196));
-            lines.push_back(mark.cursor.blockNumber());
-        }
-        return lines;
+        return converted()->lineMarks();
     }
 
     // The tooltip shown when the pointer rests on `line` of Text2 (empty: none).
     QString tooltipOnLine(int line) const {
-        QPlainTextEdit* list = converted();
-        const QTextCursor cursor(list->document()->findBlockByNumber(line));
-        const QPoint at = list->cursorRect(cursor).center() + QPoint(20, 0);
+        ui::LineListEdit* list = converted();
+        const QPoint at = list->lineRect(line).topLeft() + QPoint(20, list->lineRect(line).height() / 2);
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &help);
         const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -180,9 +172,7 @@ TEST_F(RenameRunTest, LinesPredictedToFailAreMarkedWithTheirReasons) {
     EXPECT_EQ(tooltipOnLine(3), QString());
 
     // Typing on the second line removes its collision; the marks follow.
-    QTextCursor cursor(converted()->document()->findBlockByNumber(1));
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    converted()->setTextCursor(cursor);
+    converted()->setCursorPosition({1, static_cast<int>(converted()->lineText(1).size())});
     typeText(converted(), QStringLiteral("2"));
     QTRY_COMPARE(markedLines(), std::vector<int>{2});
     EXPECT_EQ(tooltipOnLine(1), QString());

@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include "gui/common/line_list_edit.h"
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -138,7 +138,7 @@ TEST_F(WindowManagerTest, TheFirstShowingHasTheMinimumOuterSizeAndNoEmptyBand) {
     const ui::MainLayout l =
         ui::layoutMainWindow(ui::pixelsToTwips(minimum.width(), dpiX),
                              ui::pixelsToTwips(minimum.height(), dpiY), ui::designLayout());
-    auto* text1 = window.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    auto* text1 = window.findChild<ui::LineListEdit*>(QStringLiteral("Text1"));
     auto* frame1 = window.findChild<QGroupBox*>(QStringLiteral("Frame1"));
     auto* exit = window.findChild<QPushButton*>(QStringLiteral("Command1"));
     ASSERT_TRUE(text1 != nullptr && frame1 != nullptr && exit != nullptr);
@@ -156,7 +156,7 @@ TEST_F(WindowManagerTest, TheFirstShowingHasTheMinimumOuterSizeAndNoEmptyBand) {
     QTest::qWait(300);
     EXPECT_EQ(window.width(), available.width());
     EXPECT_GT(window.height(), minimum.height());
-    auto* text2 = window.findChild<QPlainTextEdit*>(QStringLiteral("Text2"));
+    auto* text2 = window.findChild<ui::LineListEdit*>(QStringLiteral("Text2"));
     ASSERT_NE(text2, nullptr);
     EXPECT_LE(text2->geometry().right(), window.width());
     EXPECT_GT(text2->geometry().right(), window.width() - 40) << "laid out for the full width";

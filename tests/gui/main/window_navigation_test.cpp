@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
-#include <QTextCursor>
 
 #include <cstdio>
 #include <filesystem>
@@ -22,8 +21,8 @@ QString text(const fs::path& path) {
 }
 
 // The number of the first line in a list's view.
-int firstLineInView(QPlainTextEdit* list) {
-    return list->cursorForPosition(QPoint(2, 2)).blockNumber();
+int firstLineInView(ui::LineListEdit* list) {
+    return list->lineAt(QPoint(2, 2));
 }
 
 TEST_F(MainWindowTest, TheFolderChooserOpensInTheLoadedFolderOrTheHomeFolder) {
@@ -51,10 +50,10 @@ TEST_F(MainWindowTest, TheListsScrollTogetherLineForLine) {
     }
     show();
     loadFromPicture(dir.path());
-    auto* names = control<QPlainTextEdit>("Text1");
-    auto* converted = control<QPlainTextEdit>("Text2");
-    ASSERT_EQ(names->blockCount(), kLines + 1); // each line ends with a line break
-    ASSERT_EQ(converted->blockCount(), kLines + 1);
+    auto* names = control<ui::LineListEdit>("Text1");
+    auto* converted = control<ui::LineListEdit>("Text2");
+    ASSERT_EQ(names->lineCount(), kLines + 1); // each line ends with a line break
+    ASSERT_EQ(converted->lineCount(), kLines + 1);
 
     // Either list scrolled, by its scroll bar, by a key or by the wheel, takes the other along.
     names->verticalScrollBar()->setValue(3000);
@@ -71,16 +70,15 @@ TEST_F(MainWindowTest, TheListsScrollTogetherLineForLine) {
     // A new conversion keeps the lines in view.
     names->verticalScrollBar()->setValue(2500);
     QTest::mouseClick(control<QWidget>("Option1_2"), Qt::LeftButton); // Lower
-    EXPECT_EQ(converted->document()->findBlockByNumber(2500).text(), q(u"2500 καλιμερα"));
+    EXPECT_EQ(converted->lineText(2500), q(u"2500 καλιμερα"));
     EXPECT_EQ(firstLineInView(names), 2500);
     EXPECT_EQ(firstLineInView(converted), 2500);
 
     // Text2 edited down to fewer lines stops at its own end; the names go on and come back.
-    QTextCursor cut(converted->document()->findBlockByNumber(1000));
-    cut.setPosition(converted->document()->findBlockByNumber(3000).position(),
-                    QTextCursor::KeepAnchor);
-    cut.removeSelectedText();
-    ASSERT_EQ(converted->blockCount(), kLines + 1 - 2000);
+    converted->setCursorPosition({1000, 0});
+    converted->setCursorPosition({3000, 0}, true);
+    converted->insertPlainText(QString());
+    ASSERT_EQ(converted->lineCount(), kLines + 1 - 2000);
     names->verticalScrollBar()->setValue(4500);
     EXPECT_EQ(firstLineInView(names), 4500);
     EXPECT_EQ(converted->verticalScrollBar()->value(), converted->verticalScrollBar()->maximum());

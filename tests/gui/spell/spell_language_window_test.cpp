@@ -3,6 +3,7 @@
 #include "core/spell/dictionary.h"
 #include "core/spell/enchant_speller.h"
 #include "gui/common/app_context.h"
+#include "gui/common/line_list_edit.h"
 #include "gui/spell/spell_command.h"
 #include "gui/spell/spell_language_window.h"
 #include "gui/spell/spelling_dialog.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -184,7 +184,7 @@ protected:
     AppContext context;
     spell::EnchantService service;
     QWidget mainWindow;
-    QPlainTextEdit text2{&mainWindow};
+    LineListEdit text2{&mainWindow};
 };
 
 TEST_F(SpellWindowTest, LanguageWindowLooksAsDesigned) {
@@ -444,7 +444,7 @@ TEST_F(SpellWindowTest, LinesTravelAsOneAndComeBack) {
     platform.clipboard = QStringLiteral("the user's own clipboard");
     run(QStringLiteral("a\nb\nc\n"), QStringLiteral("EnglishUS"), {});
     EXPECT_EQ(text2.toPlainText(), QStringLiteral("a\nb\nc\n"));
-    EXPECT_EQ(text2.document()->blockCount(), 4); // three lines and the empty one after
+    EXPECT_EQ(text2.lineCount(), 4); // three lines and the empty one after
     EXPECT_EQ(platform.clipboard, QStringLiteral("a \\b \\c \\"));
     EXPECT_EQ(texts(platform.messages), QStringList{kComplete});
 

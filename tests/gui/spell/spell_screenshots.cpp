@@ -6,6 +6,7 @@
 #include "core/spell/line_marker.h"
 #include "core/spell/spell_session.h"
 #include "gui/common/app_context.h"
+#include "gui/common/line_list_edit.h"
 #include "gui/spell/spell_language_window.h"
 #include "gui/spell/spelling_dialog.h"
 #include "tests/gui/window_shot.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     l2h::ui::AppContext context;
     context.platform = &platform;
     l2h::spell::EnchantService service;
-    QPlainTextEdit list;
+    l2h::ui::LineListEdit list;
     list.setPlainText(QStringLiteral("ΚΑΛΗΜΕΡΑ ΚΟΣΜΕ\nΚΑΛΙΜΕΡΑ ΦΙΛΟΣ\n"));
 
     auto settle = [] {

@@ -101,9 +101,11 @@ void applyCaseSlow(const char16_t* src, std::size_t n, std::size_t from, std::u1
 // ICU's (the tests compare every unit of the range). Returns false, writing nothing,
 // otherwise. `wordStart` carries the proper-case state across blocks.
 // Forced inline: called out of line, its state goes through memory on every block.
+// `found` gathers, lane by lane, where the results held watched[0] and watched[1].
 template <CaseKind kKind>
-[[gnu::always_inline]] inline bool applyCaseSimpleBlock(const char16_t* in, char16_t* out,
-                                                        bool& wordStart, bool& sigma) {
+[[gnu::always_inline]] inline bool
+applyCaseSimpleBlock(const char16_t* in, char16_t* out, bool& wordStart, bool& sigma,
+                     const __m128i (&watched)[2], __m128i (&found)[2]) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i zero = _mm_setzero_si128();
     auto equal = [&](char16_t c) {
@@ -167,6 +169,8 @@ template <CaseKind kKind>
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
     if (!allAscii) {
         sigma |= _mm_movemask_epi8(_mm_cmpeq_epi16(result, _mm_set1_epi16(0x03C3))) != 0;
+        found[0] = _mm_or_si128(found[0], _mm_cmpeq_epi16(result, watched[0]));
+        found[1] = _mm_or_si128(found[1], _mm_cmpeq_epi16(result, watched[1]));
     }
     return true;
 }
@@ -174,16 +178,33 @@ template <CaseKind kKind>
 
 // detail::applyCase for one kind.
 template <CaseKind kKind>
-bool applyCaseOf(const char16_t* src, std::size_t n, std::u16string& dst, std::uint8_t* seen) {
+bool applyCaseOf(const char16_t* src, std::size_t n, std::u16string& dst, std::uint8_t* seen,
+                 const detail::WatchedUnits& watchedUnits) {
     const char16_t* const lower = caseTables().map.get();
     const char16_t* const upper = lower + kUnitCount;
     char16_t* const d = dst.data();
     bool wordStart = true;
     bool sigma = false;
+#if defined(__SSE2__)
+    const __m128i watched[2] = {_mm_set1_epi16(static_cast<short>(watchedUnits[0])),
+                                _mm_set1_epi16(static_cast<short>(watchedUnits[1]))};
+    __m128i found[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+#endif
+    // What the blocks found of the watched units, flagged before any return.
+    auto flagWatched = [&] {
+#if defined(__SSE2__)
+        for (std::size_t k = 0; k < watchedUnits.size(); ++k) {
+            if (seen != nullptr && _mm_movemask_epi8(found[k]) != 0) {
+                seen[watchedUnits[k]] = 1;
+            }
+        }
+#endif
+    };
     std::size_t i = 0;
     while (i < n) {
 #if defined(__SSE2__)
-        if (n - i >= 8 && applyCaseSimpleBlock<kKind>(src + i, d + i, wordStart, sigma)) {
+        if (n - i >= 8 &&
+            applyCaseSimpleBlock<kKind>(src + i, d + i, wordStart, sigma, watched, found)) {
             i += 8;
             continue;
         }
@@ -224,6 +245,7 @@ bool applyCaseOf(const char16_t* src, std::size_t n, std::u16string& dst, std::u
                 // wordStart already reflects the current code point; restart it from here.
                 const bool startHere = kKind == CaseKind::Proper ? toUpper : true;
                 applyCaseSlow(src, n, i, dst, kKind, startHere, seen);
+                flagWatched();
                 return true;
             }
             std::size_t at = i;
@@ -237,32 +259,37 @@ bool applyCaseOf(const char16_t* src, std::size_t n, std::u16string& dst, std::u
             i = next;
         }
     }
+    flagWatched();
     return sigma;
 }
 
 } // namespace
 
 bool detail::applyCase(CaseKind kind, const char16_t* src, std::size_t n, std::u16string& dst,
-                       std::uint8_t* seen) {
+                       std::uint8_t* seen, const WatchedUnits& watched) {
     switch (kind) {
     case CaseKind::Lower:
-        return applyCaseOf<CaseKind::Lower>(src, n, dst, seen);
+        return applyCaseOf<CaseKind::Lower>(src, n, dst, seen, watched);
     case CaseKind::Upper:
-        return applyCaseOf<CaseKind::Upper>(src, n, dst, seen);
+        return applyCaseOf<CaseKind::Upper>(src, n, dst, seen, watched);
     case CaseKind::Proper:
         break;
     }
-    return applyCaseOf<CaseKind::Proper>(src, n, dst, seen);
+    return applyCaseOf<CaseKind::Proper>(src, n, dst, seen, watched);
 }
 
+namespace {
+constexpr detail::WatchedUnits kNoneWatched = {detail::kNoWatchedUnit, detail::kNoWatchedUnit};
+} // namespace
+
 void toLowerInPlace(std::u16string& text) {
-    applyCaseOf<CaseKind::Lower>(text.data(), text.size(), text, nullptr);
+    applyCaseOf<CaseKind::Lower>(text.data(), text.size(), text, nullptr, kNoneWatched);
 }
 void toUpperInPlace(std::u16string& text) {
-    applyCaseOf<CaseKind::Upper>(text.data(), text.size(), text, nullptr);
+    applyCaseOf<CaseKind::Upper>(text.data(), text.size(), text, nullptr, kNoneWatched);
 }
 void toProperInPlace(std::u16string& text) {
-    applyCaseOf<CaseKind::Proper>(text.data(), text.size(), text, nullptr);
+    applyCaseOf<CaseKind::Proper>(text.data(), text.size(), text, nullptr, kNoneWatched);
 }
 
 } // namespace l2h

@@ -4,6 +4,7 @@
 
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -112,6 +113,28 @@ bool isUnitMapping(std::u16string_view search, std::u16string_view insert) {
 }
 
 } // namespace
+
+WatchedUnits unitsToWatch(const AlphabetTable& table, Direction direction) {
+    WatchedUnits watched;
+    watched.fill(kNoWatchedUnit);
+    std::size_t count = 0;
+    const bool forward = direction == Direction::Forward;
+    for (int slot = 0; slot < kPairSlotCount && count < watched.size(); ++slot) {
+        const AlphabetEntry& entry = table[slot];
+        const std::u16string_view search = forward ? entry.found : entry.replace;
+        const std::u16string_view insert = forward ? entry.replace : entry.found;
+        if (isUnitMapping(search, insert)) {
+            continue;
+        }
+        for (const char16_t c : search) {
+            if (c >= kBlockGreekFirst && c <= kBlockGreekLast && count < watched.size() &&
+                std::find(watched.begin(), watched.end(), c) == watched.end()) {
+                watched[count++] = c;
+            }
+        }
+    }
+    return watched;
+}
 
 void runSlotPasses(std::u16string& work, std::u16string& scratch, const AlphabetTable& table,
                    Direction direction, Presence& presence) {

@@ -101,11 +101,12 @@ void applyCaseSlow(const char16_t* src, std::size_t n, std::size_t from, std::u1
 // ICU's (the tests compare every unit of the range). Returns false, writing nothing,
 // otherwise. `wordStart` carries the proper-case state across blocks.
 // Forced inline: called out of line, its state goes through memory on every block.
-// `found` gathers, lane by lane, where the results held watched[0] and watched[1].
+// `found0` and `found1` gather, lane by lane, where the results held `watched0` and
+// `watched1`.
 template <CaseKind kKind>
 [[gnu::always_inline]] inline bool
 applyCaseSimpleBlock(const char16_t* in, char16_t* out, bool& wordStart, bool& sigma,
-                     const __m128i (&watched)[2], __m128i (&found)[2]) {
+                     __m128i watched0, __m128i watched1, __m128i& found0, __m128i& found1) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i zero = _mm_setzero_si128();
     auto equal = [&](char16_t c) {
@@ -169,8 +170,8 @@ applyCaseSimpleBlock(const char16_t* in, char16_t* out, bool& wordStart, bool& s
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
     if (!allAscii) {
         sigma |= _mm_movemask_epi8(_mm_cmpeq_epi16(result, _mm_set1_epi16(0x03C3))) != 0;
-        found[0] = _mm_or_si128(found[0], _mm_cmpeq_epi16(result, watched[0]));
-        found[1] = _mm_or_si128(found[1], _mm_cmpeq_epi16(result, watched[1]));
+        found0 = _mm_or_si128(found0, _mm_cmpeq_epi16(result, watched0));
+        found1 = _mm_or_si128(found1, _mm_cmpeq_epi16(result, watched1));
     }
     return true;
 }
@@ -186,25 +187,27 @@ bool applyCaseOf(const char16_t* src, std::size_t n, std::u16string& dst, std::u
     bool wordStart = true;
     bool sigma = false;
 #if defined(__SSE2__)
-    const __m128i watched[2] = {_mm_set1_epi16(static_cast<short>(watchedUnits[0])),
-                                _mm_set1_epi16(static_cast<short>(watchedUnits[1]))};
-    __m128i found[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    const __m128i watched0 = _mm_set1_epi16(static_cast<short>(watchedUnits[0]));
+    const __m128i watched1 = _mm_set1_epi16(static_cast<short>(watchedUnits[1]));
+    __m128i found0 = _mm_setzero_si128();
+    __m128i found1 = _mm_setzero_si128();
 #endif
     // What the blocks found of the watched units, flagged before any return.
     auto flagWatched = [&] {
 #if defined(__SSE2__)
-        for (std::size_t k = 0; k < watchedUnits.size(); ++k) {
-            if (seen != nullptr && _mm_movemask_epi8(found[k]) != 0) {
-                seen[watchedUnits[k]] = 1;
-            }
+        if (seen != nullptr && _mm_movemask_epi8(found0) != 0) {
+            seen[watchedUnits[0]] = 1;
+        }
+        if (seen != nullptr && _mm_movemask_epi8(found1) != 0) {
+            seen[watchedUnits[1]] = 1;
         }
 #endif
     };
     std::size_t i = 0;
     while (i < n) {
 #if defined(__SSE2__)
-        if (n - i >= 8 &&
-            applyCaseSimpleBlock<kKind>(src + i, d + i, wordStart, sigma, watched, found)) {
+        if (n - i >= 8 && applyCaseSimpleBlock<kKind>(src + i, d + i, wordStart, sigma, watched0,
+                                                      watched1, found0, found1)) {
             i += 8;
             continue;
         }

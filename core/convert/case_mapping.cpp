@@ -102,8 +102,10 @@ void applyCaseSlow(const char16_t* src, std::size_t n, std::size_t from, std::u1
 // otherwise. `wordStart` carries the proper-case state across blocks.
 // Forced inline: called out of line, its state goes through memory on every block.
 // `found0` and `found1` gather, lane by lane, where the results held `watched0` and
-// `watched1`.
-template <CaseKind kKind>
+// `watched1`. With kAscii the caller knows all eight are ASCII; without, the Greek offsets
+// are worked out whether or not the block has Greek: a branch on it would be mispredicted
+// as often as Greek words and the digits and spaces between them alternate.
+template <CaseKind kKind, bool kAscii>
 [[gnu::always_inline]] inline bool
 applyCaseSimpleBlock(const char16_t* in, char16_t* out, bool& wordStart, bool& sigma,
                      __m128i watched0, __m128i watched1, __m128i& found0, __m128i& found1) {
@@ -121,7 +123,7 @@ applyCaseSimpleBlock(const char16_t* in, char16_t* out, bool& wordStart, bool& s
         return _mm_and_si128(mask, _mm_set1_epi16(value));
     };
     const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(-128)), zero);
-    const bool allAscii = _mm_movemask_epi8(ascii) == 0xFFFF;
+    constexpr bool allAscii = kAscii;
     if (!allAscii &&
         _mm_movemask_epi8(_mm_or_si128(
             ascii, inRange(detail::kBlockGreekFirst, detail::kBlockGreekLast))) != 0xFFFF) {
@@ -175,6 +177,16 @@ applyCaseSimpleBlock(const char16_t* in, char16_t* out, bool& wordStart, bool& s
     }
     return true;
 }
+
+// Whether the `count` units at `in` (a multiple of eight) are all ASCII.
+inline bool allAscii(const char16_t* in, std::size_t count) {
+    __m128i any = _mm_setzero_si128();
+    for (std::size_t k = 0; k < count; k += 8) {
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(-128)),
+                                             _mm_setzero_si128())) == 0xFFFF;
+}
 #endif
 
 // detail::applyCase for one kind.
@@ -206,8 +218,17 @@ bool applyCaseOf(const char16_t* src, std::size_t n, std::u16string& dst, std::u
     std::size_t i = 0;
     while (i < n) {
 #if defined(__SSE2__)
-        if (n - i >= 8 && applyCaseSimpleBlock<kKind>(src + i, d + i, wordStart, sigma, watched0,
-                                                      watched1, found0, found1)) {
+        // Thirty-two ASCII units take the ASCII blocks: a branch that holds for long runs.
+        if (n - i >= 32 && allAscii(src + i, 32)) {
+            for (std::size_t k = i; k < i + 32; k += 8) {
+                applyCaseSimpleBlock<kKind, true>(src + k, d + k, wordStart, sigma, watched0,
+                                                  watched1, found0, found1);
+            }
+            i += 32;
+            continue;
+        }
+        if (n - i >= 8 && applyCaseSimpleBlock<kKind, false>(src + i, d + i, wordStart, sigma,
+                                                             watched0, watched1, found0, found1)) {
             i += 8;
             continue;
         }

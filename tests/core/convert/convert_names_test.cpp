@@ -352,7 +352,7 @@ TEST(CaseMapping, AgreesWithIcuOnEveryCodePoint) {
 TEST(CaseMapping, LatinAndGreekInAnyMixAgreeWithIcu) {
     // ASCII and Greek are mapped several units at a time; shuffle them (separators, both
     // sigmas, accented and unassigned code points included) so that every kind of block
-    // and word start occurs.
+    // and word start occurs, around a run of ASCII.
     std::u16string units;
     for (char16_t c = 0; c < 0x80; ++c) {
         units += c;
@@ -365,6 +365,13 @@ TEST(CaseMapping, LatinAndGreekInAnyMixAgreeWithIcu) {
         std::u16string text = units + units.substr(0x80) + u"          \r\n\r\n";
         std::shuffle(text.begin(), text.end(), rng);
         text.resize(std::uniform_int_distribution<std::size_t>(0, text.size())(rng));
+        // and a run of ASCII words, long enough for the thirty-two-unit ASCII blocks, with
+        // word starts on either side of their edges
+        std::u16string ascii;
+        for (std::size_t n = std::uniform_int_distribution<std::size_t>(24, 72)(rng); n > 0; --n) {
+            ascii += u"aZ q7Mx-"[std::uniform_int_distribution<int>(0, 7)(rng)];
+        }
+        text.insert(std::uniform_int_distribution<std::size_t>(0, text.size())(rng), ascii);
         std::u16string lower = text;
         std::u16string upper = text;
         std::u16string proper = text;

@@ -1,5 +1,6 @@
 #include "core/alphabet/utf8.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -387,6 +388,11 @@ template <bool kWrite, bool kLines> std::size_t decode(std::string_view bytes, c
 template <bool kLines> std::size_t encode(std::u16string_view text, char lineEnd, char* out) {
 #if defined(__SSE2__)
     const bool packed = g_useSsse3;
+    // Sixteen ASCII units at a time are tried only when the text starts with ASCII (its
+    // first 64 units), so that Greek text does not pay for the check on every block.
+    const bool wide =
+        packed && std::all_of(text.data(), text.data() + std::min<std::size_t>(text.size(), 64),
+                              [](char16_t c) { return c < 0x80; });
 #endif
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
@@ -394,6 +400,55 @@ template <bool kLines> std::size_t encode(std::u16string_view text, char lineEnd
     unsigned char* o = begin;
     while (p != end) {
 #if defined(__SSE2__)
+        if (wide && end - p >= 17) {
+            // Sixteen ASCII units, line ends among them, as Latin names are: packed to bytes,
+            // each line end's CR written as `lineEnd` and its LF (the next block's first
+            // unit too) dropped.
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+            if (_mm_movemask_epi8(
+                    _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(low, high),
+                                                  _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                    _mm_setzero_si128())) == 0xFFFF) {
+                __m128i bytes = _mm_packus_epi16(low, high);
+                unsigned skip = 0;
+                unsigned crlfs = 0;
+                if constexpr (kLines) {
+                    const __m128i cr = _mm_set1_epi16('\r');
+                    const __m128i lf = _mm_set1_epi16('\n');
+                    const __m128i crlfBytes = _mm_packs_epi16(
+                        _mm_and_si128(
+                            _mm_cmpeq_epi16(low, cr),
+                            _mm_cmpeq_epi16(
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), lf)),
+                        _mm_and_si128(
+                            _mm_cmpeq_epi16(high, cr),
+                            _mm_cmpeq_epi16(
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 9)), lf)));
+                    crlfs = static_cast<unsigned>(_mm_movemask_epi8(crlfBytes));
+                    bytes = _mm_or_si128(_mm_and_si128(crlfBytes, _mm_set1_epi8(lineEnd)),
+                                         _mm_andnot_si128(crlfBytes, bytes));
+                    skip = crlfs << 1;
+                }
+                const unsigned keep = ~skip & 0xFFFFU;
+                const unsigned first = keep & 0xFFU;
+                const unsigned second = keep >> 8;
+                _mm_storel_epi64(
+                    reinterpret_cast<__m128i*>(o),
+                    shuffleBytes(bytes, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                            kBytePacking.order[first]))));
+                o += kLanePacking.count[first];
+                _mm_storel_epi64(
+                    reinterpret_cast<__m128i*>(o),
+                    shuffleBytes(bytes,
+                                 _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                                  kBytePacking.order[second])),
+                                              _mm_set1_epi8(8))));
+                o += kLanePacking.count[second];
+                p += 16 + ((crlfs >> 15) & 1U);
+                continue;
+            }
+        }
         if (end - p >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i zero = _mm_setzero_si128();

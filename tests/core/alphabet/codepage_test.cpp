@@ -410,6 +410,30 @@ TEST_P(Utf8Test, LineEndsAndCutCharactersAtEveryPlaceInABlock) {
     }
 }
 
+TEST_P(Utf8Test, AsciiLinesEncodeWithLineEndsAtEveryPlaceInABlock) {
+    // Text that starts with ASCII is encoded sixteen units at a time: each piece at every
+    // place of such a block, a line end's LF in the next block included, and a Greek letter
+    // that sends a block back to eight units.
+    const std::u16string_view pieces[] = {u"\r\n",     u"\r",       u"\n",     u"\r\r\n",
+                                          u"\r\n\r\n", u"\n\r\n\r", u"\u03B1", u"\u03B1\r\n"};
+    for (std::size_t before = 0; before < 40; ++before) {
+        for (const std::u16string_view piece : pieces) {
+            const std::u16string text = std::u16string(64 + before, u'x') + std::u16string(piece) +
+                                        std::u16string(40, u'b') + u"\r\n";
+            std::string expected = toUtf8(text);
+            std::string out(utf8Room(text.size()), '\0');
+            out.resize(encodeUtf8(text, out.data()));
+            EXPECT_EQ(out, expected) << before;
+            for (std::size_t at = 0; (at = expected.find("\r\n", at)) != std::string::npos; ++at) {
+                expected.replace(at, 2, "\n");
+            }
+            out.assign(utf8Room(text.size()), '\0');
+            out.resize(encodeUtf8Lines(text, '\n', out.data()));
+            EXPECT_EQ(hex(out), hex(expected)) << before;
+        }
+    }
+}
+
 TEST_P(Utf8Test, LinesEncodeWithTheirLineEnd) {
     struct Case {
         std::u16string_view text;

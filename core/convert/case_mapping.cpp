@@ -192,7 +192,7 @@ inline bool allAscii(const char16_t* in, std::size_t count) {
 // detail::applyCase for one kind.
 template <CaseKind kKind>
 bool applyCaseOf(const char16_t* src, std::size_t n, std::u16string& dst, std::uint8_t* seen,
-                 const detail::WatchedUnits& watchedUnits) {
+                 [[maybe_unused]] const detail::WatchedUnits& watchedUnits) {
     const char16_t* const lower = caseTables().map.get();
     const char16_t* const upper = lower + kUnitCount;
     char16_t* const d = dst.data();

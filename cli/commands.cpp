@@ -4,6 +4,7 @@
 
 #include "core/alphabet/alphabet_file.h"
 #include "core/alphabet/codepage.h"
+#include "core/alphabet/utf8.h"
 #include "core/convert/option_model.h"
 #include "core/convert/text.h"
 #include "core/files/collect_files.h"
@@ -351,6 +352,27 @@ private:
     bool m_ended = false;
 };
 
+// A block's lines as text, as appendLinesAsText gives them: decoded straight into `buffer`
+// when the block is UTF-8 and ends with its LF, as a block but the last does. `buffer` only
+// grows, since growing a string zeroes what it adds (twice the block's bytes in units,
+// every block); else into `fallback`.
+std::u16string_view blockAsText(std::string_view block, std::u16string& buffer,
+                                std::u16string& fallback) {
+    if (block.ends_with('\n')) {
+        const std::size_t room = utf16LinesRoom(block.size());
+        if (buffer.size() < room) {
+            buffer.resize(room);
+        }
+        const std::size_t units = decodeUtf8Lines(block, buffer.data());
+        if (units != kNotUtf8) {
+            return {buffer.data(), units};
+        }
+    }
+    fallback.clear();
+    appendLinesAsText(block, fallback);
+    return fallback;
+}
+
 // Converts standard input's lines as one list, a block of lines at a time where the table
 // allows it (see convertsInBlocks), and otherwise all of it at once.
 void convertInput(const ConversionOptions& options, Output& out) {
@@ -372,15 +394,16 @@ void convertInput(const ConversionOptions& options, Output& out) {
         return;
     }
     std::u16string converted;
+    std::u16string buffer;
+    std::u16string_view text = names;
     for (;;) {
-        model.convert(names, converted);
+        model.convert(text, converted);
         out.writeLines(converted);
         const std::string_view block = input.next();
         if (block.empty()) {
             return;
         }
-        names.clear();
-        appendLinesAsText(block, names);
+        text = blockAsText(block, buffer, names);
     }
 }
 

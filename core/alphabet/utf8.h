@@ -1,6 +1,8 @@
 // The one UTF-8 decoder and the one UTF-8 encoder of the program, over caller-owned buffers
 // so that a stream of blocks reuses the same memory. Both take ASCII sixteen bytes (eight
-// units) at a time and runs of two-byte characters (Greek, U+0080..U+07FF) eight at a time.
+// units) at a time and runs of two-byte characters (Greek, U+0080..U+07FF) eight at a time;
+// where the processor has SSSE3 (looked up when the program starts), ASCII and two-byte
+// characters in any mix, line ends included, sixteen bytes or eight units at a time.
 // codepage.h's isValidUtf8, fileNameToText and toUtf8 are built on them.
 #pragma once
 
@@ -42,5 +44,12 @@ std::size_t encodeUtf8(std::u16string_view text, char* out);
 // encodeUtf8 with each CR LF of `text` written as the single byte `lineEnd`: how l2h writes
 // its lists. A CR or LF on its own is written as it is.
 std::size_t encodeUtf8Lines(std::u16string_view text, char lineEnd, char* out);
+
+namespace detail {
+// Whether the decoder and encoder pack their units with SSSE3's pshufb, which they do where
+// the processor has it; tests turn it off to run the SSE2 paths too. Turning it on where the
+// processor lacks it does nothing. Returns the setting before.
+bool setUtf8Packing(bool on);
+} // namespace detail
 
 } // namespace l2h

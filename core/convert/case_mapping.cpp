@@ -101,9 +101,14 @@ void applyCaseSlow(const char16_t* src, std::size_t n, std::size_t from, std::u1
 // ICU's (the tests compare every unit of the range). Returns false, writing nothing,
 // otherwise. `wordStart` carries the proper-case state across blocks.
 // Forced inline: called out of line, its state goes through memory on every block.
-template <CaseKind kKind>
-[[gnu::always_inline]] inline bool applyCaseSimpleBlock(const char16_t* in, char16_t* out,
-                                                        bool& wordStart, bool& sigma) {
+// `found0` and `found1` gather, lane by lane, where the results held `watched0` and
+// `watched1`. With kAscii the caller knows all eight are ASCII; without, the Greek offsets
+// are worked out whether or not the block has Greek: a branch on it would be mispredicted
+// as often as Greek words and the digits and spaces between them alternate.
+template <CaseKind kKind, bool kAscii>
+[[gnu::always_inline]] inline bool
+applyCaseSimpleBlock(const char16_t* in, char16_t* out, bool& wordStart, bool& sigma,
+                     __m128i watched0, __m128i watched1, __m128i& found0, __m128i& found1) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i zero = _mm_setzero_si128();
     auto equal = [&](char16_t c) {
@@ -118,7 +123,7 @@ template <CaseKind kKind>
         return _mm_and_si128(mask, _mm_set1_epi16(value));
     };
     const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(-128)), zero);
-    const bool allAscii = _mm_movemask_epi8(ascii) == 0xFFFF;
+    constexpr bool allAscii = kAscii;
     if (!allAscii &&
         _mm_movemask_epi8(_mm_or_si128(
             ascii, inRange(detail::kBlockGreekFirst, detail::kBlockGreekLast))) != 0xFFFF) {
@@ -167,23 +172,63 @@ template <CaseKind kKind>
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
     if (!allAscii) {
         sigma |= _mm_movemask_epi8(_mm_cmpeq_epi16(result, _mm_set1_epi16(0x03C3))) != 0;
+        found0 = _mm_or_si128(found0, _mm_cmpeq_epi16(result, watched0));
+        found1 = _mm_or_si128(found1, _mm_cmpeq_epi16(result, watched1));
     }
     return true;
+}
+
+// Whether the `count` units at `in` (a multiple of eight) are all ASCII.
+inline bool allAscii(const char16_t* in, std::size_t count) {
+    __m128i any = _mm_setzero_si128();
+    for (std::size_t k = 0; k < count; k += 8) {
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(-128)),
+                                             _mm_setzero_si128())) == 0xFFFF;
 }
 #endif
 
 // detail::applyCase for one kind.
 template <CaseKind kKind>
-bool applyCaseOf(const char16_t* src, std::size_t n, std::u16string& dst, std::uint8_t* seen) {
+bool applyCaseOf(const char16_t* src, std::size_t n, std::u16string& dst, std::uint8_t* seen,
+                 [[maybe_unused]] const detail::WatchedUnits& watchedUnits) {
     const char16_t* const lower = caseTables().map.get();
     const char16_t* const upper = lower + kUnitCount;
     char16_t* const d = dst.data();
     bool wordStart = true;
     bool sigma = false;
+#if defined(__SSE2__)
+    const __m128i watched0 = _mm_set1_epi16(static_cast<short>(watchedUnits[0]));
+    const __m128i watched1 = _mm_set1_epi16(static_cast<short>(watchedUnits[1]));
+    __m128i found0 = _mm_setzero_si128();
+    __m128i found1 = _mm_setzero_si128();
+#endif
+    // What the blocks found of the watched units, flagged before any return.
+    auto flagWatched = [&] {
+#if defined(__SSE2__)
+        if (seen != nullptr && _mm_movemask_epi8(found0) != 0) {
+            seen[watchedUnits[0]] = 1;
+        }
+        if (seen != nullptr && _mm_movemask_epi8(found1) != 0) {
+            seen[watchedUnits[1]] = 1;
+        }
+#endif
+    };
     std::size_t i = 0;
     while (i < n) {
 #if defined(__SSE2__)
-        if (n - i >= 8 && applyCaseSimpleBlock<kKind>(src + i, d + i, wordStart, sigma)) {
+        // Thirty-two ASCII units take the ASCII blocks: a branch that holds for long runs.
+        if (n - i >= 32 && allAscii(src + i, 32)) {
+            for (std::size_t k = i; k < i + 32; k += 8) {
+                applyCaseSimpleBlock<kKind, true>(src + k, d + k, wordStart, sigma, watched0,
+                                                  watched1, found0, found1);
+            }
+            i += 32;
+            continue;
+        }
+        if (n - i >= 8 && applyCaseSimpleBlock<kKind, false>(src + i, d + i, wordStart, sigma,
+                                                             watched0, watched1, found0, found1)) {
             i += 8;
             continue;
         }
@@ -224,6 +269,7 @@ bool applyCaseOf(const char16_t* src, std::size_t n, std::u16string& dst, std::u
                 // wordStart already reflects the current code point; restart it from here.
                 const bool startHere = kKind == CaseKind::Proper ? toUpper : true;
                 applyCaseSlow(src, n, i, dst, kKind, startHere, seen);
+                flagWatched();
                 return true;
             }
             std::size_t at = i;
@@ -237,32 +283,37 @@ bool applyCaseOf(const char16_t* src, std::size_t n, std::u16string& dst, std::u
             i = next;
         }
     }
+    flagWatched();
     return sigma;
 }
 
 } // namespace
 
 bool detail::applyCase(CaseKind kind, const char16_t* src, std::size_t n, std::u16string& dst,
-                       std::uint8_t* seen) {
+                       std::uint8_t* seen, const WatchedUnits& watched) {
     switch (kind) {
     case CaseKind::Lower:
-        return applyCaseOf<CaseKind::Lower>(src, n, dst, seen);
+        return applyCaseOf<CaseKind::Lower>(src, n, dst, seen, watched);
     case CaseKind::Upper:
-        return applyCaseOf<CaseKind::Upper>(src, n, dst, seen);
+        return applyCaseOf<CaseKind::Upper>(src, n, dst, seen, watched);
     case CaseKind::Proper:
         break;
     }
-    return applyCaseOf<CaseKind::Proper>(src, n, dst, seen);
+    return applyCaseOf<CaseKind::Proper>(src, n, dst, seen, watched);
 }
 
+namespace {
+constexpr detail::WatchedUnits kNoneWatched = {detail::kNoWatchedUnit, detail::kNoWatchedUnit};
+} // namespace
+
 void toLowerInPlace(std::u16string& text) {
-    applyCaseOf<CaseKind::Lower>(text.data(), text.size(), text, nullptr);
+    applyCaseOf<CaseKind::Lower>(text.data(), text.size(), text, nullptr, kNoneWatched);
 }
 void toUpperInPlace(std::u16string& text) {
-    applyCaseOf<CaseKind::Upper>(text.data(), text.size(), text, nullptr);
+    applyCaseOf<CaseKind::Upper>(text.data(), text.size(), text, nullptr, kNoneWatched);
 }
 void toProperInPlace(std::u16string& text) {
-    applyCaseOf<CaseKind::Proper>(text.data(), text.size(), text, nullptr);
+    applyCaseOf<CaseKind::Proper>(text.data(), text.size(), text, nullptr, kNoneWatched);
 }
 
 } // namespace l2h

@@ -57,8 +57,9 @@ void convertNames(std::u16string_view text, const AlphabetTable& table, Directio
     // Passes that change the length swap `work` and `scratch`; both stay in the workspace.
     std::u16string& work = ws.work;
     work.resize(text.size());
-    detail::Presence presence;
-    detail::applyCase(CaseKind::Lower, text.data(), text.size(), work, presence.data());
+    const detail::WatchedUnits watched = detail::unitsToWatch(table, direction);
+    detail::Presence presence(watched);
+    detail::applyCase(CaseKind::Lower, text.data(), text.size(), work, presence.data(), watched);
     detail::runSlotPasses(work, ws.scratch, table, direction, presence);
 
     out.resize(work.size());

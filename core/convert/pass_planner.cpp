@@ -4,8 +4,13 @@
 
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace l2h::detail {
 
@@ -77,13 +82,35 @@ public:
         for (std::size_t c = 0; c < kFlatUnits; ++c) {
             flat[c] = get(static_cast<char16_t>(c));
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            const char16_t c = s[i];
-            s[i] = c < kFlatUnits ? flat[c] : get(c);
+        auto map = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const char16_t c = s[i];
+                s[i] = c < kFlatUnits ? flat[c] : get(c);
+            }
+        };
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Eight units at a time where all are in the flat table: one check, then eight
+        // loads without a branch each.
+        const __m128i flatLast = _mm_set1_epi16(static_cast<short>(kFlatUnits - 1));
+        for (; n - i >= 8; i += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, flatLast),
+                                                  _mm_setzero_si128())) != 0xFFFF) {
+                map(i, i + 8);
+                continue;
+            }
+            for (std::size_t k = 0; k < 8; ++k) {
+                s[i + k] = flat[s[i + k]];
+            }
         }
+#endif
+        map(i, n);
     }
 
-    char16_t get(char16_t c) const { return static_cast<char16_t>(c + m_pages[c >> 8][c & 0xFF]); }
+    char16_t get(char16_t c) const {
+        return static_cast<char16_t>(c + m_pages[c >> 8][c & 0xFF]);
+    }
 
 private:
     static constexpr std::size_t kFlatUnits = 0x400;
@@ -112,6 +139,28 @@ bool isUnitMapping(std::u16string_view search, std::u16string_view insert) {
 }
 
 } // namespace
+
+WatchedUnits unitsToWatch(const AlphabetTable& table, Direction direction) {
+    WatchedUnits watched;
+    watched.fill(kNoWatchedUnit);
+    std::size_t count = 0;
+    const bool forward = direction == Direction::Forward;
+    for (int slot = 0; slot < kPairSlotCount && count < watched.size(); ++slot) {
+        const AlphabetEntry& entry = table[slot];
+        const std::u16string_view search = forward ? entry.found : entry.replace;
+        const std::u16string_view insert = forward ? entry.replace : entry.found;
+        if (isUnitMapping(search, insert)) {
+            continue;
+        }
+        for (const char16_t c : search) {
+            if (c >= kBlockGreekFirst && c <= kBlockGreekLast && count < watched.size() &&
+                std::find(watched.begin(), watched.end(), c) == watched.end()) {
+                watched[count++] = c;
+            }
+        }
+    }
+    return watched;
+}
 
 void runSlotPasses(std::u16string& work, std::u16string& scratch, const AlphabetTable& table,
                    Direction direction, Presence& presence) {

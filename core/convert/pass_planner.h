@@ -18,10 +18,16 @@ namespace l2h::detail {
 // removes stay marked. A pass whose search string holds an unmarked unit cannot match.
 class Presence {
 public:
-    Presence() : m_seen(new std::uint8_t[0x10000]()) {
+    // `watched`: units the case mapping will flag exactly (see detail::applyCase).
+    explicit Presence(const WatchedUnits& watched) : m_seen(new std::uint8_t[0x10000]()) {
         std::fill_n(m_seen.get(), kBlockAsciiEnd, 1);
         // What the eight-unit case blocks may write without marking it.
         std::fill_n(m_seen.get() + kBlockGreekFirst, kBlockGreekLast - kBlockGreekFirst + 1, 1);
+        for (const char16_t c : watched) {
+            if (c >= kBlockGreekFirst && c <= kBlockGreekLast) {
+                m_seen[c] = 0;
+            }
+        }
     }
     void mark(char16_t c) { m_seen[c] = 1; }
     void mark(std::u16string_view s) {
@@ -39,6 +45,10 @@ public:
 private:
     std::unique_ptr<std::uint8_t[]> m_seen;
 };
+
+// The units of U+0384..U+03CE that are worth watching in the case mapping: those of the
+// searches of passes that are not one unit to one unit, in slot order, as many as fit.
+WatchedUnits unitsToWatch(const AlphabetTable& table, Direction direction);
 
 // Applies slots 0..41 of `table` to `work` in order, read in `direction`; `scratch` is the
 // spare buffer of the passes, `presence` the units `work` may hold, kept up to date.

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the UTF-8 decoder and encoder and compares them with ICU's plain
 // per-code-point reading and writing: the same verdict, the same units, the same bytes
 // back; lines of bytes as each line decoded on its own; and, read as UTF-16, the encoder's
-// bytes with and without line ends.
+// bytes with and without line ends; each with SSSE3 packing and without.
 #include "core/alphabet/codepage.h"
 #include "core/alphabet/utf8.h"
 #include "tests/support/reference_utf8.h"
@@ -41,9 +41,7 @@ void check(bool ok) {
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void checkBoth(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const std::optional<std::u16string> expected = l2h::test::referenceDecode(bytes);
@@ -87,5 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plainLines.replace(at, 2, std::string(1, '\0'));
     }
     check(withLines == plainLines);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // With SSSE3 packing where the processor has it, and the SSE2 paths.
+    l2h::detail::setUtf8Packing(true);
+    checkBoth(data, size);
+    l2h::detail::setUtf8Packing(false);
+    checkBoth(data, size);
     return 0;
 }

@@ -304,7 +304,23 @@ std::string randomBytes(std::mt19937& rng, int maxPieces) {
     return bytes;
 }
 
-TEST(Utf8Test, DecoderAgreesWithAPlainOneOnByteSoup) {
+// Each test of the decoder and encoder runs with SSSE3 packing (where the processor has it)
+// and without, so that both the packed and the SSE2 paths are checked.
+class Utf8Test : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { m_before = detail::setUtf8Packing(GetParam()); }
+    void TearDown() override { detail::setUtf8Packing(m_before); }
+
+private:
+    bool m_before = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, Utf8Test, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Packed" : "Sse2";
+                         });
+
+TEST_P(Utf8Test, DecoderAgreesWithAPlainOneOnByteSoup) {
     std::mt19937 rng(1253);
     int valid = 0;
     for (int round = 0; round < 20000; ++round) {
@@ -333,7 +349,7 @@ TEST(Utf8Test, DecoderAgreesWithAPlainOneOnByteSoup) {
     EXPECT_GT(valid, 10000);
 }
 
-TEST(Utf8Test, ALeadWithoutItsTrailIsRefusedAtEveryOffset) {
+TEST_P(Utf8Test, ALeadWithoutItsTrailIsRefusedAtEveryOffset) {
     // A lead followed by another lead, then a trail, at every place in a sixteen-byte block.
     for (std::size_t before = 0; before < 40; ++before) {
         for (const std::string_view bad :
@@ -348,7 +364,77 @@ TEST(Utf8Test, ALeadWithoutItsTrailIsRefusedAtEveryOffset) {
     }
 }
 
-TEST(Utf8Test, LinesEncodeWithTheirLineEnd) {
+TEST_P(Utf8Test, LineEndsAndCutCharactersAtEveryPlaceInABlock) {
+    // Each piece at every byte offset of a sixteen-byte block behind Greek letters, so that
+    // a letter's two bytes straddle the block's end at every even or odd place, and one or
+    // two line ends fall in either half of a block.
+    const std::string_view pieces[] = {"\n",       "\r\n",       "\n\n",         "\r",
+                                       "\r\r\n",   "\xCE\xB1",   "\xCE\xB1\n",   "\n\xCE\xB1\n",
+                                       " \n\n\n ", "\xDF\xBF\n", "\n\r\n\n\r\n", "\xE2\x82\xAC\n"};
+    const std::string greek = "\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\xCE\xB7\xCE\xB8";
+    for (std::size_t before = 0; before < 40; ++before) {
+        std::string prefix = before % 2 != 0 ? "a" : "";
+        for (std::size_t k = 0; k < before / 2; ++k) {
+            prefix += "\xCF\x89";
+        }
+        for (const std::string_view piece : pieces) {
+            const std::string bytes = prefix + std::string(piece) + greek + greek + "\n";
+            const std::optional<std::u16string> plain = referenceDecode(bytes);
+            ASSERT_TRUE(plain.has_value());
+            std::u16string lines;
+            for (std::size_t i = 0; i < plain->size(); ++i) {
+                if ((*plain)[i] == u'\n' && (i == 0 || (*plain)[i - 1] != u'\r')) {
+                    lines += u'\r';
+                }
+                lines += (*plain)[i];
+            }
+            std::u16string out(utf16LinesRoom(bytes.size()), u'\0');
+            const std::size_t written = decodeUtf8Lines(bytes, out.data());
+            ASSERT_NE(written, kNotUtf8) << before << " " << hex(bytes);
+            EXPECT_EQ(std::u16string_view(out).substr(0, written), lines)
+                << before << " " << hex(bytes);
+            out.assign(utf16Room(bytes.size()), u'\0');
+            const std::size_t units = decodeUtf8(bytes, out.data());
+            ASSERT_NE(units, kNotUtf8) << before << " " << hex(bytes);
+            EXPECT_EQ(std::u16string_view(out).substr(0, units), *plain)
+                << before << " " << hex(bytes);
+            // and back, with the line ends as LF
+            std::string encoded(utf8Room(lines.size()), '\0');
+            encoded.resize(encodeUtf8Lines(lines, '\n', encoded.data()));
+            std::string expected = toUtf8(lines);
+            for (std::size_t at = 0; (at = expected.find("\r\n", at)) != std::string::npos; ++at) {
+                expected.replace(at, 2, "\n");
+            }
+            EXPECT_EQ(hex(encoded), hex(expected)) << before;
+        }
+    }
+}
+
+TEST_P(Utf8Test, AsciiLinesEncodeWithLineEndsAtEveryPlaceInABlock) {
+    // Text that starts with ASCII is encoded sixteen units at a time: each piece at every
+    // place of such a block, a line end's LF in the next block included, and a Greek letter
+    // that sends a block back to eight units.
+    const std::u16string_view pieces[] = {u"\r\n",     u"\r",       u"\n",     u"\r\r\n",
+                                          u"\r\n\r\n", u"\n\r\n\r", u"\u03B1", u"\u03B1\r\n"};
+    for (std::size_t before = 0; before < 40; ++before) {
+        for (const std::u16string_view piece : pieces) {
+            const std::u16string text = std::u16string(64 + before, u'x') + std::u16string(piece) +
+                                        std::u16string(40, u'b') + u"\r\n";
+            std::string expected = toUtf8(text);
+            std::string out(utf8Room(text.size()), '\0');
+            out.resize(encodeUtf8(text, out.data()));
+            EXPECT_EQ(out, expected) << before;
+            for (std::size_t at = 0; (at = expected.find("\r\n", at)) != std::string::npos; ++at) {
+                expected.replace(at, 2, "\n");
+            }
+            out.assign(utf8Room(text.size()), '\0');
+            out.resize(encodeUtf8Lines(text, '\n', out.data()));
+            EXPECT_EQ(hex(out), hex(expected)) << before;
+        }
+    }
+}
+
+TEST_P(Utf8Test, LinesEncodeWithTheirLineEnd) {
     struct Case {
         std::u16string_view text;
         std::string_view bytes;
@@ -418,7 +504,7 @@ TEST(CodepageTest, LinesOfBytesBecomeTextLines) {
     }
 }
 
-TEST(CodepageTest, LinesOfBytesDecodeAsEachLineOnItsOwn) {
+TEST_P(Utf8Test, LinesOfBytesDecodeAsEachLineOnItsOwn) {
     // Whatever the mix, the result is each line (its CR before the LF dropped) decoded as a
     // file name, then CR LF; decoding all at once when it is all UTF-8 must not change that.
     std::mt19937 rng(7);

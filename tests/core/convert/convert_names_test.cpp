@@ -184,6 +184,29 @@ TEST(ConvertNames, PassesSeeAccentedLettersLoweredEightAtATime) {
               test::referenceConvert(text, table, Direction::Forward, CaseMode::Lower));
 }
 
+TEST(ConvertNames, PassesOnWatchedGreekLettersRunWhereverTheLetterIs) {
+    // The case mapping notes the first Greek letters of longer searches (here ς and ώ) even
+    // eight units at a time, so that their passes are skipped only when the letter is not
+    // there; a third such letter (ά) is taken as always there. Each letter at every place
+    // of a block, in a text lowered eight units at a time and in one that is not (the €).
+    AlphabetTable table;
+    table.setTableName(u"XX");
+    table[1] = {u"\u03C2-", u"S-"};      // ς-
+    table[2] = {u"\u03CE\u03C2", u"WS"}; // ώς
+    table[3] = {u"\u03AC ", u"A "};      // ά
+    for (std::size_t at = 0; at < 20; ++at) {
+        for (const std::u16string_view piece : {u"\u03C2-", u"\u038F\u03C2", u"\u0386 "}) {
+            for (const std::u16string_view tail : {u"", u"\u20AC"}) {
+                const std::u16string text = std::u16string(at, u'\u0391') + std::u16string(piece) +
+                                            u"\u0392\u0393" + std::u16string(tail) + u"\r\n";
+                ASSERT_EQ(convertNames(text, table, Direction::Forward, CaseMode::Lower),
+                          test::referenceConvert(text, table, Direction::Forward, CaseMode::Lower))
+                    << at << " " << utf8(text);
+            }
+        }
+    }
+}
+
 TEST(ConvertNames, BuffersKeptBetweenCallsDoNotLeak) {
     // A long list, a short one and a long one again, in the direction whose digraphs grow
     // the text: nothing of one call may show in the next.
@@ -329,7 +352,7 @@ TEST(CaseMapping, AgreesWithIcuOnEveryCodePoint) {
 TEST(CaseMapping, LatinAndGreekInAnyMixAgreeWithIcu) {
     // ASCII and Greek are mapped several units at a time; shuffle them (separators, both
     // sigmas, accented and unassigned code points included) so that every kind of block
-    // and word start occurs.
+    // and word start occurs, around a run of ASCII.
     std::u16string units;
     for (char16_t c = 0; c < 0x80; ++c) {
         units += c;
@@ -342,6 +365,13 @@ TEST(CaseMapping, LatinAndGreekInAnyMixAgreeWithIcu) {
         std::u16string text = units + units.substr(0x80) + u"          \r\n\r\n";
         std::shuffle(text.begin(), text.end(), rng);
         text.resize(std::uniform_int_distribution<std::size_t>(0, text.size())(rng));
+        // and a run of ASCII words, long enough for the thirty-two-unit ASCII blocks, with
+        // word starts on either side of their edges
+        std::u16string ascii;
+        for (std::size_t n = std::uniform_int_distribution<std::size_t>(24, 72)(rng); n > 0; --n) {
+            ascii += u"aZ q7Mx-"[std::uniform_int_distribution<int>(0, 7)(rng)];
+        }
+        text.insert(std::uniform_int_distribution<std::size_t>(0, text.size())(rng), ascii);
         std::u16string lower = text;
         std::u16string upper = text;
         std::u16string proper = text;

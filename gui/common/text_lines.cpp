@@ -20,27 +20,48 @@ QString fromView(std::u16string_view text) {
 
 // Both crossings are one pass over the text into a buffer sized once: QString::replace moves
 // the rest of the text for every batch of matches, which grows with the square of a list.
-QString toProgramText(const QString& widgetText) {
+// Towards the program, the text is copied a line at a time between the LFs that Qt's
+// vectorised search finds, so a million lines cost little more than one copy of the text.
+template <typename Append> void eachProgramPiece(QStringView widgetText, Append&& append) {
     // Every LF becomes CR LF; a CR LF already there stays one line end.
+    const char16_t* in = widgetText.utf16();
     const qsizetype size = widgetText.size();
-    const QChar* in = widgetText.constData();
+    qsizetype from = 0;
+    while (from < size) {
+        const qsizetype lf = widgetText.indexOf(u'\n', from);
+        if (lf < 0) {
+            append(in + from, size - from);
+            return;
+        }
+        if (lf > 0 && in[lf - 1] == u'\r') {
+            append(in + from, lf + 1 - from);
+        } else {
+            append(in + from, lf - from);
+            append(u"\r\n", 2);
+        }
+        from = lf + 1;
+    }
+}
+
+QString toProgramText(const QString& widgetText) {
     const qsizetype breaks = widgetText.count(QLatin1Char('\n'));
     if (breaks == 0) {
         return widgetText;
     }
-    QString text(size + breaks, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = in[i];
-        if (c == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
-            continue;
-        }
-        if (c == u'\n') {
-            *out++ = u'\r';
-        }
-        *out++ = c;
-    }
-    text.truncate(out - text.constData());
+    QString text;
+    text.reserve(widgetText.size() + breaks);
+    eachProgramPiece(widgetText, [&text](const char16_t* piece, qsizetype length) {
+        text.append(reinterpret_cast<const QChar*>(piece), length);
+    });
+    return text;
+}
+
+std::u16string toProgramString(QStringView widgetText) {
+    std::u16string text;
+    text.reserve(static_cast<std::size_t>(widgetText.size() + widgetText.count(u'\n')));
+    eachProgramPiece(widgetText, [&text](const char16_t* piece, qsizetype length) {
+        text.append(piece, static_cast<std::size_t>(length));
+    });
     return text;
 }
 

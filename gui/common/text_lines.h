@@ -5,12 +5,15 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 namespace l2h::ui {
 
 // Widget text (LF) to program text (CR LF).
 QString toProgramText(const QString& widgetText);
+// The same as the core's text, without a QString of it first.
+std::u16string toProgramString(QStringView widgetText);
 // Program text (CR LF) to widget text (LF).
 QString toWidgetText(const QString& programText);
 // The same from the core's text, without a QString of it first.

@@ -663,7 +663,7 @@ QString MainWindow::failureReasonAt(const QPoint& position) const {
 }
 
 std::u16string MainWindow::convertedText() const {
-    return toProgramText(m_convertedList->toPlainText()).toStdU16String();
+    return toProgramString(m_convertedList->toPlainText());
 }
 
 bool MainWindow::folderExists(const QString& folder) const {

@@ -225,7 +225,7 @@ void SpellLanguageWindow::runSpellCheck(LineListEdit* target) {
         }
 
         target->selectAll();
-        const spell::LineTransport transport(toProgramText(target->toPlainText()).toStdU16String());
+        const spell::LineTransport transport(toProgramString(target->toPlainText()));
         const QString sent = qt(transport.marked());
         platform.setClipboardText(sent);
         // The check works on what the clipboard gives back; a clipboard that did not take our

@@ -27,6 +27,8 @@ TEST(TextLines, EachLineEndCrossesAndEveryOtherCharacterStays) {
             << QString::fromUtf16(c.program).toStdString();
         EXPECT_EQ(toProgramText(q(c.widget)), q(c.program))
             << QString::fromUtf16(c.widget).toStdString();
+        EXPECT_EQ(toProgramString(q(c.widget)), std::u16string(c.program))
+            << QString::fromUtf16(c.widget).toStdString();
     }
 }
 
@@ -34,6 +36,8 @@ TEST(TextLines, ACarriageReturnOutsideALineEndIsKept) {
     // To the widget only CR LF pairs become LF; back, an LF gains a CR unless it has one.
     EXPECT_EQ(toWidgetText(q(u"a\rb\r\r\nc\r")), q(u"a\rb\r\nc\r"));
     EXPECT_EQ(toProgramText(q(u"a\rb\r\nc\n\r")), q(u"a\rb\r\nc\r\n\r"));
+    EXPECT_EQ(toProgramString(q(u"a\rb\r\nc\n\r")), std::u16string(u"a\rb\r\nc\r\n\r"));
+    EXPECT_EQ(toProgramString(q(u"\n")), std::u16string(u"\r\n"));
 }
 
 } // namespace

@@ -871,6 +871,23 @@ TEST_F(MainWindowTest, TheConvertedListKeyFilter) {
 // ---------------------------------------------------------------------------------------
 // Rename
 
+TEST_F(MainWindowTest, SpacesAndSeparatorsThatAreNotLineEndsSurviveTheListsIntoTheNewNames) {
+    // A no-break space and the Unicode line and paragraph separators are characters of the
+    // name, not a space or a line break; the renamed file keeps each of them.
+    dir.write("01 a\u00a0b.mp3");
+    dir.write("02 g\u2028d.mp3");
+    dir.write("03 e\u2029f.mp3");
+    show();
+    loadFromPicture(dir.path());
+    EXPECT_EQ(listText("Text2"), q(u"01 Α\u00a0Β\r\n02 Γ\u2028Δ\r\n03 Ε\u2029Φ\r\n"));
+    QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+    EXPECT_TRUE(platform.messages.empty())
+        << messageTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(fs::exists(dir.path() / u8"01 Α\u00a0Β.mp3"));
+    EXPECT_TRUE(fs::exists(dir.path() / u8"02 Γ\u2028Δ.mp3"));
+    EXPECT_TRUE(fs::exists(dir.path() / u8"03 Ε\u2029Φ.mp3"));
+}
+
 TEST_F(MainWindowTest, RenameThenReloadTheNewNames) {
     dir.write("01 agapi.mp3");
     show();

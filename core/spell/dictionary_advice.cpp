@@ -256,9 +256,11 @@ std::u16string noDictionariesMessage(std::string_view userTag) {
     text += u"Install one for the language of the names, for Greek";
     text += both ? u" and your own language, with:" : u" with:";
     text += kLineBreak;
-    text += u"sudo apt install " + widen(kGreekPackage);
+    text += u"sudo apt install ";
+    text += widen(kGreekPackage);
     if (both) {
-        text += u" " + widen(own);
+        text += u' ';
+        text += widen(own);
     }
     text += kLineBreak;
     text += u"then start the spell check again.";

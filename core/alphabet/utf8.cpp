@@ -184,6 +184,25 @@ struct BytePacking {
 };
 constexpr BytePacking kBytePacking;
 
+// Stores the bytes of `bytes` whose bits are set in `keep` (sixteen bits), in their order,
+// at `out`, and returns the place after them. Up to sixteen bytes are written whatever the
+// count.
+[[gnu::always_inline]] inline unsigned char* storeKeptBytes(__m128i bytes, unsigned keep,
+                                                            unsigned char* out) {
+    const unsigned low = keep & 0xFFU;
+    const unsigned high = keep >> 8;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                     shuffleBytes(bytes, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                             kBytePacking.order[low]))));
+    out += kLanePacking.count[low];
+    _mm_storel_epi64(
+        reinterpret_cast<__m128i*>(out),
+        shuffleBytes(bytes, _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                             kBytePacking.order[high])),
+                                         _mm_set1_epi8(8))));
+    return out + kLanePacking.count[high];
+}
+
 // Packs the lanes of `starts` (eight bits) from `units` to `out`, and returns their number.
 // With kLines, `lone` (at most one bit) is the lane of an LF not after a CR: it is written
 // as CR LF, from `unitsCr` (the same lanes with a CR in that lane's place) up to it and from
@@ -430,21 +449,7 @@ template <bool kLines> std::size_t encode(std::u16string_view text, char lineEnd
                                          _mm_andnot_si128(crlfBytes, bytes));
                     skip = crlfs << 1;
                 }
-                const unsigned keep = ~skip & 0xFFFFU;
-                const unsigned first = keep & 0xFFU;
-                const unsigned second = keep >> 8;
-                _mm_storel_epi64(
-                    reinterpret_cast<__m128i*>(o),
-                    shuffleBytes(bytes, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                                            kBytePacking.order[first]))));
-                o += kLanePacking.count[first];
-                _mm_storel_epi64(
-                    reinterpret_cast<__m128i*>(o),
-                    shuffleBytes(bytes,
-                                 _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                                                  kBytePacking.order[second])),
-                                              _mm_set1_epi8(8))));
-                o += kLanePacking.count[second];
+                o = storeKeptBytes(bytes, ~skip & 0xFFFFU, o);
                 p += 16 + ((crlfs >> 15) & 1U);
                 continue;
             }
@@ -494,21 +499,7 @@ template <bool kLines> std::size_t encode(std::u16string_view text, char lineEnd
                 if (packed) {
                     // The bytes kept: each lane's first unless it is a line end's LF, and
                     // its second when it is a two-byte unit.
-                    const unsigned keep = (~skipLanes & 0x5555U) | (twoLanes & 0xAAAAU);
-                    const unsigned low = keep & 0xFFU;
-                    const unsigned high = keep >> 8;
-                    _mm_storel_epi64(
-                        reinterpret_cast<__m128i*>(o),
-                        shuffleBytes(encoded, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                                                  kBytePacking.order[low]))));
-                    o += kLanePacking.count[low];
-                    _mm_storel_epi64(
-                        reinterpret_cast<__m128i*>(o),
-                        shuffleBytes(encoded,
-                                     _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                                                      kBytePacking.order[high])),
-                                                  _mm_set1_epi8(8))));
-                    o += kLanePacking.count[high];
+                    o = storeKeptBytes(encoded, (~skipLanes & 0x5555U) | (twoLanes & 0xAAAAU), o);
                     p += 8 + ((crlfLanes >> 14) & 1U);
                     continue;
                 }

@@ -201,8 +201,8 @@ private:
     QLabel* m_filterLabel = nullptr;           // Label2
     QComboBox* m_filterBox = nullptr;          // Combo1
     QPushButton* m_reloadButton = nullptr;     // Command3
-    LineListEdit* m_nameList = nullptr;      // Text1
-    LineListEdit* m_convertedList = nullptr; // Text2
+    LineListEdit* m_nameList = nullptr;        // Text1
+    LineListEdit* m_convertedList = nullptr;   // Text2
     QGroupBox* m_extraFrame = nullptr;         // Frame1
     QLabel* m_extraLabels[2] = {};             // Label1_0, Label1_1
     QLineEdit* m_extraBoxes[2] = {};           // text3_0 (found), text3_1 (replace)

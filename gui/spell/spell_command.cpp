@@ -8,7 +8,6 @@
 #include "gui/common/text_lines.h"
 #include "gui/spell/spell_language_window.h"
 
-
 namespace l2h::ui {
 
 void spellCheckClicked(QWidget* mainWindow, LineListEdit* convertedList, AppContext& context) {

@@ -2,6 +2,7 @@
 // the areas with fixed colours stay readable under it.
 #pragma once
 
+#include "gui/common/line_list_edit.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include "gui/common/line_list_edit.h"
 #include <QRadioButton>
 #include <QStringList>
 #include <QStyleFactory>

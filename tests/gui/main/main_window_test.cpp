@@ -121,7 +121,8 @@ TEST_F(MainWindowTest, CreationWithTheBuiltInTable) {
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(187, 206, 230));
     EXPECT_EQ(control<ui::LineListEdit>("Text2")->palette().color(QPalette::Base),
               QColor(192, 192, 255));
-    EXPECT_EQ(control<ui::LineListEdit>("Text1")->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(control<ui::LineListEdit>("Text1")->palette().color(QPalette::Base),
+              QColor(Qt::white));
     EXPECT_EQ(control<QLabel>("Label2")->palette().color(QPalette::WindowText), QColor(0, 0, 192));
     const QFont frameFont = control<QGroupBox>("Frame1")->font();
     EXPECT_EQ(frameFont.family(), QStringLiteral("Tahoma"));
@@ -845,18 +846,32 @@ TEST_F(MainWindowTest, TheConvertedListKeyFilter) {
         {"Enter", {0, 1}, {0, 1}, Qt::Key_Return, Qt::NoModifier, "ab\ncd\n"},
         {"keypad Enter", {1, 2}, {1, 2}, Qt::Key_Enter, Qt::KeypadModifier, "ab\ncd\n"},
         {"Shift+Enter", {0, 2}, {0, 2}, Qt::Key_Return, Qt::ShiftModifier, "ab\ncd\n"},
-        {"Backspace after a line break", {1, 0}, {1, 0}, Qt::Key_Backspace, Qt::NoModifier,
+        {"Backspace after a line break",
+         {1, 0},
+         {1, 0},
+         Qt::Key_Backspace,
+         Qt::NoModifier,
          "ab\ncd\n"},
-        {"Ctrl+Backspace after a line break", {1, 0}, {1, 0}, Qt::Key_Backspace,
-         Qt::ControlModifier, "ab\ncd\n"},
-        {"Backspace with a selection", {0, 1}, {0, 2}, Qt::Key_Backspace, Qt::NoModifier,
+        {"Ctrl+Backspace after a line break",
+         {1, 0},
+         {1, 0},
+         Qt::Key_Backspace,
+         Qt::ControlModifier,
          "ab\ncd\n"},
-        {"Backspace with a selection across lines", {0, 1}, {1, 1}, Qt::Key_Backspace,
-         Qt::NoModifier, "ab\ncd\n"},
-        {"Backspace inside a line", {0, 2}, {0, 2}, Qt::Key_Backspace, Qt::NoModifier,
-         "a\ncd\n"},
-        {"Backspace at the start", {0, 0}, {0, 0}, Qt::Key_Backspace, Qt::NoModifier,
+        {"Backspace with a selection",
+         {0, 1},
+         {0, 2},
+         Qt::Key_Backspace,
+         Qt::NoModifier,
          "ab\ncd\n"},
+        {"Backspace with a selection across lines",
+         {0, 1},
+         {1, 1},
+         Qt::Key_Backspace,
+         Qt::NoModifier,
+         "ab\ncd\n"},
+        {"Backspace inside a line", {0, 2}, {0, 2}, Qt::Key_Backspace, Qt::NoModifier, "a\ncd\n"},
+        {"Backspace at the start", {0, 0}, {0, 0}, Qt::Key_Backspace, Qt::NoModifier, "ab\ncd\n"},
         {"a letter", {1, 1}, {1, 1}, Qt::Key_X, Qt::NoModifier, "ab\ncxd\n"},
     };
     for (const Case& c : cases) {

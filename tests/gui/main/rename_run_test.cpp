@@ -82,7 +82,8 @@ protected:
     // The tooltip shown when the pointer rests on `line` of Text2 (empty: none).
     QString tooltipOnLine(int line) const {
         ui::LineListEdit* list = converted();
-        const QPoint at = list->lineRect(line).topLeft() + QPoint(20, list->lineRect(line).height() / 2);
+        const QPoint at =
+            list->lineRect(line).topLeft() + QPoint(20, list->lineRect(line).height() / 2);
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &help);
         const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();

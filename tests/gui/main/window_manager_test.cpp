@@ -8,10 +8,10 @@
 #include "gui/main/main_window.h"
 #include "tests/support/fake_platform.h"
 
+#include "gui/common/line_list_edit.h"
 #include <QApplication>
 #include <QGroupBox>
 #include <QMessageBox>
-#include "gui/common/line_list_edit.h"
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>

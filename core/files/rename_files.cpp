@@ -21,7 +21,6 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -413,7 +412,7 @@ public:
         m_mask = capacity - 1;
     }
 
-    static std::size_t hashOf(std::string_view name) {
+    static std::uint32_t hashOf(std::string_view name) {
         std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ name.size();
         std::size_t at = 0;
         for (; at + 8 <= name.size(); at += 8) {
@@ -425,7 +424,7 @@ public:
         std::uint64_t rest = 0;
         std::memcpy(&rest, name.data() + at, name.size() - at);
         hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ULL;
-        return static_cast<std::size_t>(hash ^ (hash >> 29));
+        return static_cast<std::uint32_t>(hash ^ (hash >> 29));
     }
 
     // `hash` is hashOf(name): a name looked up more than once is hashed once.
@@ -470,6 +469,9 @@ private:
 struct FolderSnapshot {
     Entries entries;
     bool caseInsensitive = false;
+    // Holders::hashOf of each entry's name, in a folder that tells case apart (where each
+    // name is its own key): made once, as the entries are read.
+    std::vector<std::uint32_t> hashes;
 };
 
 } // namespace
@@ -514,8 +516,8 @@ bool fails(PairOutcome outcome) {
 struct FolderPair {
     std::uint32_t pair = 0;
     std::string_view fromName;
-    std::string_view toName;  // for a pending pair
-    std::size_t fromHash = 0; // Holders::hashOf(fromName)
+    std::string_view toName;    // for a pending pair
+    std::uint32_t fromHash = 0; // Holders::hashOf(fromName)
 };
 
 // Plays the renames of one folder through in list order against its entries, and tells
@@ -550,6 +552,12 @@ public:
                 return;
             }
             read.caseInsensitive = isCaseInsensitive(fd, read.entries);
+            if (!read.caseInsensitive) {
+                read.hashes.reserve(read.entries.names.size());
+                for (std::size_t i = 0; i < read.entries.names.size(); ++i) {
+                    read.hashes.push_back(Holders::hashOf(read.entries.names[i]));
+                }
+            }
             snapshot = m_cache != nullptr ? &(m_cache->byIndex[folder] = std::move(read)) : &read;
         }
         const Entries& entries = snapshot->entries;
@@ -559,7 +567,7 @@ public:
         m_holders.reset(entries.names.size() + pending.size());
         for (std::size_t i = 0; i < entries.names.size(); ++i) {
             const std::string_view key = keyOf(entries.names[i]);
-            m_holders.at(key, Holders::hashOf(key)) =
+            m_holders.at(key, m_caseInsensitive ? Holders::hashOf(key) : snapshot->hashes[i]) =
                 Holder{Holder::Kind::Unlisted, entries.types[i], 0};
         }
         for (const FolderPair& pair : listed) {
@@ -631,7 +639,7 @@ private:
         }
 
         const std::string_view target = keyOf(toName);
-        const std::size_t targetHash = Holders::hashOf(target);
+        const std::uint32_t targetHash = Holders::hashOf(target);
         Holders::Slot* holder = m_holders.find(target, targetHash);
         const bool exact = !m_caseInsensitive;
         if (holder != nullptr && !exact && holder->holder.kind != Holder::Kind::RenamedInto &&
@@ -699,14 +707,9 @@ struct NewName {
     const char* refusal = nullptr;
 };
 
-// `text` encoded as UTF-8 after what `out` holds.
-void appendUtf8(std::string& out, std::u16string_view text) {
-    if (text.empty()) {
-        return;
-    }
-    const std::size_t at = out.size();
-    out.resize(at + utf8Room(text.size()));
-    out.resize(at + encodeUtf8(text, out.data() + at));
+// `text` encoded as UTF-8 at `out`, which has utf8Room(text.size()) bytes; the bytes written.
+std::size_t encodeInto(std::u16string_view text, char* out) {
+    return text.empty() ? 0 : encodeUtf8(text, out);
 }
 
 // The prediction every pairing shares: `newNameOf(n, split)` is the NewName of listed file n,
@@ -739,7 +742,7 @@ void predictPairs(const Listing& listing, NewNameOf newNameOf, PlanCache::Folder
     std::vector<FolderPair> listed;
     std::vector<FolderPair> pending;
     std::u16string nameText;
-    std::string toName;
+    std::string toNameRoom; // grows to the longest new name, never cleared
     for (std::uint32_t folder = 0; folder < folders.size(); ++folder) {
         toNames.clear();
         listed.clear();
@@ -752,9 +755,14 @@ void predictPairs(const Listing& listing, NewNameOf newNameOf, PlanCache::Folder
                 std::string_view(from.native()).substr(0, from.native().size() - fromName.size());
             const SplitNameView old = splitFileName(fromName, nameText);
             const NewName newName = newNameOf(i, old);
-            toName.clear();
-            appendUtf8(toName, newName.name);
-            appendUtf8(toName, old.tail);
+            // The name and the tail each encoded on their own, as two texts.
+            const std::size_t room = utf8Room(newName.name.size()) + utf8Room(old.tail.size());
+            if (toNameRoom.size() < room) {
+                toNameRoom.resize(room);
+            }
+            std::size_t length = encodeInto(newName.name, toNameRoom.data());
+            length += encodeInto(old.tail, toNameRoom.data() + length);
+            const std::string_view toName(toNameRoom.data(), length);
             const std::size_t fromSize = from.native().size();
             PairOutcome outcome = PairOutcome::Rename;
             std::string reason;
@@ -773,7 +781,7 @@ void predictPairs(const Listing& listing, NewNameOf newNameOf, PlanCache::Folder
             } else {
                 toNames.add(toName);
             }
-            const std::size_t hash = Holders::hashOf(fromName);
+            const std::uint32_t hash = Holders::hashOf(fromName);
             pairs.add(i, folder, folderPath, toName, outcome, std::move(reason));
             // The listed path may have been taken over by the plan: its name is read there.
             const std::string_view path = pairs.from(i).native();

@@ -201,6 +201,19 @@ SplitName splitFileName(const FilePath& path) {
     return split;
 }
 
+SplitNameView splitFileName(std::string_view bytes, std::u16string& text) {
+    text.resize(utf16Room(bytes.size()));
+    const std::size_t units = decodeUtf8(bytes, text.data());
+    if (units != kNotUtf8) {
+        text.resize(units);
+    } else {
+        text = fromWindows1253(bytes);
+    }
+    const std::u16string_view name = text;
+    const std::size_t cut = listedLength(name);
+    return {name.substr(0, cut), name.substr(cut)};
+}
+
 Listing buildListing(std::vector<std::filesystem::path> paths) {
     const TextBuffer texts = textsOf(paths);
     const auto bytesOf = [&](std::size_t i) -> const std::string& { return paths[i].native(); };

@@ -35,6 +35,13 @@ struct SplitName {
     std::u16string tail;
 };
 SplitName splitFileName(const FilePath& path);
+// The same split of the file name `name` (a path's bytes after its last "/"), as views of
+// `text`, which then holds the name's text: its memory serves again for the next name.
+struct SplitNameView {
+    std::u16string_view listed;
+    std::u16string_view tail;
+};
+SplitNameView splitFileName(std::string_view name, std::u16string& text);
 
 // How the texts of a listing show a CR or LF inside a file name. Kept: as it is (l2h's
 // output). StandIns: as "␍" (U+240D) and "␊" (U+240A), so that every file stays on one line of

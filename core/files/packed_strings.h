@@ -27,6 +27,11 @@ public:
         m_units.append(prefix).append(rest);
         m_ends.push_back(m_units.size());
     }
+    // Empty, keeping the memory for the next strings.
+    void clear() {
+        m_units.clear();
+        m_ends.clear();
+    }
     void swap(PackedStrings& other) noexcept {
         m_units.swap(other.m_units);
         m_ends.swap(other.m_ends);

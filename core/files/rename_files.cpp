@@ -1,6 +1,7 @@
 #include "core/files/rename_files.h"
 
 #include "core/alphabet/codepage.h"
+#include "core/alphabet/utf8.h"
 #include "core/convert/text.h"
 #include "core/files/folder_table.h"
 #include "core/files/packed_strings.h"
@@ -18,11 +19,15 @@
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -233,16 +238,11 @@ bool isCaseInsensitive(int handle, const Entries& entries) {
 }
 
 std::string_view nameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string_view(path)
-                                      : std::string_view(path).substr(slash + 1);
-}
-
-// What goes before the name: the folder with its final "/", or nothing.
-std::string_view folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string_view()
-                                      : std::string_view(path).substr(0, slash + 1);
+    const void* slash = ::memrchr(path.data(), '/', path.size());
+    return slash == nullptr
+               ? std::string_view(path)
+               : std::string_view(path).substr(
+                     static_cast<std::size_t>(static_cast<const char*>(slash) - path.data()) + 1);
 }
 
 std::string folderPart(const std::string& path) {
@@ -286,12 +286,42 @@ bool sameInode(const char* a, const char* b) {
 
 // --- Pairing -----------------------------------------------------------------------------
 
+// Where the first CR LF at or after `from` begins, or npos. A million lines are searched
+// after every change of the window's list: LF is looked for eight units at a time.
+std::size_t findLineEnd(std::u16string_view text, std::size_t from) {
+    const char16_t* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = from + 1; // where the LF may be
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    while (at + 8 <= size) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lf)));
+        while (mask != 0) {
+            const std::size_t found = at + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+            if (data[found - 1] == u'\r') {
+                return found - 1;
+            }
+            mask &= mask - 1;
+            mask &= mask - 1; // both bytes of the unit
+        }
+        at += 8;
+    }
+#endif
+    for (; at < size; ++at) {
+        if (data[at] == u'\n' && data[at - 1] == u'\r') {
+            return at - 1;
+        }
+    }
+    return std::u16string_view::npos;
+}
+
 // Every piece between CR LF separators, the one after the last separator included.
 std::vector<std::u16string_view> splitLines(std::u16string_view text) {
     std::vector<std::u16string_view> pieces;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t end = text.find(kLineEnd, start);
+        const std::size_t end = findLineEnd(text, start);
         if (end == std::u16string_view::npos) {
             pieces.push_back(text.substr(start));
             return pieces;
@@ -301,11 +331,12 @@ std::vector<std::u16string_view> splitLines(std::u16string_view text) {
     }
 }
 
+// The pieces splitLines would give. No CR LF can overlap another, so each LF after a CR ends
+// one.
 std::size_t countPieces(std::u16string_view text) {
     std::size_t count = 1;
-    for (std::size_t at = text.find(kLineEnd); at != std::u16string_view::npos;
-         at = text.find(kLineEnd, at + kLineEnd.size())) {
-        ++count;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        count += static_cast<std::size_t>((text[i] == u'\n') & (text[i - 1] == u'\r'));
     }
     return count;
 }
@@ -316,17 +347,25 @@ bool isDotName(std::u16string_view name) {
 
 // Whether a new name may not be used. The name is only ever a name inside the file's own
 // folder: a separator or NUL would make it reach elsewhere.
-bool isRefused(std::u16string_view newName, const SplitName& old) {
-    if (newName.find_first_of(std::u16string_view(u"/\0", 2)) != std::u16string_view::npos) {
-        return true;
+bool isRefused(std::u16string_view newName, const SplitNameView& old) {
+    for (const char16_t c : newName) {
+        if (c == u'/' || c == u'\0') {
+            return true;
+        }
     }
     // An empty line would leave only the kept tail (".mp3"), a hidden file here.
     if (newName.empty() && !old.listed.empty()) {
         return true;
     }
-    std::u16string full(newName);
-    full += old.tail;
-    return isDotName(newName) || isDotName(full);
+    if (isDotName(newName)) {
+        return true;
+    }
+    // The whole new name, with the tail, "." or "..".
+    const std::size_t size = newName.size() + old.tail.size();
+    const auto dots = [](std::u16string_view text) {
+        return text.find_first_not_of(u'.') == std::u16string_view::npos;
+    };
+    return size >= 1 && size <= 2 && dots(newName) && dots(old.tail);
 }
 
 std::u16string decimal(int value) {
@@ -352,11 +391,87 @@ struct Holder {
     std::uint32_t pair = 0;
 };
 
-// Predicts the pairs of one folder (`pending`, in list order) that may be renamed.
+// The names of one folder with their holders: a flat table made for one folder at a time,
+// without an allocation per name (the plan fills one for each of ten thousand folders).
+class Holders {
+public:
+    struct Slot {
+        enum class State : std::uint8_t { Empty, Full, Erased };
+        std::string_view name;
+        Holder holder;
+        State state = State::Empty;
+    };
+
+    // Empty, with room for `count` names: what one folder's play puts in at most.
+    void reset(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count) {
+            capacity *= 2;
+        }
+        m_slots.assign(capacity, Slot{});
+        m_mask = capacity - 1;
+    }
+
+    static std::uint32_t hashOf(std::string_view name) {
+        std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ name.size();
+        std::size_t at = 0;
+        for (; at + 8 <= name.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, name.data() + at, 8);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+            hash ^= hash >> 32;
+        }
+        std::uint64_t rest = 0;
+        std::memcpy(&rest, name.data() + at, name.size() - at);
+        hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ULL;
+        return static_cast<std::uint32_t>(hash ^ (hash >> 29));
+    }
+
+    // `hash` is hashOf(name): a name looked up more than once is hashed once.
+    Slot* find(std::string_view name, std::size_t hash) {
+        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            Slot& slot = m_slots[at];
+            if (slot.state == Slot::State::Empty) {
+                return nullptr;
+            }
+            if (slot.state == Slot::State::Full && slot.name == name) {
+                return &slot;
+            }
+        }
+    }
+
+    // The holder of `name`, a new Unlisted one when it had none.
+    Holder& at(std::string_view name, std::size_t hash) {
+        Slot* erased = nullptr;
+        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            Slot& slot = m_slots[at];
+            if (slot.state == Slot::State::Empty) {
+                Slot& taken = erased != nullptr ? *erased : slot;
+                taken = Slot{name, Holder{}, Slot::State::Full};
+                return taken.holder;
+            }
+            if (slot.state == Slot::State::Erased) {
+                erased = erased != nullptr ? erased : &slot;
+            } else if (slot.name == name) {
+                return slot.holder;
+            }
+        }
+    }
+
+    void erase(Slot* slot) { slot->state = Slot::State::Erased; }
+
+private:
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
+
 // What the plan read of one folder.
 struct FolderSnapshot {
     Entries entries;
     bool caseInsensitive = false;
+    // Holders::hashOf of each entry's name, in a folder that tells case apart (where each
+    // name is its own key): made once, as the entries are read.
+    std::vector<std::uint32_t> hashes;
 };
 
 } // namespace
@@ -374,22 +489,50 @@ void PlanCache::clear() {
     m_folders.reset();
 }
 
+PlanCache::Folders* PlanCache::folders() {
+    if (!m_folders) {
+        m_folders = std::make_unique<Folders>();
+    }
+    return m_folders.get();
+}
+
 namespace {
 
 // A file reachable by its path that its new name would put out of reach of any path. A file
 // deep enough to be past PATH_MAX already is renamed through its folder's handle all the same.
-bool crossesPathLimit(const FilePath& from, const FilePath& to) {
-    return to.native().size() >= PATH_MAX && from.native().size() < PATH_MAX;
+bool crossesPathLimit(std::size_t fromSize, std::size_t toSize) {
+    return toSize >= PATH_MAX && fromSize < PATH_MAX;
 }
 
-class FolderPrediction {
+bool crossesPathLimit(const FilePath& from, const FilePath& to) {
+    return crossesPathLimit(from.native().size(), to.native().size());
+}
+
+bool fails(PairOutcome outcome) {
+    return outcome != PairOutcome::Rename && outcome != PairOutcome::Unchanged;
+}
+
+// A pair of one folder, with the names the folder's play compares.
+struct FolderPair {
+    std::uint32_t pair = 0;
+    std::string_view fromName;
+    std::string_view toName;    // for a pending pair
+    std::uint32_t fromHash = 0; // Holders::hashOf(fromName)
+};
+
+// Plays the renames of one folder through in list order against its entries, and tells
+// `Pairs` each pending pair's outcome. `Pairs` is where the prediction goes (PlanPairs: every
+// pair whole; FailingLines: the failing ones alone); it gives `from(n)`, the listed path of
+// pair n, and takes `set(n, outcome, reason, sameFileOtherCase)`.
+template <typename Pairs> class FolderPrediction {
 public:
-    FolderPrediction(std::vector<RenamePair>& pairs, FolderTable& folders,
-                     PlanCache::Folders* cache)
+    FolderPrediction(Pairs& pairs, FolderTable& folders, PlanCache::Folders* cache)
         : m_pairs(pairs), m_folders(folders), m_cache(cache) {}
 
-    void run(std::uint32_t folder, const std::vector<std::uint32_t>& listed,
-             const std::vector<std::uint32_t>& pending) {
+    // `listed`: every pair of the folder, `pending` those its entries decide; both in list
+    // order.
+    void run(std::uint32_t folder, const std::vector<FolderPair>& listed,
+             const std::vector<FolderPair>& pending) {
         if (m_folders.verify(folder) != 0) {
             failAll(pending, PairOutcome::FolderChanged, kFolderChanged);
             return;
@@ -409,31 +552,46 @@ public:
                 return;
             }
             read.caseInsensitive = isCaseInsensitive(fd, read.entries);
+            if (!read.caseInsensitive) {
+                read.hashes.reserve(read.entries.names.size());
+                for (std::size_t i = 0; i < read.entries.names.size(); ++i) {
+                    read.hashes.push_back(Holders::hashOf(read.entries.names[i]));
+                }
+            }
             snapshot = m_cache != nullptr ? &(m_cache->byIndex[folder] = std::move(read)) : &read;
         }
         const Entries& entries = snapshot->entries;
         m_fd = fd;
         m_caseInsensitive = snapshot->caseInsensitive;
-        m_holders.clear();
         m_keys.clear();
-        m_holders.reserve(entries.names.size() + pending.size());
+        m_holders.reset(entries.names.size() + pending.size());
         for (std::size_t i = 0; i < entries.names.size(); ++i) {
-            m_holders[keyOf(entries.names[i])] =
+            const std::string_view key = keyOf(entries.names[i]);
+            m_holders.at(key, m_caseInsensitive ? Holders::hashOf(key) : snapshot->hashes[i]) =
                 Holder{Holder::Kind::Unlisted, entries.types[i], 0};
         }
-        for (const std::uint32_t index : listed) {
-            const auto found = m_holders.find(keyOf(nameOf(m_pairs[index].from.native())));
-            if (found != m_holders.end()) {
-                found->second.kind = Holder::Kind::Listed;
-                found->second.pair = index;
+        for (const FolderPair& pair : listed) {
+            if (Holders::Slot* found = findFrom(pair)) {
+                found->holder.kind = Holder::Kind::Listed;
+                found->holder.pair = pair.pair;
             }
         }
-        for (const std::uint32_t index : pending) {
-            predict(index);
+        for (const FolderPair& pair : pending) {
+            predict(pair);
         }
     }
 
 private:
+    // The holder of `pair`'s present name: the hash of a name that is its own key was made
+    // with the pair.
+    Holders::Slot* findFrom(const FolderPair& pair) {
+        if (!m_caseInsensitive) {
+            return m_holders.find(pair.fromName, pair.fromHash);
+        }
+        const std::string_view key = keyOf(pair.fromName);
+        return m_holders.find(key, Holders::hashOf(key));
+    }
+
     std::string_view keyOf(std::string_view name) {
         if (!m_caseInsensitive) {
             return name;
@@ -442,11 +600,10 @@ private:
         return m_keys.back();
     }
 
-    void failAll(const std::vector<std::uint32_t>& pending, PairOutcome outcome,
+    void failAll(const std::vector<FolderPair>& pending, PairOutcome outcome,
                  const std::string& why) {
-        for (const std::uint32_t index : pending) {
-            m_pairs[index].outcome = outcome;
-            m_pairs[index].reason = why;
+        for (const FolderPair& pair : pending) {
+            m_pairs.set(pair.pair, outcome, why);
         }
     }
 
@@ -458,166 +615,341 @@ private:
         return ::fstatat(m_fd, bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
-    void predict(std::uint32_t index) {
-        RenamePair& pair = m_pairs[index];
-        const std::string_view fromName = nameOf(pair.from.native());
-        const std::string_view toName = nameOf(pair.to.native());
-        const auto source = m_holders.find(keyOf(fromName));
-        if (source == m_holders.end() || source->second.kind != Holder::Kind::Listed ||
-            source->second.pair != index) {
-            pair.outcome = PairOutcome::FileGone;
-            pair.reason = errnoDescription(ENOENT);
+    void predict(const FolderPair& pair) {
+        const std::uint32_t index = pair.pair;
+        const std::string_view toName = pair.toName;
+        Holders::Slot* const source = findFrom(pair);
+        if (source == nullptr || source->holder.kind != Holder::Kind::Listed ||
+            source->holder.pair != index) {
+            m_pairs.set(index, PairOutcome::FileGone, errnoDescription(ENOENT));
             return;
         }
-        unsigned char type = source->second.type;
+        unsigned char type = source->holder.type;
         if (type == DT_UNKNOWN) {
             struct stat st {};
-            const std::string bytes(fromName);
+            const std::string bytes(pair.fromName);
             type =
                 ::fstatat(m_fd, bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
                     ? DT_REG
                     : DT_UNKNOWN;
         }
         if (type != DT_REG) {
-            pair.outcome = PairOutcome::NotAFile;
-            pair.reason = kNotAFile;
+            m_pairs.set(index, PairOutcome::NotAFile, kNotAFile);
             return;
         }
 
         const std::string_view target = keyOf(toName);
-        auto holder = m_holders.find(target);
+        const std::uint32_t targetHash = Holders::hashOf(target);
+        Holders::Slot* holder = m_holders.find(target, targetHash);
         const bool exact = !m_caseInsensitive;
-        if (holder != m_holders.end() && !exact &&
-            holder->second.kind != Holder::Kind::RenamedInto && !resolves(toName)) {
+        if (holder != nullptr && !exact && holder->holder.kind != Holder::Kind::RenamedInto &&
+            !resolves(toName)) {
             // The rule folds these names together; the folder does not.
-            if (holder->second.kind == Holder::Kind::Listed && holder->second.pair == index) {
+            if (holder->holder.kind == Holder::Kind::Listed && holder->holder.pair == index) {
                 // Still this file: nothing in the folder spells the new name.
-                pair.outcome = PairOutcome::Rename;
+                m_pairs.set(index, PairOutcome::Rename, {});
                 return;
             }
-            holder = m_holders.end();
+            holder = nullptr;
         }
-        if (holder == m_holders.end()) {
+        if (holder == nullptr) {
             if (m_caseInsensitive && resolves(toName)) {
-                pair.outcome = PairOutcome::TargetExists;
-                pair.reason = std::string(toName) + " exists already";
+                m_pairs.set(index, PairOutcome::TargetExists,
+                            std::string(toName) + " exists already");
                 return;
             }
-            pair.outcome = PairOutcome::Rename;
-            Holder moved = source->second;
+            m_pairs.set(index, PairOutcome::Rename, {});
+            Holder moved = source->holder;
             moved.kind = Holder::Kind::RenamedInto;
             m_holders.erase(source);
-            m_holders[target] = moved;
+            m_holders.at(target, targetHash) = moved;
             return;
         }
-        const Holder& h = holder->second;
+        const Holder& h = holder->holder;
         switch (h.kind) {
         case Holder::Kind::Listed:
             if (h.pair == index) {
                 // Another spelling of its own name in a case-insensitive folder.
-                pair.outcome = PairOutcome::Rename;
-                pair.sameFileOtherCase = true;
+                m_pairs.set(index, PairOutcome::Rename, {}, true);
             } else if (h.pair > index) {
-                pair.outcome = PairOutcome::TargetOfLaterFile;
-                pair.reason =
-                    "still the name of " + shown(m_pairs[h.pair].from) + ", later in the list";
+                m_pairs.set(index, PairOutcome::TargetOfLaterFile,
+                            "still the name of " + shown(m_pairs.from(h.pair)) +
+                                ", later in the list");
             } else {
-                pair.outcome = PairOutcome::TargetExists;
-                pair.reason = std::string(toName) + " exists already";
+                m_pairs.set(index, PairOutcome::TargetExists,
+                            std::string(toName) + " exists already");
             }
             return;
         case Holder::Kind::RenamedInto:
-            pair.outcome = PairOutcome::SameTargetAsEarlier;
-            pair.reason =
-                "the new name of " + shown(m_pairs[h.pair].from) + " too, earlier in the list";
+            m_pairs.set(index, PairOutcome::SameTargetAsEarlier,
+                        "the new name of " + shown(m_pairs.from(h.pair)) +
+                            " too, earlier in the list");
             return;
         case Holder::Kind::Unlisted:
-            pair.outcome = PairOutcome::TargetExists;
-            pair.reason = std::string(toName) + " exists already";
+            m_pairs.set(index, PairOutcome::TargetExists, std::string(toName) + " exists already");
             return;
         }
     }
 
-    std::vector<RenamePair>& m_pairs;
+    Pairs& m_pairs;
     FolderTable& m_folders;
     PlanCache::Folders* m_cache;
     int m_fd = -1;
     bool m_caseInsensitive = false;
-    std::unordered_map<std::string_view, Holder> m_holders;
-    std::deque<std::string> m_keys; // folded names the map's keys point into
+    Holders m_holders;
+    std::deque<std::string> m_keys; // folded names the table's names point into
 };
 
-// No pair refused beyond the rules every name follows.
-struct NoRefusal {
-    const char* operator()(std::size_t) const { return nullptr; }
+// The new name of a listed file, and why it is refused beyond the rules every name follows
+// (null when it is not).
+struct NewName {
+    std::u16string_view name;
+    const char* refusal = nullptr;
 };
 
-// The common part of both pairings: `newNameOf(n)` is the new name of listed file n, and
-// `refusalOf(n)` the reason it is refused, or null. With `movable` (the listing's own paths),
-// the paths are taken over instead of copied.
-template <typename NewName, typename Refusal = NoRefusal>
-RenamePlan planPairs(const Listing& given, NewName newNameOf,
-                     std::vector<FilePath>* movable = nullptr, PlanCache::Folders* cache = nullptr,
-                     Refusal refusalOf = {}) {
-    RenamePlan plan;
-    const Listing* listing = &given;
-    Listing opened;
-    if (!given.folders || given.folderOf.size() != given.paths.size()) {
-        // Made from paths alone: its folders are opened now.
-        opened.paths = given.paths;
-        openFoldersOf(opened);
-        listing = &opened;
-        movable = nullptr;
+// `text` encoded as UTF-8 at `out`, which has utf8Room(text.size()) bytes; the bytes written.
+std::size_t encodeInto(std::u16string_view text, char* out) {
+    return text.empty() ? 0 : encodeUtf8(text, out);
+}
+
+// The prediction every pairing shares: `newNameOf(n, split)` is the NewName of listed file n,
+// whose present name splits as `split`. A folder at a time, each of its pairs is first judged
+// on its own (unchanged, refused, too long) and told to `pairs.add(n, folder, its folder's
+// path, its new name, outcome, reason)`, then those left are played through against the
+// folder's entries (FolderPrediction). `listing` has its folders open.
+template <typename Pairs, typename NewNameOf>
+void predictPairs(const Listing& listing, NewNameOf newNameOf, PlanCache::Folders* cache,
+                  Pairs& pairs) {
+    FolderTable& folders = *listing.folders;
+    // The files of each folder in list order: folder f's are byFolder[starts[f], starts[f + 1]).
+    std::vector<std::uint32_t> starts(folders.size() + 1, 0);
+    for (const std::uint32_t folder : listing.folderOf) {
+        ++starts[folder + 1];
     }
-    plan.folders = listing->folders;
-    FolderTable& folders = *plan.folders;
+    for (std::size_t f = 1; f < starts.size(); ++f) {
+        starts[f] += starts[f - 1];
+    }
+    std::vector<std::uint32_t> byFolder(listing.paths.size());
+    {
+        std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+        for (std::size_t i = 0; i < listing.folderOf.size(); ++i) {
+            byFolder[next[listing.folderOf[i]]++] = static_cast<std::uint32_t>(i);
+        }
+    }
 
-    std::vector<std::vector<std::uint32_t>> listedIn(folders.size());
-    std::vector<std::vector<std::uint32_t>> pendingIn(folders.size());
-    plan.pairs.reserve(listing->paths.size());
-    for (std::size_t i = 0; i < listing->paths.size(); ++i) {
-        const FilePath& from = listing->paths[i];
-        const SplitName old = splitFileName(from);
-        const std::u16string_view newName = newNameOf(i);
-        const std::string name = toUtf8(newName);
-        const std::string tail = toUtf8(old.tail);
-        const std::string_view folder = folderOf(from.native());
+    FolderPrediction<Pairs> prediction(pairs, folders, cache);
+    detail::PackedStrings<char> toNames; // of the folder's pending pairs
+    std::vector<FolderPair> listed;
+    std::vector<FolderPair> pending;
+    std::u16string nameText;
+    std::string toNameRoom; // grows to the longest new name, never cleared
+    for (std::uint32_t folder = 0; folder < folders.size(); ++folder) {
+        toNames.clear();
+        listed.clear();
+        pending.clear();
+        for (std::uint32_t k = starts[folder]; k < starts[folder + 1]; ++k) {
+            const std::uint32_t i = byFolder[k];
+            const FilePath& from = listing.paths[i];
+            const std::string_view fromName = nameOf(from.native());
+            const std::string_view folderPath =
+                std::string_view(from.native()).substr(0, from.native().size() - fromName.size());
+            const SplitNameView old = splitFileName(fromName, nameText);
+            const NewName newName = newNameOf(i, old);
+            // The name and the tail each encoded on their own, as two texts.
+            const std::size_t room = utf8Room(newName.name.size()) + utf8Room(old.tail.size());
+            if (toNameRoom.size() < room) {
+                toNameRoom.resize(room);
+            }
+            std::size_t length = encodeInto(newName.name, toNameRoom.data());
+            length += encodeInto(old.tail, toNameRoom.data() + length);
+            const std::string_view toName(toNameRoom.data(), length);
+            const std::size_t fromSize = from.native().size();
+            PairOutcome outcome = PairOutcome::Rename;
+            std::string reason;
+            if (fromName == toName) {
+                outcome = PairOutcome::Unchanged;
+            } else if (newName.refusal != nullptr) {
+                outcome = PairOutcome::Refused;
+                reason = newName.refusal;
+            } else if (isRefused(newName.name, old)) {
+                outcome = PairOutcome::Refused;
+                reason = kInvalidName;
+            } else if (toName.size() > kNameMax ||
+                       crossesPathLimit(fromSize, folderPath.size() + toName.size())) {
+                outcome = PairOutcome::NameTooLong;
+                reason = errnoDescription(ENAMETOOLONG);
+            } else {
+                toNames.add(toName);
+            }
+            const std::uint32_t hash = Holders::hashOf(fromName);
+            pairs.add(i, folder, folderPath, toName, outcome, std::move(reason));
+            // The listed path may have been taken over by the plan: its name is read there.
+            const std::string_view path = pairs.from(i).native();
+            listed.push_back({i, path.substr(path.size() - fromName.size()), {}, hash});
+            if (outcome == PairOutcome::Rename) {
+                pending.push_back(listed.back());
+            }
+        }
+        if (!pending.empty()) {
+            for (std::size_t p = 0; p < pending.size(); ++p) {
+                pending[p].toName = toNames[p];
+            }
+            prediction.run(folder, listed, pending);
+        }
+    }
+}
+
+// The listing to plan with: `given`, or for one made from paths alone, `opened`: a copy of its
+// paths with their folders opened now.
+const Listing& withFolders(const Listing& given, Listing& opened) {
+    if (given.folders && given.folderOf.size() == given.paths.size()) {
+        return given;
+    }
+    opened.paths = given.paths;
+    openFoldersOf(opened);
+    return opened;
+}
+
+// The plan's side of the prediction: every pair whole, in list order. With `movable` (the
+// listing's own paths), the paths are taken over instead of copied.
+class PlanPairs {
+public:
+    PlanPairs(std::vector<RenamePair>& pairs, const std::vector<FilePath>& paths,
+              std::vector<FilePath>* movable)
+        : m_pairs(pairs), m_paths(paths), m_movable(movable) {
+        m_pairs.resize(paths.size());
+    }
+
+    // `folderPath` may be part of the listed path, which is taken over here.
+    void add(std::size_t i, std::uint32_t folder, std::string_view folderPath,
+             std::string_view toName, PairOutcome outcome, std::string reason) {
+        RenamePair& pair = m_pairs[i];
         // Exactly its size: a million new paths each with room to spare add up.
         std::string target;
-        target.reserve(folder.size() + name.size() + tail.size());
-        target.append(folder).append(name).append(tail);
-
-        RenamePair pair;
+        target.reserve(folderPath.size() + toName.size());
+        target.append(folderPath).append(toName);
         pair.to = std::move(target);
-        pair.from = movable != nullptr ? std::move((*movable)[i]) : from;
-        pair.folder = listing->folderOf[i];
-        const auto index = static_cast<std::uint32_t>(i);
-        listedIn[pair.folder].push_back(index);
-        if (pair.unchanged()) {
-            pair.outcome = PairOutcome::Unchanged;
-        } else if (const char* why = refusalOf(i)) {
-            pair.outcome = PairOutcome::Refused;
-            pair.reason = why;
-        } else if (isRefused(newName, old)) {
-            pair.outcome = PairOutcome::Refused;
-            pair.reason = kInvalidName;
-        } else if (nameOf(pair.to.native()).size() > kNameMax ||
-                   crossesPathLimit(pair.from, pair.to)) {
-            pair.outcome = PairOutcome::NameTooLong;
-            pair.reason = errnoDescription(ENAMETOOLONG);
-        } else {
-            pendingIn[pair.folder].push_back(index);
-        }
-        plan.pairs.push_back(std::move(pair));
+        pair.from = m_movable != nullptr ? std::move((*m_movable)[i]) : m_paths[i];
+        pair.folder = folder;
+        pair.outcome = outcome;
+        pair.reason = std::move(reason);
     }
-    FolderPrediction prediction(plan.pairs, folders, listing == &given ? cache : nullptr);
-    for (std::uint32_t folder = 0; folder < folders.size(); ++folder) {
-        if (!pendingIn[folder].empty()) {
-            prediction.run(folder, listedIn[folder], pendingIn[folder]);
+    const FilePath& from(std::size_t i) const { return m_pairs[i].from; }
+    void set(std::size_t i, PairOutcome outcome, std::string reason,
+             bool sameFileOtherCase = false) {
+        RenamePair& pair = m_pairs[i];
+        pair.outcome = outcome;
+        pair.reason = std::move(reason);
+        pair.sameFileOtherCase = sameFileOtherCase;
+    }
+
+private:
+    std::vector<RenamePair>& m_pairs;
+    const std::vector<FilePath>& m_paths;
+    std::vector<FilePath>* m_movable;
+};
+
+// The marks' side of the prediction: the failing pairs alone, by line.
+class FailingLines {
+public:
+    explicit FailingLines(const Listing& listing) : m_paths(listing.paths) {}
+
+    void add(std::size_t i, std::uint32_t, std::string_view, std::string_view, PairOutcome outcome,
+             std::string reason) {
+        set(i, outcome, std::move(reason));
+    }
+    const FilePath& from(std::size_t i) const { return m_paths[i]; }
+    void set(std::size_t i, PairOutcome outcome, std::string reason, bool = false) {
+        if (fails(outcome)) {
+            m_failures.push_back({i, outcome, std::move(reason)});
         }
     }
+
+    // In line order: the folders were predicted one after another.
+    std::vector<PredictedFailure> take() {
+        std::sort(
+            m_failures.begin(), m_failures.end(),
+            [](const PredictedFailure& a, const PredictedFailure& b) { return a.line < b.line; });
+        return std::move(m_failures);
+    }
+
+private:
+    const std::vector<FilePath>& m_paths;
+    std::vector<PredictedFailure> m_failures;
+};
+
+// The plan of every pair: see predictPairs.
+template <typename NewNameOf>
+RenamePlan planPairs(const Listing& given, NewNameOf newNameOf,
+                     std::vector<FilePath>* movable = nullptr,
+                     PlanCache::Folders* cache = nullptr) {
+    Listing opened;
+    const Listing& listing = withFolders(given, opened);
+    if (&listing != &given) {
+        movable = nullptr;
+        cache = nullptr;
+    }
+    RenamePlan plan;
+    plan.folders = listing.folders;
+    PlanPairs pairs(plan.pairs, listing.paths, movable);
+    predictPairs(listing, newNameOf, cache, pairs);
     return plan;
 }
+
+bool holdsLineBreak(std::u16string_view text) {
+    for (const char16_t c : text) {
+        if (c == u'\r' || c == u'\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window's pairing: each line of the converted text with the listed file of its number.
+class LinePairing {
+public:
+    // Stops as the Rename button does: NothingToDo when the converted text or the path list
+    // is blank after trimming spaces, LineCountMismatch when the two texts hold different
+    // numbers of CR LF separated pieces.
+    LinePairing(const Listing& listing, std::u16string_view convertedText)
+        : m_lineBreaks(listing.lineBreaks) {
+        if (trimSpaces(convertedText).empty() || trimSpaces(listing.pathList).empty()) {
+            stop = RenameStop::NothingToDo;
+            return;
+        }
+        m_lines = splitLines(convertedText);
+        const std::size_t pieces = countPieces(listing.pathList);
+        // The last piece follows the final CR LF; the paths must be the lines before it.
+        if (m_lines.size() != pieces || listing.paths.size() != pieces - 1) {
+            stop = RenameStop::LineCountMismatch;
+            m_lines.clear();
+        }
+    }
+
+    RenameStop stop = RenameStop::None;
+
+    // The new name of listed file `i`, whose name splits as `old`. The lines show CR and LF
+    // in names as stand-ins: turned back for the names whose listed part holds CR or LF alone,
+    // so that a stand-in typed into another name, or one a name holds already, stays itself.
+    NewName operator()(std::size_t i, const SplitNameView& old) {
+        const std::u16string_view line = m_lines[i];
+        if (m_lineBreaks == LineBreaks::Kept || !holdsLineBreak(old.listed)) {
+            return {line};
+        }
+        if (old.listed.find_first_of(u"\u240D\u240A") == std::u16string_view::npos) {
+            return {m_restored.emplace_back(withoutLineBreakStandIns(line))};
+        }
+        if (line == withLineBreakStandIns(old.listed)) {
+            return {m_restored.emplace_back(old.listed)}; // left as listed
+        }
+        return {line, kLineBreakStandIns};
+    }
+
+private:
+    LineBreaks m_lineBreaks;
+    std::vector<std::u16string_view> m_lines;
+    std::deque<std::u16string> m_restored; // names with their line breaks back
+};
 
 } // namespace
 
@@ -648,56 +980,28 @@ RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText
 
 RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText,
                        PlanCache* cache) {
-    RenamePlan plan;
-    if (trimSpaces(convertedText).empty() || trimSpaces(listing.pathList).empty()) {
-        plan.stop = RenameStop::NothingToDo;
+    LinePairing lines(listing, convertedText);
+    if (lines.stop != RenameStop::None) {
+        RenamePlan plan;
+        plan.stop = lines.stop;
         return plan;
     }
-    const auto newNames = splitLines(convertedText);
-    const std::size_t pieces = countPieces(listing.pathList);
-    // The last piece follows the final CR LF; the paths must be the lines before it.
-    if (newNames.size() != pieces || listing.paths.size() != pieces - 1) {
-        plan.stop = RenameStop::LineCountMismatch;
-        return plan;
+    return planPairs(listing, std::ref(lines), nullptr,
+                     cache != nullptr ? cache->folders() : nullptr);
+}
+
+std::vector<PredictedFailure> predictFailures(const Listing& given,
+                                              std::u16string_view convertedText, PlanCache* cache) {
+    LinePairing lines(given, convertedText);
+    if (lines.stop != RenameStop::None) {
+        return {};
     }
-    PlanCache::Folders* folders = nullptr;
-    if (cache != nullptr) {
-        if (!cache->m_folders) {
-            cache->m_folders = std::make_unique<PlanCache::Folders>();
-        }
-        folders = cache->m_folders.get();
-    }
-    if (listing.lineBreaks == LineBreaks::Kept) {
-        return planPairs(
-            listing, [&](std::size_t i) { return newNames[i]; }, nullptr, folders);
-    }
-    // The lines show CR and LF in names as stand-ins: turned back for those names alone, so
-    // that a stand-in typed into another name, or one a name holds already, stays itself.
-    std::vector<std::u16string_view> names(newNames.begin(), newNames.end());
-    std::deque<std::u16string> restored;
-    std::vector<std::size_t> ambiguous; // ascending
-    for (std::size_t i = 0; i < listing.paths.size(); ++i) {
-        if (nameOf(listing.paths[i].native()).find_first_of("\r\n") == std::string_view::npos) {
-            continue;
-        }
-        const SplitName old = splitFileName(listing.paths[i]);
-        if (old.listed.find_first_of(u"\r\n") == std::u16string::npos) {
-            continue;
-        }
-        if (old.listed.find_first_of(u"\u240D\u240A") == std::u16string::npos) {
-            names[i] = restored.emplace_back(withoutLineBreakStandIns(names[i]));
-        } else if (names[i] == withLineBreakStandIns(old.listed)) {
-            names[i] = restored.emplace_back(old.listed); // left as listed
-        } else {
-            ambiguous.push_back(i);
-        }
-    }
-    return planPairs(
-        listing, [&](std::size_t i) { return names[i]; }, nullptr, folders,
-        [&](std::size_t i) -> const char* {
-            return std::binary_search(ambiguous.begin(), ambiguous.end(), i) ? kLineBreakStandIns
-                                                                             : nullptr;
-        });
+    Listing opened;
+    const Listing& listing = withFolders(given, opened);
+    FailingLines failures(listing);
+    predictPairs(listing, std::ref(lines),
+                 cache != nullptr && &listing == &given ? cache->folders() : nullptr, failures);
+    return failures.take();
 }
 
 namespace {
@@ -710,7 +1014,8 @@ RenamePlan planByEntries(const Listing& listing, const std::vector<std::u16strin
         return plan;
     }
     return planPairs(
-        listing, [&](std::size_t i) { return newNames[i]; }, movable);
+        listing, [&](std::size_t i, const SplitNameView&) { return NewName{newNames[i]}; },
+        movable);
 }
 
 } // namespace

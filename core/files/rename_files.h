@@ -81,6 +81,14 @@ struct RenamePlan {
 // CR LF separated pieces.
 RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText);
 
+// A line of the window's converted list whose rename is predicted to fail: what planRenames
+// says of that line's pair, without the pair.
+struct PredictedFailure {
+    std::size_t line = 0; // from 0: the line of the converted text, so listed file `line`
+    PairOutcome outcome = PairOutcome::Refused;
+    std::string reason;
+};
+
 // What planning read of each folder of one listing (its entries, whether it tells letter case
 // apart), kept between plans so that a preview replans as the user types without reading the
 // folders again. A plan made with it is as exact as the folders were when it was filled:
@@ -97,11 +105,21 @@ public:
 
 private:
     friend RenamePlan planRenames(const Listing&, std::u16string_view, PlanCache*);
+    friend std::vector<PredictedFailure> predictFailures(const Listing&, std::u16string_view,
+                                                         PlanCache*);
+    Folders* folders(); // made on first use
     std::unique_ptr<Folders> m_folders;
 };
 
 // The window's pairing through `cache` (filled as the folders are first read).
 RenamePlan planRenames(const Listing& listing, std::u16string_view convertedText, PlanCache* cache);
+
+// The pairs of planRenames(listing, convertedText, cache) that will fail, in line order, with
+// the outcome and reason the plan gives each, from the same prediction; none when the plan
+// stops. For the window's marks: no pair and no new path is kept per file.
+std::vector<PredictedFailure> predictFailures(const Listing& listing,
+                                              std::u16string_view convertedText,
+                                              PlanCache* cache = nullptr);
 
 // The pairing by entries: `newNames[n]` is the new name of listed file n, whatever it holds
 // (a name with a line break in it stays one name). NothingToDo when nothing is listed,

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -48,6 +49,26 @@ std::u16string joinLines(const std::vector<std::string>& lines) {
     std::u16string text;
     for (const auto& line : lines) {
         text += fileNameToText(line) + u"\r\n";
+    }
+    return text;
+}
+
+// The failing pairs of a plan, as predictFailures gives them.
+std::vector<PredictedFailure> failuresOf(const RenamePlan& plan) {
+    std::vector<PredictedFailure> failures;
+    for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
+        if (plan.pairs[i].willFail()) {
+            failures.push_back({i, plan.pairs[i].outcome, plan.pairs[i].reason});
+        }
+    }
+    return failures;
+}
+
+std::string describe(const std::vector<PredictedFailure>& failures) {
+    std::string text;
+    for (const auto& f : failures) {
+        text += std::to_string(f.line) + " " + std::to_string(static_cast<int>(f.outcome)) + " " +
+                f.reason + "\n";
     }
     return text;
 }
@@ -286,8 +307,10 @@ TEST(CaseInsensitiveFolder, CaseOnlyChangesRenameAndCollisionsAreForeseen) {
     ASSERT_EQ(listing.paths.size(), 4U);
     // KALIMERA -> kalimera (case only), b -> B (case only), nikos -> OTHER (another file in
     // another case), other stays.
-    const RenamePlan plan = planRenames(listing, u"kalimera\r\nB\r\nOTHER\r\nother\r\n");
+    const std::u16string text = u"kalimera\r\nB\r\nOTHER\r\nother\r\n";
+    const RenamePlan plan = planRenames(listing, text);
     ASSERT_EQ(plan.pairs.size(), 4U);
+    EXPECT_EQ(describe(predictFailures(listing, text)), describe(failuresOf(plan)));
     EXPECT_EQ(plan.pairs[0].outcome, PairOutcome::Rename);
     EXPECT_EQ(plan.pairs[1].outcome, PairOutcome::Rename);
     EXPECT_EQ(plan.pairs[2].outcome, PairOutcome::TargetOfLaterFile);
@@ -392,6 +415,155 @@ TEST(LineBreakStandIns, NamesWithLineBreaksStayOnOneLineAndComeBackAtRename) {
     EXPECT_EQ(entriesOf(dir.path()), (Names{"b1.mp3", both, "good\r\ny.mp3",
                                             "odd\xE2\x90\x8D"
                                             "2.mp3"}));
+}
+
+} // namespace
+} // namespace l2h
+
+namespace l2h {
+namespace {
+
+// predictFailures marks the lines the plan predicts will fail, for the plan's reasons, with
+// every kind of failure the plan knows in one folder tree changed after its listing.
+TEST(PredictFailures, MarksWhatThePlanPredictsForEveryKindOfFailure) {
+    TempDir root;
+    TempDir outside;
+    const fs::path tree = root.path() / "music";
+    for (const char* name : {"a.mp3",         "b.mp3",      "c.mp3",
+                             "d.mp3",         "e.mp3",      "f.mp3",
+                             "g.mp3",         "h.mp3",      "i.mp3",
+                             "j.mp3",         "k.mp3",      "gone.mp3",
+                             "dir.mp3",       "link.mp3",   "both\xE2\x90\x8D\r.mp3",
+                             "evil\r\nx.mp3", "sub/s1.mp3", "sub/s2.mp3",
+                             "t.mp3",         ".h.mp3",     "shelf.mp3/keep.txt"}) {
+        root.write(std::string("music/") + name, name);
+    }
+    outside.write("s1.mp3");
+    const Listing listing = listFiles(tree, "*.mp3", true, LineBreaks::StandIns);
+    // t.mp3 is listed after sub/'s files but predicted before them, with its folder.
+    ASSERT_EQ(listing.paths.size(), 19U);
+    // Changed since the listing: a file gone, one a folder now, one a link, and a folder
+    // swapped for a link to a folder outside.
+    fs::remove(tree / "gone.mp3");
+    fs::remove(tree / "dir.mp3");
+    fs::create_directory(tree / "dir.mp3");
+    fs::remove(tree / "link.mp3");
+    fs::create_symlink(tree / "a.mp3", tree / "link.mp3");
+    fs::rename(tree / "sub", root.path() / "sub.moved");
+    fs::create_directory_symlink(outside.path(), tree / "sub");
+
+    // The lines as listed (the names' stand-ins included), then each case's edits by file.
+    std::vector<std::u16string> asListed;
+    for (std::size_t start = 0; start < listing.names.size();) {
+        const std::size_t end = listing.names.find(u"\r\n", start);
+        asListed.push_back(listing.names.substr(start, end - start));
+        start = end + 2;
+    }
+    ASSERT_EQ(asListed.size(), listing.paths.size());
+    const auto textWith = [&](const std::vector<std::pair<std::string, std::u16string>>& edits) {
+        std::vector<std::u16string> lines = asListed;
+        for (const auto& [file, line] : edits) {
+            for (std::size_t i = 0; i < listing.paths.size(); ++i) {
+                if (listing.paths[i].native() == (tree / file).native()) {
+                    lines[i] = line;
+                }
+            }
+        }
+        std::u16string text;
+        for (const auto& line : lines) {
+            text += line + u"\r\n";
+        }
+        return text;
+    };
+    const std::u16string tooLong(256 - 4, u'n');
+
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::vector<std::pair<std::string, PairOutcome>> failing; // by file
+    };
+    const Case cases[] = {
+        {"every kind of failure",
+         textWith({{"a.mp3", u"b"},
+                   {"c.mp3", u"x"},
+                   {"d.mp3", u"x"},
+                   {"e.mp3", u".h"},
+                   {"f.mp3", u"shelf"},
+                   {"g.mp3", u"a"},
+                   {"h.mp3", tooLong},
+                   {"i.mp3", u"x/y"},
+                   {"j.mp3", u".."},
+                   {"k.mp3", u""},
+                   {"gone.mp3", u"gone2"},
+                   {"dir.mp3", u"dir2"},
+                   {"link.mp3", u"link2"},
+                   {"both\xE2\x90\x8D\r.mp3", u"both\u240D\u240D2"},
+                   {"evil\r\nx.mp3", u"good\u240D\u240Ay"},
+                   {"sub/s1.mp3", u"s3"},
+                   {"t.mp3", u"x"}}),
+         {{"a.mp3", PairOutcome::TargetOfLaterFile},
+          {"d.mp3", PairOutcome::SameTargetAsEarlier},
+          {"e.mp3", PairOutcome::TargetExists},
+          {"f.mp3", PairOutcome::TargetExists},
+          {"g.mp3", PairOutcome::TargetExists},
+          {"h.mp3", PairOutcome::NameTooLong},
+          {"i.mp3", PairOutcome::Refused},
+          {"j.mp3", PairOutcome::Refused},
+          {"k.mp3", PairOutcome::Refused},
+          {"gone.mp3", PairOutcome::FileGone},
+          {"dir.mp3", PairOutcome::NotAFile},
+          {"link.mp3", PairOutcome::NotAFile},
+          {"both\xE2\x90\x8D\r.mp3", PairOutcome::Refused},
+          {"sub/s1.mp3", PairOutcome::FolderChanged},
+          {"t.mp3", PairOutcome::SameTargetAsEarlier}}},
+        {"renames that all go through, a chain among them",
+         textWith({{"a.mp3", u"z"}, {"b.mp3", u"a"}, {"evil\r\nx.mp3", u"good\u240D\u240Ay"}}),
+         {}},
+        {"nothing to do", u"   ", {}},
+        {"a line too many", textWith({}) + u"extra\r\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PredictedFailure> expected;
+        for (const auto& [file, outcome] : c.failing) {
+            for (std::size_t i = 0; i < listing.paths.size(); ++i) {
+                if (listing.paths[i].native() == (tree / file).native()) {
+                    expected.push_back({i, outcome, {}});
+                }
+            }
+        }
+        std::sort(expected.begin(), expected.end(),
+                  [](const auto& x, const auto& y) { return x.line < y.line; });
+        const std::vector<PredictedFailure> planned = failuresOf(planRenames(listing, c.text));
+        ASSERT_EQ(planned.size(), expected.size()) << describe(planned);
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(planned[k].line, expected[k].line) << describe(planned);
+            EXPECT_EQ(planned[k].outcome, expected[k].outcome) << describe(planned);
+        }
+        PlanCache cache;
+        for (PlanCache* through : {static_cast<PlanCache*>(nullptr), &cache, &cache}) {
+            const std::vector<PredictedFailure> predicted =
+                predictFailures(listing, c.text, through);
+            EXPECT_EQ(describe(predicted), describe(planned)) << (through ? "cached" : "");
+            EXPECT_EQ(describe(failuresOf(planRenames(listing, c.text, through))),
+                      describe(planned));
+        }
+    }
+}
+
+// A listing made from paths alone has its folders opened by the prediction, as by the plan.
+TEST(PredictFailures, AListingOfPathsAlone) {
+    TempDir dir;
+    dir.write("a.mp3");
+    dir.write("b.mp3");
+    Listing listing = buildListing({dir.path() / "a.mp3", dir.path() / "b.mp3"});
+    listing.folders.reset();
+    listing.folderOf.clear();
+    const std::u16string text = u"b\r\nc\r\n";
+    const auto predicted = predictFailures(listing, text);
+    ASSERT_EQ(predicted.size(), 1U);
+    EXPECT_EQ(predicted[0].outcome, PairOutcome::TargetOfLaterFile);
+    EXPECT_EQ(describe(predicted), describe(failuresOf(planRenames(listing, text))));
 }
 
 } // namespace

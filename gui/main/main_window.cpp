@@ -637,15 +637,11 @@ void MainWindow::markFailingLines() {
     m_failureMarks.clear();
     std::vector<int> lines;
     if (!m_listing.paths.empty()) {
-        const RenamePlan plan = planRenames(m_listing, convertedText(), &m_planCache);
-        for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
-            const RenamePair& pair = plan.pairs[i];
-            if (!pair.willFail()) {
-                continue;
-            }
-            const int line = static_cast<int>(i);
+        for (PredictedFailure& failure :
+             predictFailures(m_listing, convertedText(), &m_planCache)) {
+            const int line = static_cast<int>(failure.line);
             lines.push_back(line);
-            m_failureMarks.emplace_back(line, QString::fromStdString(pair.reason));
+            m_failureMarks.emplace_back(line, QString::fromStdString(failure.reason));
         }
     }
     m_convertedList->setLineMarks(std::move(lines), kFailingLine);

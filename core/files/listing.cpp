@@ -8,9 +8,6 @@
 #include "core/files/packed_strings.h"
 #include "core/files/path_buffer.h"
 
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -406,26 +403,6 @@ std::vector<std::size_t> sortedOrderOf(const detail::PathBuffer& found) {
     return sortedByRuns(found);
 }
 
-// Appends the UTF-16 of valid UTF-8 `bytes`.
-void appendDecoded(std::u16string& out, std::string_view bytes) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const auto size = static_cast<std::int32_t>(bytes.size());
-    for (std::int32_t offset = 0; offset < size;) {
-        if (data[offset] < 0x80) {
-            out.push_back(static_cast<char16_t>(data[offset++]));
-            continue;
-        }
-        UChar32 c = 0;
-        U8_NEXT(data, offset, size, c);
-        if (c > 0xFFFF) {
-            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-}
-
 // Both texts of the walk's paths in `order`, decoded one path at a time (the path list only
 // when `pathList` is given).
 void writeFoundTexts(const detail::PathBuffer& found, const std::vector<std::size_t>& order,
@@ -438,27 +415,33 @@ void writeFoundTexts(const detail::PathBuffer& found, const std::vector<std::siz
         pathList->reserve(most);
     }
     std::u16string text;
+    std::vector<char16_t> decoded;
     for (const std::size_t index : order) {
         const std::string_view bytes = found[index];
-        text.clear();
-        const bool valid = isValidUtf8(bytes);
-        if (pathList != nullptr) {
-            if (valid) {
-                appendDecoded(text, bytes);
-            } else {
-                text = fileNameToText(bytes);
+        // A valid path is decoded once, by the vectorised decoder, and its name is the text
+        // after its last '/' (a byte that is never part of another character).
+        if (decoded.size() < utf16Room(bytes.size())) {
+            decoded.resize(utf16Room(bytes.size()) + 256);
+        }
+        const std::size_t units = decodeUtf8(bytes, decoded.data());
+        if (units != kNotUtf8) {
+            const std::u16string_view path(decoded.data(), units);
+            if (pathList != nullptr) {
+                appendShown(*pathList, path, lineBreaks);
+                pathList->append(kLineEnd);
             }
+            const std::u16string_view name = path.substr(path.rfind(u'/') + 1);
+            appendShown(names, name.substr(0, listedLength(name)), lineBreaks);
+            names.append(kLineEnd);
+            continue;
+        }
+        // Not UTF-8: the path and its name each decoded as legacy names are.
+        if (pathList != nullptr) {
+            text = fileNameToText(bytes);
             appendShown(*pathList, text, lineBreaks);
             pathList->append(kLineEnd);
         }
-        // The name decoded alone, as appendListedName does.
-        const std::string_view nameBytes = afterLastSlash(bytes);
-        text.clear();
-        if (valid) {
-            appendDecoded(text, nameBytes);
-        } else {
-            text = fileNameToText(nameBytes);
-        }
+        text = fileNameToText(afterLastSlash(bytes));
         appendShown(names, std::u16string_view(text).substr(0, listedLength(text)), lineBreaks);
         names.append(kLineEnd);
     }

@@ -58,11 +58,20 @@ QString toProgramText(const QString& widgetText) {
 
 std::u16string toProgramString(QStringView widgetText) {
     std::u16string text;
-    text.reserve(static_cast<std::size_t>(widgetText.size() + widgetText.count(u'\n')));
+    toProgramString(widgetText, text);
+    return text;
+}
+
+void toProgramString(QStringView widgetText, std::u16string& text) {
+    const auto size = static_cast<std::size_t>(widgetText.size() + widgetText.count(u'\n'));
+    text.clear();
+    if (text.capacity() > 2 * size + 4096) {
+        std::u16string().swap(text);
+    }
+    text.reserve(size);
     eachProgramPiece(widgetText, [&text](const char16_t* piece, qsizetype length) {
         text.append(piece, static_cast<std::size_t>(length));
     });
-    return text;
 }
 
 QString toWidgetText(std::u16string_view programText) {

@@ -14,6 +14,9 @@ namespace l2h::ui {
 QString toProgramText(const QString& widgetText);
 // The same as the core's text, without a QString of it first.
 std::u16string toProgramString(QStringView widgetText);
+// The same into `text`, whose buffer is kept when it is large enough (and given back when
+// it is far larger than needed).
+void toProgramString(QStringView widgetText, std::u16string& text);
 // Program text (CR LF) to widget text (LF).
 QString toWidgetText(const QString& programText);
 // The same from the core's text, without a QString of it first.

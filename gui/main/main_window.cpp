@@ -658,8 +658,9 @@ QString MainWindow::failureReasonAt(const QPoint& position) const {
     return found != m_failureMarks.end() && found->first == number ? found->second : QString();
 }
 
-std::u16string MainWindow::convertedText() const {
-    return toProgramString(m_convertedList->toPlainText());
+const std::u16string& MainWindow::convertedText() const {
+    toProgramString(m_convertedList->toPlainText(), m_convertedText);
+    return m_convertedText;
 }
 
 bool MainWindow::folderExists(const QString& folder) const {
@@ -717,6 +718,7 @@ bool MainWindow::askIncludeSubFolders() {
 void MainWindow::setNameLists(Listing listing) {
     m_listing = std::move(listing);
     m_planCache.clear();
+    std::u16string().swap(m_convertedText);
     m_nameList->setPlainText(toWidgetText(m_listing.names));
 }
 

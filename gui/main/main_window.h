@@ -89,8 +89,8 @@ public:
     const std::u16string& namesText() const { return m_listing.names; }
     const std::u16string& pathListText() const { return m_listing.pathList; }
     const std::vector<FilePath>& listedPaths() const { return m_listing.paths; }
-    // Text2 read back from the widget, as program text.
-    std::u16string convertedText() const;
+    // Text2 read back from the widget, as program text, valid until the next call.
+    const std::u16string& convertedText() const;
     OptionModel& options() { return m_options; }
     // How long a rename runs before its progress dialog appears (half a second; tests
     // shorten it).
@@ -169,6 +169,9 @@ private:
     // each change of Text2 by m_markTimer.
     std::vector<std::pair<int, QString>> m_failureMarks;
     PlanCache m_planCache; // the listed folders as loaded, for the marks only
+    // Text2 as program text, read again for every mark and Rename: the buffer is kept so
+    // that a million names are not written into fresh pages each time.
+    mutable std::u16string m_convertedText;
     QTimer* m_markTimer = nullptr;
     std::chrono::milliseconds m_progressDelay{500};
 

@@ -32,6 +32,16 @@ TEST(TextLines, EachLineEndCrossesAndEveryOtherCharacterStays) {
     }
 }
 
+TEST(TextLines, TheReusedBufferHoldsExactlyTheLatestText) {
+    std::u16string text;
+    toProgramString(q(u"one\ntwo\nthree\n"), text);
+    EXPECT_EQ(text, u"one\r\ntwo\r\nthree\r\n");
+    toProgramString(q(u"α\n"), text);
+    EXPECT_EQ(text, u"α\r\n");
+    toProgramString(q(u""), text);
+    EXPECT_EQ(text, u"");
+}
+
 TEST(TextLines, ACarriageReturnOutsideALineEndIsKept) {
     // To the widget only CR LF pairs become LF; back, an LF gains a CR unless it has one.
     EXPECT_EQ(toWidgetText(q(u"a\rb\r\r\nc\r")), q(u"a\rb\r\nc\r"));

@@ -176,7 +176,7 @@ Figures measure(const std::filesystem::path& folder, int files) {
     Figures figures;
     figures.files = files;
     Window window;
-    const int rounds = files >= 1000000 ? 1 : files >= 100000 ? 3 : 5;
+    const int rounds = files >= 100000 ? 3 : 5;
 
     std::vector<double> loads;
     for (int round = 0; round < rounds; ++round) {

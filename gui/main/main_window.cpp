@@ -625,7 +625,10 @@ void MainWindow::convertNames() {
         return;
     }
     m_conversionPending = false;
-    QString text = toWidgetText(m_options.convert(m_listing.names));
+    // Into the buffer Text2's program text is read back into: at a million names a fresh
+    // one would be written into new pages at every change.
+    m_options.convert(m_listing.names, m_convertedText);
+    QString text = toWidgetText(m_convertedText);
     // A new text starts at its first line; it is put back beside the names in view.
     m_scrollingTogether = true;
     m_convertedList->setPlainText(text);

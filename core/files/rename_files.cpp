@@ -336,7 +336,8 @@ std::vector<std::u16string_view> splitLines(std::u16string_view text) {
 std::size_t countPieces(std::u16string_view text) {
     std::size_t count = 1;
     for (std::size_t i = 1; i < text.size(); ++i) {
-        count += static_cast<std::size_t>((text[i] == u'\n') & (text[i - 1] == u'\r'));
+        count += static_cast<std::size_t>(text[i] == u'\n') &
+                 static_cast<std::size_t>(text[i - 1] == u'\r');
     }
     return count;
 }

@@ -426,12 +426,23 @@ void writeFoundTexts(const detail::PathBuffer& found, const std::vector<std::siz
         const std::size_t units = decodeUtf8(bytes, decoded.data());
         if (units != kNotUtf8) {
             const std::u16string_view path(decoded.data(), units);
+            // A line break in a name is rare: the bytes tell, by libc's vectorised search.
+            const bool plain = lineBreaks == LineBreaks::Kept ||
+                               (std::memchr(bytes.data(), '\n', bytes.size()) == nullptr &&
+                                std::memchr(bytes.data(), '\r', bytes.size()) == nullptr);
+            const auto append = [plain, lineBreaks](std::u16string& out, std::u16string_view text) {
+                if (plain) {
+                    out.append(text);
+                } else {
+                    appendShown(out, text, lineBreaks);
+                }
+            };
             if (pathList != nullptr) {
-                appendShown(*pathList, path, lineBreaks);
+                append(*pathList, path);
                 pathList->append(kLineEnd);
             }
             const std::u16string_view name = path.substr(path.rfind(u'/') + 1);
-            appendShown(names, name.substr(0, listedLength(name)), lineBreaks);
+            append(names, name.substr(0, listedLength(name)));
             names.append(kLineEnd);
             continue;
         }

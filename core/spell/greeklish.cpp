@@ -4,7 +4,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <array>
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace l2h::spell {
 
@@ -317,40 +319,52 @@ Reading readLatin(std::string_view word, std::size_t at) {
 
 } // namespace
 
-std::string greekKey(std::u16string_view word) {
+namespace {
+
+// A word's Greek letters without their marks, or nothing when it holds anything else.
+std::optional<std::u16string> greekLetters(std::u16string_view word) {
     std::u16string letters;
     letters.reserve(word.size());
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char32_t c = word[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            return {}; // nothing outside the Basic Multilingual Plane is a Greek letter
+    for (const char16_t unit : word) {
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            return std::nullopt; // nothing outside the Basic Multilingual Plane is Greek
         }
-        const char16_t letter = baseGreekLetter(c);
+        const char16_t letter = baseGreekLetter(unit);
         if (letter == 0) {
-            return {};
+            return std::nullopt;
         }
         if (letter != 1) {
             letters.push_back(letter);
         }
     }
-    std::string key;
-    key.reserve(letters.size() + 2);
+    return letters;
+}
+
+// One sound of a Greek word: its letters (one or two) and their key.
+struct GreekUnit {
+    std::u16string_view letters;
+    std::string_view key;
+};
+
+std::vector<GreekUnit> greekUnits(std::u16string_view letters) {
+    std::vector<GreekUnit> units;
     for (std::size_t i = 0; i < letters.size();) {
         if (i + 1 < letters.size()) {
             const std::string_view both = pairKey(letters[i], letters[i + 1]);
             if (!both.empty()) {
-                append(key, both);
+                units.push_back({letters.substr(i, 2), both});
                 i += 2;
                 continue;
             }
         }
-        append(key, letterKey(letters[i]));
+        units.push_back({letters.substr(i, 1), letterKey(letters[i])});
         ++i;
     }
-    return key;
+    return units;
 }
 
-std::vector<std::string> greeklishKeys(std::u16string_view word, std::size_t most) {
+// A word of Latin letters (and 8 and 3) in lower case, or nothing for anything else.
+std::optional<std::string> latinLetters(std::u16string_view word) {
     std::string lower;
     lower.reserve(word.size());
     bool letter = false;
@@ -364,18 +378,149 @@ std::vector<std::string> greeklishKeys(std::u16string_view word, std::size_t mos
         } else if (c == u'8' || c == u'3') {
             lower.push_back(static_cast<char>(c));
         } else {
-            return {};
+            return std::nullopt;
         }
     }
-    if (!letter || most == 0) {
+    if (!letter) {
+        return std::nullopt;
+    }
+    return lower;
+}
+
+// The places of a Latin word, or nothing when one of them reads as no letter.
+std::optional<std::vector<std::pair<std::size_t, Reading>>> latinReadings(std::string_view word) {
+    std::vector<std::pair<std::size_t, Reading>> readings;
+    for (std::size_t at = 0; at < word.size();) {
+        const Reading reading = readLatin(word, at);
+        if (reading.usual.empty()) {
+            return std::nullopt;
+        }
+        readings.emplace_back(at, reading);
+        at += reading.length;
+    }
+    return readings;
+}
+
+// The Greek sound a Latin spelling marks, read as `key`, or empty for one that could be
+// several.
+std::u16string_view markedGreek(std::string_view spelling, std::string_view key) {
+    if (spelling == "h") {
+        return key == "i" ? u"η" : u"χ";
+    }
+    static constexpr std::pair<std::string_view, std::u16string_view> kMarks[] = {
+        {"w", u"ω"},  {"y", u"υ"},   {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"},
+        {"ks", u"ξ"}, {"3", u"ξ"},   {"ch", u"χ"},  {"kh", u"χ"},  {"mp", u"μπ"},
+        {"v", u"β"},  {"nt", u"ντ"}, {"gk", u"γκ"}, {"gg", u"γγ"},
+    };
+    for (const auto& [latin, greek] : kMarks) {
+        if (spelling == latin) {
+            return greek;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string greekKey(std::u16string_view word) {
+    const std::optional<std::u16string> letters = greekLetters(word);
+    if (!letters) {
+        return {};
+    }
+    std::string key;
+    key.reserve(letters->size() + 2);
+    for (const GreekUnit& unit : greekUnits(*letters)) {
+        append(key, unit.key);
+    }
+    return key;
+}
+
+int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
+    const std::optional<std::u16string> letters = greekLetters(greek);
+    const std::optional<std::string> lower = latinLetters(latin);
+    if (!letters || !lower) {
+        return kNoEvidence;
+    }
+    const auto readings = latinReadings(*lower);
+    if (!readings) {
+        return kNoEvidence;
+    }
+    // Each key letter with the Greek sound it comes from; a doubled letter belongs to the
+    // first of the two.
+    const std::vector<GreekUnit> units = greekUnits(*letters);
+    std::string greekKeyText;
+    std::vector<std::size_t> greekOwner;
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        for (const char c : units[u].key) {
+            if (greekKeyText.empty() || greekKeyText.back() != c) {
+                greekKeyText.push_back(c);
+                greekOwner.push_back(u);
+            }
+        }
+    }
+    std::vector<std::size_t> twoWay;
+    for (std::size_t r = 0; r < readings->size(); ++r) {
+        if (!(*readings)[r].second.other.empty()) {
+            twoWay.push_back(r);
+        }
+    }
+    // The readings tried in the order greeklishKeys gives them, as far as it goes.
+    const std::size_t choices = twoWay.size() >= 6 ? 64 : std::size_t{1} << twoWay.size();
+    for (std::size_t choice = 0; choice < choices; ++choice) {
+        std::string key;
+        std::vector<std::size_t> owner;
+        std::vector<std::string_view> readAs(readings->size());
+        for (std::size_t r = 0; r < readings->size(); ++r) {
+            const Reading& reading = (*readings)[r].second;
+            readAs[r] = reading.usual;
+            const auto found = std::find(twoWay.begin(), twoWay.end(), r);
+            if (found != twoWay.end() &&
+                ((choice >> static_cast<std::size_t>(found - twoWay.begin())) & 1U) != 0) {
+                readAs[r] = reading.other;
+            }
+            for (const char c : readAs[r]) {
+                if (key.empty() || key.back() != c) {
+                    key.push_back(c);
+                    owner.push_back(r);
+                }
+            }
+        }
+        if (key != greekKeyText) {
+            continue;
+        }
+        int evidence = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> scored;
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            const std::pair<std::size_t, std::size_t> pair{greekOwner[i], owner[i]};
+            if (std::find(scored.begin(), scored.end(), pair) != scored.end()) {
+                continue;
+            }
+            scored.push_back(pair);
+            const auto& [at, reading] = (*readings)[owner[i]];
+            const std::u16string_view marked =
+                markedGreek(std::string_view(*lower).substr(at, reading.length), readAs[owner[i]]);
+            const std::u16string_view has = units[greekOwner[i]].letters;
+            if (marked.empty() || ((has == u"αυ" || has == u"ευ") && marked == u"β")) {
+                continue; // "v" is how αυ and ευ are written too
+            }
+            evidence += marked == has ? 1 : -1;
+        }
+        return evidence;
+    }
+    return kNoEvidence;
+}
+
+std::vector<std::string> greeklishKeys(std::u16string_view word, std::size_t most) {
+    const std::optional<std::string> lower = latinLetters(word);
+    if (!lower || most == 0) {
+        return {};
+    }
+    const auto readings = latinReadings(*lower);
+    if (!readings) {
         return {};
     }
     std::vector<std::string> keys{std::string()};
-    for (std::size_t at = 0; at < lower.size();) {
-        const Reading reading = readLatin(lower, at);
-        if (reading.usual.empty()) {
-            return {};
-        }
+    for (const auto& [at, reading] : *readings) {
         const std::size_t count = keys.size();
         if (!reading.other.empty()) {
             // Each key so far read both ways, the usual reading of every place first.
@@ -388,7 +533,6 @@ std::vector<std::string> greeklishKeys(std::u16string_view word, std::size_t mos
         for (std::size_t k = 0; k < count; ++k) {
             append(keys[k], reading.usual);
         }
-        at += reading.length;
     }
     return keys;
 }

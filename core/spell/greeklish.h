@@ -26,4 +26,11 @@ std::string greekKey(std::u16string_view word);
 // the word holds anything but Latin letters and those digits, or no letter at all.
 std::vector<std::string> greeklishKeys(std::u16string_view word, std::size_t most = 8);
 
+// How much the way `latin` is written points at `greek`, a word of the same key: +1 for each
+// spelling that marks the letter the word has there (h for η, w for ω, y for υ, ei, oi, ai,
+// ks or 3 for ξ, ch or a consonant h for χ, mp for μπ, v for β, nt for ντ, gk, gg), -1 for
+// each that marks another letter. kNoEvidence when no reading of `latin` has the word's key.
+inline constexpr int kNoEvidence = -1000000;
+int spellingEvidence(std::u16string_view latin, std::u16string_view greek);
+
 } // namespace l2h::spell

@@ -92,5 +92,36 @@ TEST(GreeklishKey, TheUsualReadingComesFirstAndTheCountIsCapped) {
     EXPECT_EQ(greeklishKeys(u"kalimera", 8), std::vector<std::string>{greekKey(u"καλημέρα")});
 }
 
+TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers) {
+    const struct {
+        const char16_t* latin;
+        const char16_t* greek;
+        int evidence;
+    } cases[] = {
+        {u"kalimera", u"καλημέρα", 0},
+        {u"kalhmera", u"καλημέρα", 1},
+        {u"hronia", u"χρόνια", 1},
+        {u"psyxh", u"ψυχή", 2},
+        {u"3enos", u"ξένος", 1},
+        {u"ksenos", u"ξένος", 1},
+        {u"mpala", u"μπάλα", 1},
+        {u"mpala", u"Βάλα", -1},
+        {u"vala", u"Βάλα", 1},
+        {u"vala", u"μπάλα", -1},
+        {u"avtos", u"αυτός", 0},
+        {u"oikogeneia", u"οικογένεια", 2},
+        {u"ikogenia", u"οικογένεια", 0},
+        {u"pwlhths", u"πωλητής", 2},
+        {u"pote", u"πότε", 0},
+        {u"pote", u"ποτέ", 0},
+        {u"kalimera", u"θάλασσα", kNoEvidence},
+        {u"track1", u"τρακ", kNoEvidence},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(spellingEvidence(c.latin, c.greek), c.evidence)
+            << utf8(c.latin) << " -> " << utf8(c.greek);
+    }
+}
+
 } // namespace
 } // namespace l2h::spell

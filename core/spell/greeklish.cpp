@@ -408,9 +408,9 @@ std::u16string_view markedGreek(std::string_view spelling, std::string_view key)
         return key == "i" ? u"η" : u"χ";
     }
     static constexpr std::pair<std::string_view, std::u16string_view> kMarks[] = {
-        {"w", u"ω"},  {"y", u"υ"},   {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"},
-        {"ks", u"ξ"}, {"3", u"ξ"},   {"ch", u"χ"},  {"kh", u"χ"},  {"mp", u"μπ"},
-        {"v", u"β"},  {"nt", u"ντ"}, {"gk", u"γκ"}, {"gg", u"γγ"},
+        {"w", u"ω"},   {"y", u"υ"},   {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"}, {"ks", u"ξ"},
+        {"3", u"ξ"},   {"ch", u"χ"},  {"kh", u"χ"},  {"mp", u"μπ"}, {"v", u"β"},   {"nt", u"ντ"},
+        {"gk", u"γκ"}, {"gg", u"γγ"}, {"ay", u"αυ"}, {"ey", u"ευ"},
     };
     for (const auto& [latin, greek] : kMarks) {
         if (spelling == latin) {
@@ -488,22 +488,31 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
         if (key != greekKeyText) {
             continue;
         }
+        // Each Latin place counts once, against the Greek sounds its key letters line up with.
         int evidence = 0;
-        std::vector<std::pair<std::size_t, std::size_t>> scored;
-        for (std::size_t i = 0; i < key.size(); ++i) {
-            const std::pair<std::size_t, std::size_t> pair{greekOwner[i], owner[i]};
-            if (std::find(scored.begin(), scored.end(), pair) != scored.end()) {
+        for (std::size_t r = 0; r < readings->size(); ++r) {
+            const auto& [at, reading] = (*readings)[r];
+            const std::u16string_view marked =
+                markedGreek(std::string_view(*lower).substr(at, reading.length), readAs[r]);
+            if (marked.empty()) {
                 continue;
             }
-            scored.push_back(pair);
-            const auto& [at, reading] = (*readings)[owner[i]];
-            const std::u16string_view marked =
-                markedGreek(std::string_view(*lower).substr(at, reading.length), readAs[owner[i]]);
-            const std::u16string_view has = units[greekOwner[i]].letters;
-            if (marked.empty() || ((has == u"αυ" || has == u"ευ") && marked == u"β")) {
-                continue; // "v" is how αυ and ευ are written too
+            bool matched = false;
+            bool seen = false;
+            bool neutral = false;
+            for (std::size_t i = 0; i < key.size(); ++i) {
+                if (owner[i] != r) {
+                    continue;
+                }
+                seen = true;
+                const std::u16string_view has = units[greekOwner[i]].letters;
+                matched = matched || has == marked;
+                // "v" is how αυ and ευ are written too: it tells nothing there.
+                neutral = neutral || ((has == u"αυ" || has == u"ευ") && marked == u"β");
             }
-            evidence += marked == has ? 1 : -1;
+            if (seen && !neutral) {
+                evidence += matched ? 1 : -1;
+            }
         }
         return evidence;
     }

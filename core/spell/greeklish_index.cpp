@@ -12,6 +12,23 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
+// A form with two accents (θάλασσά) is written only before an enclitic word.
+bool hasTwoAccents(std::u16string_view word) {
+    int accents = 0;
+    for (const char16_t c : word) {
+        const bool accented = c == u'ά' || c == u'έ' || c == u'ή' || c == u'ί' || c == u'ό' ||
+                              c == u'ύ' || c == u'ώ' || c == u'ΐ' || c == u'ΰ';
+        accents += accented ? 1 : 0;
+    }
+    return accents > 1;
+}
+
+bool startsWithCapital(std::u16string_view word) {
+    return !word.empty() &&
+           ((word[0] >= u'Α' && word[0] <= u'Ω') || word[0] == u'Ά' ||
+            (word[0] >= u'Έ' && word[0] <= u'Ώ') || (word[0] >= u'A' && word[0] <= u'Z'));
+}
+
 } // namespace
 
 std::u16string_view GreeklishIndex::word(std::size_t index) const {
@@ -56,7 +73,10 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
         std::uint32_t index;
         int evidence;
         std::uint32_t frequency;
+        bool rareForm;     // two accents
+        bool otherCapital; // a capital where the Greeklish has none, or the other way
     };
+    const bool capital = startsWithCapital(latinWord);
     std::vector<Candidate> candidates;
     for (const std::string& key : greeklishKeys(latinWord)) {
         const auto found = m_firstOfKey.find(key);
@@ -67,15 +87,19 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
             const std::u16string_view candidate = word(at);
             const auto counted = m_frequency.find(std::u16string(candidate));
             candidates.push_back({at, spellingEvidence(latinWord, candidate),
-                                  counted == m_frequency.end() ? 0U : counted->second});
+                                  counted == m_frequency.end() ? 0U : counted->second,
+                                  hasTwoAccents(candidate),
+                                  startsWithCapital(candidate) != capital});
         }
     }
     if (candidates.empty()) {
         return std::nullopt;
     }
-    // Best first: the closest writing, then the most used, then the dictionary's order.
+    // Best first: the closest writing, then the most used, then a form that stands on its own
+    // and in the Greeklish word's own case, then the dictionary's order.
     const auto rank = [](const Candidate& c) {
-        return std::make_tuple(-c.evidence, -static_cast<std::int64_t>(c.frequency), c.index);
+        return std::make_tuple(-c.evidence, -static_cast<std::int64_t>(c.frequency), c.rareForm,
+                               c.otherCapital, c.index);
     };
     std::sort(candidates.begin(), candidates.end(),
               [&](const Candidate& a, const Candidate& b) { return rank(a) < rank(b); });
@@ -91,7 +115,8 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
         const Candidate& next = candidates[1];
         choice.ambiguous = next.evidence == best.evidence &&
                            static_cast<std::uint64_t>(best.frequency) <
-                               2 * static_cast<std::uint64_t>(next.frequency) + 1;
+                               2 * static_cast<std::uint64_t>(next.frequency) + 1 &&
+                           next.rareForm == best.rareForm && next.otherCapital == best.otherCapital;
     }
     return choice;
 }

@@ -8,8 +8,9 @@ namespace {
 
 GreeklishIndex smallIndex() {
     GreeklishIndex index;
-    for (const char16_t* word : {u"καλήμερα", u"καλημέρα", u"θάλασσα", u"χρονιά", u"χρόνια",
-                                 u"πότε", u"ποτέ", u"Βάλα", u"μπάλα", u"ψύξη", u"ψυχή"}) {
+    for (const char16_t* word :
+         {u"καλήμερα", u"καλημέρα", u"θάλασσα", u"χρονιά", u"χρόνια", u"πότε", u"ποτέ", u"Βάλα",
+          u"μπάλα", u"ψύξη", u"ψυχή", u"θάλασσά", u"Πόλα", u"πολλά"}) {
         index.add(word);
     }
     index.setFrequency(u"καλημέρα", 10);
@@ -27,11 +28,13 @@ TEST(GreeklishIndex, ChoosesByEvidenceThenFrequencyThenTheDictionarysOrder) {
     } cases[] = {
         {u"kalimera", u"καλημέρα", false}, // used more often
         {u"kalhmera", u"καλημέρα", false}, // an h read as η
-        {u"8alassa", u"θάλασσα", false},   // one word of its key
-        {u"xronia", u"χρόνια", true},      // more often, but not twice as often
-        {u"pote", u"πότε", true},          // neither used nor marked: the dictionary's order
-        {u"mpala", u"μπάλα", false},       // "mp" marks μπ
-        {u"vala", u"Βάλα", false},         // "v" marks β
+        {u"8alassa", u"θάλασσα", false},   // one accent before two (an enclitic's form)
+        {u"pola", u"πολλά", false},        // the Greeklish word's own case first
+        {u"Pola", u"Πόλα", false},
+        {u"xronia", u"χρόνια", true}, // more often, but not twice as often
+        {u"pote", u"πότε", true},     // neither used nor marked: the dictionary's order
+        {u"mpala", u"μπάλα", false},  // "mp" marks μπ
+        {u"vala", u"Βάλα", false},    // "v" marks β
     };
     for (const auto& c : cases) {
         const auto choice = index.choose(c.latin);

@@ -114,6 +114,8 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         {u"pwlhths", u"πωλητής", 2},
         {u"pote", u"πότε", 0},
         {u"pote", u"ποτέ", 0},
+        {u"aytos", u"αυτός", 1},
+        {u"aytos", u"αητός", -1},
         {u"kalimera", u"θάλασσα", kNoEvidence},
         {u"track1", u"τρακ", kNoEvidence},
     };

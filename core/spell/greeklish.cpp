@@ -1,0 +1,549 @@
+#include "core/spell/greeklish.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace l2h::spell {
+
+namespace {
+
+// A key letter appended unless the key already ends with it: a doubled letter (λλ, "ss")
+// counts once, on both sides.
+void append(std::string& key, std::string_view letters) {
+    for (const char c : letters) {
+        if (key.empty() || key.back() != c) {
+            key.push_back(c);
+        }
+    }
+}
+
+// The lower-case Greek letter of a code point without its accents and breathings (ς as σ),
+// or 0 for anything else. Combining marks are reported as 1, to be skipped.
+char16_t baseGreekLetter(char32_t c) {
+    if (c >= 0x0300 && c <= 0x036F) {
+        return 1;
+    }
+    if (c >= 0x03B1 && c <= 0x03C9) {
+        return c == 0x03C2 ? u'σ' : static_cast<char16_t>(c);
+    }
+    if (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2) {
+        return static_cast<char16_t>(c + 0x20);
+    }
+    switch (c) {
+    case 0x0386:
+    case 0x03AC:
+        return u'α';
+    case 0x0388:
+    case 0x03AD:
+        return u'ε';
+    case 0x0389:
+    case 0x03AE:
+        return u'η';
+    case 0x038A:
+    case 0x0390:
+    case 0x03AA:
+    case 0x03AF:
+    case 0x03CA:
+        return u'ι';
+    case 0x038C:
+    case 0x03CC:
+        return u'ο';
+    case 0x038E:
+    case 0x03AB:
+    case 0x03B0:
+    case 0x03CB:
+    case 0x03CD:
+        return u'υ';
+    case 0x038F:
+    case 0x03CE:
+        return u'ω';
+    default:
+        break;
+    }
+    if (c >= 0x1F00 && c <= 0x1FFF) {
+        // Polytonic letters: their first letter after decomposition.
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+        icu::UnicodeString decomposed;
+        if (U_SUCCESS(status) && nfd->getDecomposition(static_cast<UChar32>(c), decomposed) &&
+            !decomposed.isEmpty()) {
+            const char32_t first = static_cast<char32_t>(u_tolower(decomposed.char32At(0)));
+            if (first >= 0x03B1 && first <= 0x03C9) {
+                return first == 0x03C2 ? u'σ' : static_cast<char16_t>(first);
+            }
+        }
+    }
+    return 0;
+}
+
+std::string_view letterKey(char16_t letter) {
+    switch (letter) {
+    case u'α':
+        return "a";
+    case u'β':
+        return "b";
+    case u'γ':
+        return "g";
+    case u'δ':
+        return "d";
+    case u'ε':
+        return "e";
+    case u'ζ':
+        return "z";
+    case u'η':
+    case u'ι':
+    case u'υ':
+        return "i";
+    case u'θ':
+        return "q";
+    case u'κ':
+        return "k";
+    case u'λ':
+        return "l";
+    case u'μ':
+        return "m";
+    case u'ν':
+        return "n";
+    case u'ξ':
+    case u'χ':
+        return "x";
+    case u'ο':
+    case u'ω':
+        return "o";
+    case u'π':
+        return "p";
+    case u'ρ':
+        return "r";
+    case u'σ':
+        return "s";
+    case u'τ':
+        return "t";
+    case u'φ':
+        return "f";
+    case u'ψ':
+        return "ps";
+    default:
+        return {};
+    }
+}
+
+// The key of a pair of Greek letters read as one sound, or empty.
+std::string_view pairKey(char16_t first, char16_t second) {
+    switch (first) {
+    case u'ο':
+        return second == u'υ' ? "u" : second == u'ι' ? "i" : "";
+    case u'α':
+        // αυ is read "av" or "af": the υ as β, so that "av" finds αυ and αβ alike.
+        return second == u'ι' ? "e" : second == u'υ' ? "ab" : "";
+    case u'ε':
+        return second == u'ι' ? "i" : second == u'υ' ? "eb" : "";
+    case u'υ':
+        return second == u'ι' ? "i" : "";
+    case u'μ':
+        return second == u'π' ? "b" : "";
+    case u'ν':
+        return second == u'τ' ? "d" : "";
+    case u'γ':
+        return second == u'γ' || second == u'κ' ? "g" : "";
+    default:
+        return {};
+    }
+}
+
+// One place of a Latin word: the key letters it reads as, the usual reading first.
+struct Reading {
+    std::string_view usual;
+    std::string_view other; // empty: one reading only
+    std::size_t length = 1; // the Latin letters it takes
+};
+
+// The reading at `at` of a word of lower-case ASCII letters and digits.
+Reading readLatin(std::string_view word, std::size_t at) {
+    const char c = word[at];
+    const char next = at + 1 < word.size() ? word[at + 1] : '\0';
+    const auto pair = [](std::string_view usual, std::string_view other = {}) {
+        return Reading{usual, other, 2};
+    };
+    switch (c) {
+    case 't':
+        if (next == 'h') {
+            return pair("q", "ti"); // θ, or τη
+        }
+        break;
+    case 'c':
+        if (next == 'h') {
+            return pair("x");
+        }
+        if (next == 'k') {
+            return pair("k");
+        }
+        break;
+    case 'k':
+        if (next == 'h') {
+            return pair("x", "ki");
+        }
+        if (next == 's') {
+            return pair("x");
+        }
+        break;
+    case 'p':
+        if (next == 'h') {
+            return pair("f", "pi");
+        }
+        if (next == 's') {
+            return pair("ps");
+        }
+        break;
+    case 'd':
+        if (next == 'h') {
+            return pair("d", "di");
+        }
+        break;
+    case 'o':
+        if (next == 'u') {
+            return pair("u");
+        }
+        if (next == 'i') {
+            return pair("i");
+        }
+        break;
+    case 'a':
+        if (next == 'i') {
+            return pair("e");
+        }
+        if (next == 'u') {
+            return pair("ab");
+        }
+        if (next == 'f') {
+            return pair("af", "ab"); // αφ, or αυ before a voiceless sound
+        }
+        if (next == 'y') {
+            return pair("ab", "ai");
+        }
+        break;
+    case 'e':
+        if (next == 'i') {
+            return pair("i");
+        }
+        if (next == 'u') {
+            return pair("eb");
+        }
+        if (next == 'f') {
+            return pair("ef", "eb");
+        }
+        if (next == 'y') {
+            return pair("eb", "ei");
+        }
+        break;
+    case 'm':
+        if (next == 'p') {
+            return pair("b");
+        }
+        break;
+    case 'n':
+        if (next == 't') {
+            return pair("d");
+        }
+        if (next == 'g') {
+            return pair("g");
+        }
+        break;
+    case 'g':
+        if (next == 'g' || next == 'k') {
+            return pair("g");
+        }
+        break;
+    default:
+        break;
+    }
+    switch (c) {
+    case 'a':
+        return Reading{"a", {}, 1};
+    case 'b':
+    case 'v':
+        return Reading{"b", {}, 1};
+    case 'c':
+    case 'k':
+    case 'q':
+        return Reading{"k", {}, 1};
+    case 'd':
+        return Reading{"d", {}, 1};
+    case 'e':
+        return Reading{"e", {}, 1};
+    case 'f':
+        return Reading{"f", {}, 1};
+    case 'g':
+    case 'j':
+        return Reading{"g", {}, 1};
+    case 'h':
+        return Reading{"x", "i", 1}; // χ, or η
+    case 'i':
+    case 'y':
+        return Reading{"i", {}, 1};
+    case 'l':
+        return Reading{"l", {}, 1};
+    case 'm':
+        return Reading{"m", {}, 1};
+    case 'n':
+        return Reading{"n", {}, 1};
+    case 'o':
+    case 'w':
+        return Reading{"o", {}, 1};
+    case 'p':
+        return Reading{"p", {}, 1};
+    case 'r':
+        return Reading{"r", {}, 1};
+    case 's':
+        return Reading{"s", {}, 1};
+    case 't':
+        return Reading{"t", {}, 1};
+    case 'u':
+        return Reading{"u", "i", 1}; // ου, or υ
+    case 'x':
+        return Reading{"x", {}, 1};
+    case 'z':
+        return Reading{"z", {}, 1};
+    case '8':
+        return Reading{"q", {}, 1};
+    case '3':
+        return Reading{"x", {}, 1};
+    default:
+        return Reading{{}, {}, 1};
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A word's Greek letters without their marks, or nothing when it holds anything else.
+std::optional<std::u16string> greekLetters(std::u16string_view word) {
+    std::u16string letters;
+    letters.reserve(word.size());
+    for (const char16_t unit : word) {
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            return std::nullopt; // nothing outside the Basic Multilingual Plane is Greek
+        }
+        const char16_t letter = baseGreekLetter(unit);
+        if (letter == 0) {
+            return std::nullopt;
+        }
+        if (letter != 1) {
+            letters.push_back(letter);
+        }
+    }
+    return letters;
+}
+
+// One sound of a Greek word: its letters (one or two) and their key.
+struct GreekUnit {
+    std::u16string_view letters;
+    std::string_view key;
+};
+
+std::vector<GreekUnit> greekUnits(std::u16string_view letters) {
+    std::vector<GreekUnit> units;
+    for (std::size_t i = 0; i < letters.size();) {
+        if (i + 1 < letters.size()) {
+            const std::string_view both = pairKey(letters[i], letters[i + 1]);
+            if (!both.empty()) {
+                units.push_back({letters.substr(i, 2), both});
+                i += 2;
+                continue;
+            }
+        }
+        units.push_back({letters.substr(i, 1), letterKey(letters[i])});
+        ++i;
+    }
+    return units;
+}
+
+// A word of Latin letters (and 8 and 3) in lower case, or nothing for anything else.
+std::optional<std::string> latinLetters(std::u16string_view word) {
+    std::string lower;
+    lower.reserve(word.size());
+    bool letter = false;
+    for (const char16_t c : word) {
+        if (c >= u'A' && c <= u'Z') {
+            lower.push_back(static_cast<char>(c - u'A' + 'a'));
+            letter = true;
+        } else if (c >= u'a' && c <= u'z') {
+            lower.push_back(static_cast<char>(c));
+            letter = true;
+        } else if (c == u'8' || c == u'3') {
+            lower.push_back(static_cast<char>(c));
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!letter) {
+        return std::nullopt;
+    }
+    return lower;
+}
+
+// The places of a Latin word, or nothing when one of them reads as no letter.
+std::optional<std::vector<std::pair<std::size_t, Reading>>> latinReadings(std::string_view word) {
+    std::vector<std::pair<std::size_t, Reading>> readings;
+    for (std::size_t at = 0; at < word.size();) {
+        const Reading reading = readLatin(word, at);
+        if (reading.usual.empty()) {
+            return std::nullopt;
+        }
+        readings.emplace_back(at, reading);
+        at += reading.length;
+    }
+    return readings;
+}
+
+// The Greek sound a Latin spelling marks, read as `key`, or empty for one that could be
+// several.
+std::u16string_view markedGreek(std::string_view spelling, std::string_view key) {
+    if (spelling == "h") {
+        return key == "i" ? u"η" : u"χ";
+    }
+    static constexpr std::pair<std::string_view, std::u16string_view> kMarks[] = {
+        {"w", u"ω"},   {"y", u"υ"},   {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"}, {"ks", u"ξ"},
+        {"3", u"ξ"},   {"ch", u"χ"},  {"kh", u"χ"},  {"mp", u"μπ"}, {"v", u"β"},   {"nt", u"ντ"},
+        {"gk", u"γκ"}, {"gg", u"γγ"}, {"ay", u"αυ"}, {"ey", u"ευ"},
+    };
+    for (const auto& [latin, greek] : kMarks) {
+        if (spelling == latin) {
+            return greek;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string greekKey(std::u16string_view word) {
+    const std::optional<std::u16string> letters = greekLetters(word);
+    if (!letters) {
+        return {};
+    }
+    std::string key;
+    key.reserve(letters->size() + 2);
+    for (const GreekUnit& unit : greekUnits(*letters)) {
+        append(key, unit.key);
+    }
+    return key;
+}
+
+int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
+    const std::optional<std::u16string> letters = greekLetters(greek);
+    const std::optional<std::string> lower = latinLetters(latin);
+    if (!letters || !lower) {
+        return kNoEvidence;
+    }
+    const auto readings = latinReadings(*lower);
+    if (!readings) {
+        return kNoEvidence;
+    }
+    // Each key letter with the Greek sound it comes from; a doubled letter belongs to the
+    // first of the two.
+    const std::vector<GreekUnit> units = greekUnits(*letters);
+    std::string greekKeyText;
+    std::vector<std::size_t> greekOwner;
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        for (const char c : units[u].key) {
+            if (greekKeyText.empty() || greekKeyText.back() != c) {
+                greekKeyText.push_back(c);
+                greekOwner.push_back(u);
+            }
+        }
+    }
+    std::vector<std::size_t> twoWay;
+    for (std::size_t r = 0; r < readings->size(); ++r) {
+        if (!(*readings)[r].second.other.empty()) {
+            twoWay.push_back(r);
+        }
+    }
+    // The readings tried in the order greeklishKeys gives them, as far as it goes.
+    const std::size_t choices = twoWay.size() >= 6 ? 64 : std::size_t{1} << twoWay.size();
+    for (std::size_t choice = 0; choice < choices; ++choice) {
+        std::string key;
+        std::vector<std::size_t> owner;
+        std::vector<std::string_view> readAs(readings->size());
+        for (std::size_t r = 0; r < readings->size(); ++r) {
+            const Reading& reading = (*readings)[r].second;
+            readAs[r] = reading.usual;
+            const auto found = std::find(twoWay.begin(), twoWay.end(), r);
+            if (found != twoWay.end() &&
+                ((choice >> static_cast<std::size_t>(found - twoWay.begin())) & 1U) != 0) {
+                readAs[r] = reading.other;
+            }
+            for (const char c : readAs[r]) {
+                if (key.empty() || key.back() != c) {
+                    key.push_back(c);
+                    owner.push_back(r);
+                }
+            }
+        }
+        if (key != greekKeyText) {
+            continue;
+        }
+        // Each Latin place counts once, against the Greek sounds its key letters line up with.
+        int evidence = 0;
+        for (std::size_t r = 0; r < readings->size(); ++r) {
+            const auto& [at, reading] = (*readings)[r];
+            const std::u16string_view marked =
+                markedGreek(std::string_view(*lower).substr(at, reading.length), readAs[r]);
+            if (marked.empty()) {
+                continue;
+            }
+            bool matched = false;
+            bool seen = false;
+            bool neutral = false;
+            for (std::size_t i = 0; i < key.size(); ++i) {
+                if (owner[i] != r) {
+                    continue;
+                }
+                seen = true;
+                const std::u16string_view has = units[greekOwner[i]].letters;
+                matched = matched || has == marked;
+                // "v" is how αυ and ευ are written too: it tells nothing there.
+                neutral = neutral || ((has == u"αυ" || has == u"ευ") && marked == u"β");
+            }
+            if (seen && !neutral) {
+                evidence += matched ? 1 : -1;
+            }
+        }
+        return evidence;
+    }
+    return kNoEvidence;
+}
+
+std::vector<std::string> greeklishKeys(std::u16string_view word, std::size_t most) {
+    const std::optional<std::string> lower = latinLetters(word);
+    if (!lower || most == 0) {
+        return {};
+    }
+    const auto readings = latinReadings(*lower);
+    if (!readings) {
+        return {};
+    }
+    std::vector<std::string> keys{std::string()};
+    for (const auto& [at, reading] : *readings) {
+        const std::size_t count = keys.size();
+        if (!reading.other.empty()) {
+            // Each key so far read both ways, the usual reading of every place first.
+            for (std::size_t k = 0; k < count && keys.size() < most; ++k) {
+                std::string other = keys[k];
+                append(other, reading.other);
+                keys.push_back(std::move(other));
+            }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            append(keys[k], reading.usual);
+        }
+    }
+    return keys;
+}
+
+} // namespace l2h::spell

@@ -1,0 +1,129 @@
+// The Greeklish key: a Greek word and the usual Latin spellings of it meet on one key.
+#include "core/spell/greeklish.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace l2h::spell {
+namespace {
+
+std::string utf8(std::u16string_view text) {
+    std::string out;
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+bool reaches(std::u16string_view latin, std::u16string_view greek) {
+    const std::vector<std::string> keys = greeklishKeys(latin);
+    return std::find(keys.begin(), keys.end(), greekKey(greek)) != keys.end();
+}
+
+TEST(GreeklishKey, EveryUsualSpellingReachesItsWord) {
+    const struct {
+        const char16_t* greek;
+        std::vector<const char16_t*> spellings;
+    } cases[] = {
+        {u"καλημέρα", {u"kalimera", u"kalhmera", u"KALIMERA", u"KalHmera"}},
+        {u"θάλασσα", {u"thalassa", u"8alassa", u"thalasa"}},
+        {u"χρόνια", {u"xronia", u"hronia", u"chronia"}},
+        {u"πολλά", {u"polla", u"pola"}},
+        {u"γιώργος", {u"giorgos", u"giwrgos"}},
+        {u"παραγωγή", {u"paragogi", u"paragwgh"}},
+        {u"δεδομένων", {u"dedomenon", u"dedomenwn"}},
+        {u"ξένος", {u"ksenos", u"xenos", u"3enos"}},
+        {u"ψυχή", {u"psyxi", u"psixi", u"psuxh", u"psychi"}},
+        {u"αυτός", {u"aftos", u"autos", u"avtos", u"aytos"}},
+        {u"ευχαριστώ", {u"efxaristo", u"eyxaristw", u"euxaristo", u"evharisto"}},
+        {u"μπάλα", {u"bala", u"mpala"}},
+        {u"ντομάτα", {u"ntomata", u"domata"}},
+        {u"άγγελος", {u"aggelos", u"angelos", u"agelos"}},
+        {u"οικογένεια", {u"oikogeneia", u"ikogenia", u"oikogenia"}},
+        {u"φίλε", {u"file", u"phile"}},
+        {u"την", {u"thn", u"tin"}},
+        {u"ΚΑΛΗΜΈΡΑ", {u"kalimera"}},
+        {u"τσάι", {u"tsai"}},
+        {u"ρολόι", {u"roloi"}},
+    };
+    for (const auto& c : cases) {
+        for (const char16_t* spelling : c.spellings) {
+            EXPECT_TRUE(reaches(spelling, c.greek))
+                << utf8(spelling) << " -> " << utf8(c.greek) << " (" << greekKey(c.greek) << ")";
+        }
+    }
+}
+
+TEST(GreeklishKey, WordsThatSoundAlikeShareAKeyAndOthersDoNot) {
+    EXPECT_EQ(greekKey(u"πότε"), greekKey(u"ποτέ"));
+    EXPECT_EQ(greekKey(u"γέρος"), greekKey(u"γερός"));
+    EXPECT_EQ(greekKey(u"καλημέρα"), greekKey(u"ΚΑΛΗΜΕΡΑ"));
+    EXPECT_EQ(greekKey(u"ἀγάπη"), greekKey(u"αγάπη")); // polytonic
+    EXPECT_EQ(greekKey(u"προϊόν"), greekKey(u"προιον"));
+    EXPECT_NE(greekKey(u"καλημέρα"), greekKey(u"καλαμάρι"));
+    EXPECT_FALSE(reaches(u"kalimera", u"καλαμάρι"));
+}
+
+TEST(GreeklishKey, WhatIsNotAWordHasNoKey) {
+    for (const char16_t* latin : {u"", u"mp4", u"track1", u"don't", u"café", u"88", u"a-b"}) {
+        EXPECT_TRUE(greeklishKeys(latin).empty()) << utf8(latin);
+    }
+    for (const char16_t* greek : {u"", u"καλη1", u"καλημέραx", u"α β"}) {
+        EXPECT_TRUE(greekKey(greek).empty()) << utf8(greek);
+    }
+}
+
+TEST(GreeklishKey, TheUsualReadingComesFirstAndTheCountIsCapped) {
+    // Two lone h's read four ways (a doubled key letter counts once), χ for both first.
+    EXPECT_EQ(greeklishKeys(u"hhta", 8), (std::vector<std::string>{"xta", "ixta", "xita", "ita"}));
+    EXPECT_EQ(greeklishKeys(u"hhhhhh", 3).size(), 3U);
+    EXPECT_EQ(greeklishKeys(u"hhhhhh", 3)[0], "x");
+    EXPECT_EQ(greeklishKeys(u"kalimera", 8), std::vector<std::string>{greekKey(u"καλημέρα")});
+}
+
+TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers) {
+    const struct {
+        const char16_t* latin;
+        const char16_t* greek;
+        int evidence;
+    } cases[] = {
+        {u"kalimera", u"καλημέρα", 0},
+        {u"kalhmera", u"καλημέρα", 1},
+        {u"hronia", u"χρόνια", 1},
+        {u"psyxh", u"ψυχή", 2},
+        {u"3enos", u"ξένος", 1},
+        {u"ksenos", u"ξένος", 1},
+        {u"mpala", u"μπάλα", 1},
+        {u"mpala", u"Βάλα", -1},
+        {u"vala", u"Βάλα", 1},
+        {u"vala", u"μπάλα", -1},
+        {u"avtos", u"αυτός", 0},
+        {u"oikogeneia", u"οικογένεια", 2},
+        {u"ikogenia", u"οικογένεια", 0},
+        {u"pwlhths", u"πωλητής", 2},
+        {u"pote", u"πότε", 0},
+        {u"pote", u"ποτέ", 0},
+        {u"aytos", u"αυτός", 1},
+        {u"aytos", u"αητός", -1},
+        {u"kalimera", u"θάλασσα", kNoEvidence},
+        {u"track1", u"τρακ", kNoEvidence},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(spellingEvidence(c.latin, c.greek), c.evidence)
+            << utf8(c.latin) << " -> " << utf8(c.greek);
+    }
+}
+
+} // namespace
+} // namespace l2h::spell

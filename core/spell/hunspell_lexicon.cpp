@@ -753,8 +753,8 @@ void splitEntry(std::u16string_view line, std::u16string& word, std::u16string_v
 }
 
 Lexicon readStems(const AffixFile& aff, const std::filesystem::path& dicPath) {
-    const std::string bytes = readWholeFile(dicPath);
-    const std::u16string text = decodeFile(bytes, aff.encoding, dicPath);
+    // The file's bytes go as soon as they are decoded: the largest dictionaries are tens of MB.
+    const std::u16string text = decodeFile(readWholeFile(dicPath), aff.encoding, dicPath);
     Lexicon lexicon;
     // Most Greek stems have no flags: about as many forms as lines, eleven units each.
     const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n'));
@@ -799,9 +799,17 @@ Lexicon readStems(const AffixFile& aff, const std::filesystem::path& dicPath) {
         ++lexicon.stemCount;
         expander.expand(word, flags);
     });
-    lexicon.units.shrink_to_fit();
-    lexicon.ends.shrink_to_fit();
     return lexicon;
+}
+
+// Gives back the room reserved beyond the forms, unless it is little: shrinking copies.
+void trim(Lexicon& lexicon) {
+    if (lexicon.units.capacity() - lexicon.units.size() > lexicon.units.size() / 8) {
+        lexicon.units.shrink_to_fit();
+    }
+    if (lexicon.ends.capacity() - lexicon.ends.size() > lexicon.ends.size() / 8) {
+        lexicon.ends.shrink_to_fit();
+    }
 }
 
 // The lines of an Enchant word list that Enchant takes; nothing when the file is missing.
@@ -846,7 +854,9 @@ std::vector<std::u16string> personalWords(const std::filesystem::path& path) {
 Lexicon readHunspellLexicon(const std::filesystem::path& affPath,
                             const std::filesystem::path& dicPath) {
     const AffixFile aff = readAffixFile(affPath);
-    return readStems(aff, dicPath);
+    Lexicon lexicon = readStems(aff, dicPath);
+    trim(lexicon);
+    return lexicon;
 }
 
 PersonalWordFiles personalWordFiles(const std::string& tag, const EnvironmentLookup& lookup,
@@ -870,10 +880,18 @@ void appendPersonalWords(Lexicon& lexicon, const std::filesystem::path& path) {
     if (words.empty()) {
         return;
     }
+    // Room for all of them at once, so that a few words do not double the buffers.
+    std::size_t units = 0;
+    for (const std::u16string& word : words) {
+        units += word.size();
+    }
+    lexicon.units.reserve(lexicon.units.size() + units);
+    lexicon.ends.reserve(lexicon.ends.size() + words.size());
     LexiconBuilder builder(lexicon);
     for (const std::u16string& word : words) {
         builder.add(word);
     }
+    trim(lexicon);
 }
 
 void removeExcludedWords(Lexicon& lexicon, const std::filesystem::path& path) {
@@ -903,8 +921,7 @@ void removeExcludedWords(Lexicon& lexicon, const std::filesystem::path& path) {
             kept.ends.push_back(static_cast<std::uint32_t>(kept.units.size()));
         }
     }
-    kept.units.shrink_to_fit();
-    kept.ends.shrink_to_fit();
+    trim(kept);
     lexicon = std::move(kept);
 }
 

@@ -1,0 +1,165 @@
+// The catalogue reader, the directive stripping, Greek lower case and words, the split.
+#include "tools/greek_corpus/corpus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace l2h::corpus {
+namespace {
+
+// A .mo file of the given byte order holding these pairs (msgid, msgstr), in order.
+std::string writeMo(const std::vector<std::pair<std::string, std::string>>& pairs, bool bigEndian) {
+    std::string out;
+    auto word = [&](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            const int shift = bigEndian ? 24 - 8 * i : 8 * i;
+            out += static_cast<char>(value >> shift & 0xff);
+        }
+    };
+    const auto count = static_cast<std::uint32_t>(pairs.size());
+    const std::uint32_t originals = 28, translations = originals + 8 * count;
+    std::uint32_t strings = translations + 8 * count;
+    word(0x950412de);
+    word(0);
+    word(count);
+    word(originals);
+    word(translations);
+    word(0); // no hash table
+    word(0);
+    std::string data;
+    std::vector<std::uint32_t> originalTable, translationTable;
+    for (const auto& [id, text] : pairs) {
+        originalTable.push_back(static_cast<std::uint32_t>(id.size()));
+        originalTable.push_back(strings + static_cast<std::uint32_t>(data.size()));
+        data += id + '\0';
+    }
+    for (const auto& [id, text] : pairs) {
+        translationTable.push_back(static_cast<std::uint32_t>(text.size()));
+        translationTable.push_back(strings + static_cast<std::uint32_t>(data.size()));
+        data += text + '\0';
+    }
+    for (const auto value : originalTable) {
+        word(value);
+    }
+    for (const auto value : translationTable) {
+        word(value);
+    }
+    return out + data;
+}
+
+const std::string kUtf8Header = "Content-Type: text/plain; charset=UTF-8\n";
+
+TEST(ParseMo, ReadsBothByteOrdersWithPluralsAndWithoutTheHeader) {
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const auto bytes =
+            writeMo({{"", kUtf8Header},
+                     {"Open", "Άνοιγμα"},
+                     {std::string("file\0files", 10), std::string("αρχείο\0αρχεία", 26)}},
+                    bigEndian);
+        std::string error;
+        const auto catalogue = parseMo(bytes, error);
+        ASSERT_TRUE(catalogue) << error;
+        EXPECT_EQ(catalogue->charset, "UTF-8");
+        EXPECT_EQ(catalogue->texts, (std::vector<std::string>{"Άνοιγμα", "αρχείο", "αρχεία"}));
+    }
+}
+
+TEST(ParseMo, DecodesTheHeadersCharset) {
+    // "Ναι" in ISO-8859-7.
+    const auto bytes = writeMo(
+        {{"", "Content-Type: text/plain; charset=ISO-8859-7\n"}, {"Yes", "\xcd\xe1\xe9"}}, false);
+    std::string error;
+    const auto catalogue = parseMo(bytes, error);
+    ASSERT_TRUE(catalogue) << error;
+    EXPECT_EQ(catalogue->charset, "ISO-8859-7");
+    EXPECT_EQ(catalogue->texts, std::vector<std::string>{"Ναι"});
+}
+
+TEST(ParseMo, RefusesDamagedFiles) {
+    const auto good = writeMo({{"", kUtf8Header}, {"Yes", "Ναι"}}, false);
+    std::string badMagic = good;
+    badMagic[0] = 'x';
+    std::string tableOutside = good;
+    tableOutside[16] = '\x7f'; // the translations' table far past the end
+    std::string stringOutside = good;
+    stringOutside[28 + 8 + 4] = '\x7f'; // the second msgid's offset
+    std::string badRevision = good;
+    badRevision[6] = 2;
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"short", good.substr(0, 20)},
+             {"magic", badMagic},
+             {"table", tableOutside},
+             {"string", stringOutside},
+             {"revision", badRevision},
+             {"cut", good.substr(0, good.size() - 3)}}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(parseMo(bytes, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(StripDirectives, LeavesOnlyTheWordsAReaderSees) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Άνοιγμα %s αρχείου", "Άνοιγμα   αρχείου"},
+        {"%1$d από %2$s", "  από  "},
+        {"%-5.2lf%%", "  "},
+        {"%(name)s υπάρχει", "  υπάρχει"},
+        {"Αρχείο %1 της %L2", "Αρχείο   της  "},
+        {"Γεια {0} και {user_name}", "Γεια   και  "},
+        {"{ μένει }", "{ μένει }"},
+        {"&Αρχείο", "Αρχείο"},
+        {"Αρ&χείο", "Αρχείο"},
+        {"Α && Β", "Α   Β"},
+        {"Α &amp; Β &#160;", "Α   Β  "},
+        {"_Αρχείο", "Αρχείο"},
+        {"Αρ_χείο", "Αρχείο"},
+        {"<b>Προσοχή</b>: <a href=\"x\">εδώ</a>", " Προσοχή :  εδώ "},
+        {"α < β", "α < β"},
+        {"γραμμή\nδεύτερη\\nτρίτη\tτέλος", "γραμμή δεύτερη τρίτη τέλος"},
+        {"100%", "100%"},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(stripDirectives(text), expected) << text;
+    }
+}
+
+TEST(LowerGreek, KeepsTheFinalSigmaAndTheAccents) {
+    EXPECT_EQ(lowerGreek("ΟΔΟΣ"), "οδος");
+    EXPECT_EQ(lowerGreek("ΟΔΟΣ ΣΟΦΟΣ"), "οδος σοφος");
+    EXPECT_EQ(lowerGreek("ΆΝΘΡΩΠΟΣ"), "άνθρωπος");
+    EXPECT_EQ(lowerGreek("ΪΑ"), "ϊα");
+}
+
+TEST(GreekWords, TakesLowerCasedRunsOfGreekLetters) {
+    EXPECT_EQ(greekWords("Η ΟΔΟΣ, του Hello-κόσμου 2 Ϊατρός"),
+              (std::vector<std::string>{"η", "οδος", "του", "κόσμου", "ϊατρός"}));
+    // A directive cut out leaves the sigma before it final.
+    EXPECT_EQ(messageWords("ΑΡΧΕΙΟΣ%sΑΛΛΟΣ"), (std::vector<std::string>{"αρχειος", "αλλος"}));
+    // Decomposed accents are composed; the Greek oxia is the tonos.
+    EXPECT_EQ(greekWords("καλημε\xcc\x81ρα \xe1\xbd\xb9\xcf\x87\xce\xb9"),
+              (std::vector<std::string>{"καλημέρα", "όχι"}));
+    EXPECT_TRUE(greekWords("only latin, 123").empty());
+}
+
+TEST(Split, IsFixedByNameAndGivesBothHalves) {
+    std::size_t frequency = 0, evaluation = 0;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "domain" + std::to_string(i) + ".mo";
+        const bool half = inFrequencyHalf(name);
+        EXPECT_EQ(half, inFrequencyHalf(name));
+        ++(half ? frequency : evaluation);
+    }
+    // Each file is in exactly one half, and neither half is starved.
+    EXPECT_EQ(frequency + evaluation, 200u);
+    EXPECT_GT(frequency, 60u);
+    EXPECT_GT(evaluation, 60u);
+}
+
+} // namespace
+} // namespace l2h::corpus

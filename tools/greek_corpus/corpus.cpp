@@ -342,13 +342,33 @@ std::vector<std::string> messageWords(std::string_view message) {
     return greekWords(stripDirectives(message));
 }
 
+std::string catalogueFamily(std::string_view fileName) {
+    std::string name = lowerAscii(fileName);
+    if (name.ends_with(".mo")) {
+        name.resize(name.size() - 3);
+    }
+    std::replace(name.begin(), name.end(), '_', '-');
+    if (name.ends_with("-gnulib")) {
+        return "gnulib";
+    }
+    std::size_t end = 0;
+    while (end < name.size() && name[end] >= 'a' && name[end] <= 'z') {
+        ++end;
+    }
+    return end > 0 ? name.substr(0, end) : name;
+}
+
 bool inFrequencyHalf(std::string_view fileName) {
     std::uint64_t hash = 0xcbf29ce484222325u; // FNV-1a
-    for (const char c : fileName) {
+    for (const char c : catalogueFamily(fileName)) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3u;
     }
-    return (hash >> 32 & 1) == 0;
+    // FNV's last byte barely reaches the high bits: mixed as splitmix64 ends.
+    hash = (hash ^ hash >> 30) * 0xbf58476d1ce4e5b9u;
+    hash = (hash ^ hash >> 27) * 0x94d049bb133111ebu;
+    hash ^= hash >> 31;
+    return (hash & 1) == 0;
 }
 
 } // namespace l2h::corpus

@@ -40,9 +40,15 @@ std::vector<std::string> greekWords(std::string_view text);
 // The words of a raw message: stripDirectives, then greekWords.
 std::vector<std::string> messageWords(std::string_view message);
 
+// The family a catalogue belongs to, by its file name: the name's first word ("gtk20" and
+// "gtk30-properties" are "gtk", "iso_639-3" and "iso_639_3" are "iso", "pg_dump-15" is "pg"),
+// and "gnulib" for the copies of gnulib's messages. One family's catalogues repeat each
+// other's texts, so they must not be split.
+std::string catalogueFamily(std::string_view fileName);
+
 // Whether a catalogue (by its file name, without folders) feeds the frequency list; the
-// others feed the evaluation set. A fixed hash of the name, so the split never depends on
-// which other files are present.
+// others feed the evaluation set. A fixed hash of its family, so the split never depends on
+// which other files are present and a family stays on one side.
 bool inFrequencyHalf(std::string_view fileName);
 
 } // namespace l2h::corpus

@@ -107,16 +107,41 @@ TEST(GreekWords, TakesLowerCasedRunsOfGreekLetters) {
     EXPECT_TRUE(greekWords("only latin, 123").empty());
 }
 
-TEST(Split, IsFixedByNameAndGivesBothHalves) {
+// A catalogue name of a family of its own for each i: "domain" and i's digits as letters.
+std::string familyName(int i, std::string_view suffix) {
+    std::string name = "domain";
+    for (const char c : std::to_string(i)) {
+        name += static_cast<char>('a' + (c - '0'));
+    }
+    return name + std::string(suffix);
+}
+
+TEST(Split, KeepsEachFamilyOnOneSideAndGivesBothHalves) {
+    const std::vector<std::pair<std::string, std::string>> families = {
+        {"gtk30.mo", "gtk"},       {"gtk20-properties.mo", "gtk"},  {"iso_639-3.mo", "iso"},
+        {"iso_639_3.mo", "iso"},   {"pg_dump-15.mo", "pg"},         {"wget-gnulib.mo", "gnulib"},
+        {"Linux-PAM.mo", "linux"}, {"gettext-tools.mo", "gettext"}, {"libapt-pkg6.0.mo", "libapt"},
+    };
+    for (const auto& [name, family] : families) {
+        EXPECT_EQ(catalogueFamily(name), family) << name;
+    }
+    for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
+             {"gtk20.mo", "gtk30-properties.mo"},
+             {"iso_3166.mo", "iso_3166-1.mo"},
+             {"wget.mo", "wget-gnulib.mo"} /* not one family, but each side decided alone */,
+             {"man-db-gnulib.mo", "wdiff-gnulib.mo"}}) {
+        if (catalogueFamily(a) == catalogueFamily(b)) {
+            EXPECT_EQ(inFrequencyHalf(a), inFrequencyHalf(b)) << a << " " << b;
+        }
+    }
     std::size_t frequency = 0, evaluation = 0;
     for (int i = 0; i < 200; ++i) {
-        const std::string name = "domain" + std::to_string(i) + ".mo";
-        const bool half = inFrequencyHalf(name);
-        EXPECT_EQ(half, inFrequencyHalf(name));
+        const bool half = inFrequencyHalf(familyName(i, ".mo"));
+        EXPECT_EQ(half, inFrequencyHalf(familyName(i, "-2.mo")));
+        EXPECT_EQ(half, inFrequencyHalf(familyName(i, "_3.mo")));
         ++(half ? frequency : evaluation);
     }
-    // Each file is in exactly one half, and neither half is starved.
-    EXPECT_EQ(frequency + evaluation, 200u);
+    // Neither half is starved.
     EXPECT_GT(frequency, 60u);
     EXPECT_GT(evaluation, 60u);
 }

@@ -56,7 +56,12 @@ TEST(GreekCorpusTool, PutsEachCatalogueInOneHalf) {
     std::filesystem::create_directories(catalogues);
     std::set<std::string> frequencyWords, evaluationWords;
     for (int i = 0; i < 24; ++i) {
-        const std::string name = "domain" + std::to_string(i) + ".mo";
+        // A family of its own for each file: "domainc.mo", "domainbe.mo".
+        std::string name = "domain";
+        for (const char c : std::to_string(i)) {
+            name += static_cast<char>('a' + (c - '0'));
+        }
+        name += ".mo";
         const std::string upper = "ΚΟΙΝΗ ΛΕΞΗ"; // in every file, so in both halves
         std::ofstream(catalogues / name, std::ios::binary)
             << writeMo({{"", "Content-Type: text/plain; charset=UTF-8\n"},

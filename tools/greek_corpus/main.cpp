@@ -79,7 +79,10 @@ std::string evaluationSet(const Half& half, std::uint64_t seed, std::size_t phra
         if (letterCount(word) < 2) {
             continue;
         }
-        out += word + '\t' + generator.spell(word) + '\n';
+        out += word;
+        out += '\t';
+        out += generator.spell(word);
+        out += '\n';
         ++wordLines;
     }
     std::vector<const std::vector<std::string>*> long_messages;
@@ -98,16 +101,18 @@ std::string evaluationSet(const Half& half, std::uint64_t seed, std::size_t phra
         const std::size_t length =
             std::min<std::size_t>(2 + generator.below(3), words.size()); // 2-4 words
         const std::size_t start = generator.below(words.size() - length + 1);
-        std::string greek;
-        for (std::size_t i = start; i < start + length; ++i) {
-            greek += (i > start ? " " : "") + words[i];
+        std::string greek = words[start];
+        for (std::size_t i = start + 1; i < start + length; ++i) {
+            greek += ' ';
+            greek += words[i];
         }
         if (!seen.insert(greek).second) {
             continue;
         }
-        std::string latin;
-        for (std::size_t i = start; i < start + length; ++i) {
-            latin += (i > start ? " " : "") + generator.spell(words[i]);
+        std::string latin = generator.spell(words[start]);
+        for (std::size_t i = start + 1; i < start + length; ++i) {
+            latin += ' ';
+            latin += generator.spell(words[i]);
         }
         out += greek + '\t' + latin + '\n';
         ++phraseLines;

@@ -245,7 +245,7 @@ std::optional<Catalogue> parseMo(std::string_view bytes, std::string& error) {
     return catalogue;
 }
 
-std::string stripDirectives(std::string_view text) {
+std::string stripDirectives(std::string_view text, char gap) {
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -266,7 +266,7 @@ std::string stripDirectives(std::string_view text) {
             skip = 2; // \n, \t, \" as written in the source
         } else if (c == '&') {
             if (i + 1 < text.size() && text[i + 1] == '&') { // a literal ampersand
-                out += ' ';
+                out += gap;
                 i += 2;
                 continue;
             }
@@ -285,7 +285,7 @@ std::string stripDirectives(std::string_view text) {
             skip = 1;
         }
         if (skip > 0) {
-            out += ' ';
+            out += gap;
             i += skip;
         } else {
             out += c;
@@ -356,6 +356,25 @@ std::string catalogueFamily(std::string_view fileName) {
         ++end;
     }
     return end > 0 ? name.substr(0, end) : name;
+}
+
+std::vector<std::vector<std::string>> messagePhrases(std::string_view message) {
+    constexpr char kGap = '\x1f';
+    const std::string text = stripDirectives(message, kGap);
+    std::vector<std::vector<std::string>> phrases;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size() || text[i] == kGap || isAsciiLetter(text[i]) ||
+                         isAsciiDigit(text[i]) || std::strchr(".,;:!?()[]\"/", text[i]) != nullptr;
+        if (end) {
+            if (auto words = greekWords(std::string_view(text).substr(start, i - start));
+                !words.empty()) {
+                phrases.push_back(std::move(words));
+            }
+            start = i + 1;
+        }
+    }
+    return phrases;
 }
 
 bool inFrequencyHalf(std::string_view fileName) {

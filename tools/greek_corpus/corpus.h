@@ -28,7 +28,8 @@ std::string headerCharset(std::string_view header);
 // A message with its printf, Qt and brace placeholders, markup, escapes and character
 // entities turned into spaces and its & and _ accelerators dropped, so that only the words
 // that a reader sees are left.
-std::string stripDirectives(std::string_view text);
+// `gap` stands in for each removed directive.
+std::string stripDirectives(std::string_view text, char gap = ' ');
 
 // Lower case in Greek's rules: a final sigma where the word ends.
 std::string lowerGreek(std::string_view utf8);
@@ -45,6 +46,10 @@ std::vector<std::string> messageWords(std::string_view message);
 // and "gnulib" for the copies of gnulib's messages. One family's catalogues repeat each
 // other's texts, so they must not be split.
 std::string catalogueFamily(std::string_view fileName);
+
+// The runs of words of a raw message that follow one another in the text a reader sees:
+// a directive, a Latin word, a number or a sentence's punctuation ends a run.
+std::vector<std::vector<std::string>> messagePhrases(std::string_view message);
 
 // Whether a catalogue (by its file name, without folders) feeds the frequency list; the
 // others feed the evaluation set. A fixed hash of its family, so the split never depends on

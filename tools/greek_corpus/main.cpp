@@ -32,7 +32,7 @@ struct Half {
     std::size_t files = 0;
     std::size_t tokens = 0;
     std::map<std::string, std::size_t> counts;
-    std::vector<std::vector<std::string>> messages; // the words of each message, in order
+    std::vector<std::vector<std::string>> phrases; // runs of two words or more, in order
 };
 
 std::size_t letterCount(const std::string& utf8) {
@@ -85,19 +85,13 @@ std::string evaluationSet(const Half& half, std::uint64_t seed, std::size_t phra
         out += '\n';
         ++wordLines;
     }
-    std::vector<const std::vector<std::string>*> long_messages;
-    for (const auto& words : half.messages) {
-        if (words.size() >= 2) {
-            long_messages.push_back(&words);
-        }
-    }
     std::set<std::string> seen;
     phraseLines = 0;
     // Bounded, so that a small catalogue with few distinct phrases cannot loop for ever.
     for (std::size_t attempt = 0;
-         phraseLines < phraseCount && !long_messages.empty() && attempt < phraseCount * 50;
+         phraseLines < phraseCount && !half.phrases.empty() && attempt < phraseCount * 50;
          ++attempt) {
-        const auto& words = *long_messages[generator.below(long_messages.size())];
+        const auto& words = half.phrases[generator.below(half.phrases.size())];
         const std::size_t length =
             std::min<std::size_t>(2 + generator.below(3), words.size()); // 2-4 words
         const std::size_t start = generator.below(words.size() - length + 1);
@@ -187,12 +181,16 @@ int main(int argc, char** argv) {
         Half& half = inFrequencyHalf(file.filename().string()) ? frequency : evaluation;
         ++half.files;
         for (const auto& text : catalogue->texts) {
-            auto words = messageWords(text);
+            const auto words = messageWords(text);
             half.tokens += words.size();
             for (const auto& word : words) {
                 ++half.counts[word];
             }
-            half.messages.push_back(std::move(words));
+            for (auto& phrase : messagePhrases(text)) {
+                if (phrase.size() >= 2) {
+                    half.phrases.push_back(std::move(phrase));
+                }
+            }
         }
     }
 

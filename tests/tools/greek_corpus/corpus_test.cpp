@@ -107,6 +107,16 @@ TEST(GreekWords, TakesLowerCasedRunsOfGreekLetters) {
     EXPECT_TRUE(greekWords("only latin, 123").empty());
 }
 
+TEST(MessagePhrases, EndAtDirectivesLatinWordsAndPunctuation) {
+    using Phrases = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(messagePhrases("Άνοιγμα %s αρχείου"), (Phrases{{"άνοιγμα"}, {"αρχείου"}}));
+    EXPECT_EQ(messagePhrases("Το αρχείο file.txt δεν υπάρχει. Δοκιμάστε ξανά"),
+              (Phrases{{"το", "αρχείο"}, {"δεν", "υπάρχει"}, {"δοκιμάστε", "ξανά"}}));
+    // Markup ends a run, an accelerator does not; the words stay whole.
+    EXPECT_EQ(messagePhrases("<b>Νέο</b> _αρχείο"), (Phrases{{"νέο"}, {"αρχείο"}}));
+    EXPECT_EQ(messagePhrases("Νέο &αρχείο"), (Phrases{{"νέο", "αρχείο"}}));
+}
+
 // A catalogue name of a family of its own for each i: "domain" and i's digits as letters.
 std::string familyName(int i, std::string_view suffix) {
     std::string name = "domain";

@@ -1,8 +1,8 @@
 # What `cmake --install` puts where: both programs, the desktop launcher and AppStream data,
-# the icon at the icon theme's sizes, the man pages and the Debian copyright file. The Debian
-# package (debian/, built by scripts/package.sh) carries exactly this tree. The packaged
-# build (L2H_PACKAGED) keeps lng.dat in the user's configuration folder, since an installed
-# program's own folder is not writable by its users.
+# the icon at the icon theme's sizes, the man pages, the Greek word frequencies and the Debian
+# copyright file. The Debian package (debian/, built by scripts/package.sh) carries exactly
+# this tree. The packaged build (L2H_PACKAGED) keeps lng.dat in the user's configuration
+# folder, since an installed program's own folder is not writable by its users.
 include(GNUInstallDirs)
 
 set(L2H_APP_ID org.latin2hellas.Latin2Hellas)
@@ -76,6 +76,9 @@ foreach(page ${l2h_man_pages})
 endforeach()
 add_custom_target(l2h_man_pages ALL DEPENDS ${l2h_man_files})
 install(FILES ${l2h_man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The Greek word frequencies of the Greeklish word stage, counted at build time.
+install(FILES ${L2H_GREEK_WORDS} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/latin2hellas)
 
 # Debian's machine-readable copyright file, the package's own, for installs without dpkg
 # too; the packaging test holds its licence text to LICENSE.

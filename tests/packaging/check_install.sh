@@ -29,6 +29,7 @@ usr=$dest/usr
 
 # -- The layout: these files and no others (a stray install rule from elsewhere shows here).
 expected=("755 bin/l2h" "644 share/doc/latin2hellas/copyright" "644 share/man/man1/l2h.1.gz"
+    "644 share/latin2hellas/greek-words.tsv"
     "644 share/bash-completion/completions/l2h"
     "644 share/fish/vendor_completions.d/l2h.fish"
     "644 share/zsh/vendor-completions/_l2h")

@@ -11,6 +11,7 @@
 //
 // With L2H_BENCH_FILES set to a folder, the file sets are made there once and kept for the
 // next run (bench_main_window's sets serve as they are).
+#include "bench/process_memory.h"
 #include "core/alphabet/alphabet_table.h"
 #include "core/convert/convert_names.h"
 #include "core/convert/text.h"
@@ -39,6 +40,9 @@
 
 namespace {
 
+using l2h::bench::memoryMegabytes;
+using l2h::bench::resetPeakMemory;
+
 using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
@@ -48,25 +52,6 @@ double millisecondsSince(Clock::time_point start) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// Resident memory in MB from /proc/self/status ("VmRSS" now, "VmHWM" the peak).
-double memoryMegabytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
-        }
-    }
-    return 0;
-}
-
-// Hands back what earlier calls freed and sets the peak (VmHWM) to the memory in use now.
-void resetPeakMemory() {
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // bench_main_window's names: two to four words of a few syllables, with the digraphs and a

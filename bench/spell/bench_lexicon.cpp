@@ -4,6 +4,7 @@
 // under 150 MB, so the forms' own share is printed against that.
 //
 //   bench_lexicon [file.aff file.dic]
+#include "bench/process_memory.h"
 #include "core/spell/hunspell_lexicon.h"
 #include "core/system/file_error.h"
 
@@ -23,25 +24,10 @@
 
 namespace {
 
+using l2h::bench::memoryMegabytes;
+using l2h::bench::resetPeakMemory;
+
 using Clock = std::chrono::steady_clock;
-
-// Resident memory in MB from /proc/self/status ("VmRSS" now, "VmHWM" the peak).
-double memoryMegabytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
-        }
-    }
-    return 0;
-}
-
-void resetPeakMemory() {
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "core/convert/text.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace l2h::ui {
@@ -75,17 +76,27 @@ void toProgramString(QStringView widgetText, std::u16string& text) {
 }
 
 QString toWidgetText(std::u16string_view programText) {
-    // A CR before an LF goes; a CR alone stays.
+    // A CR before an LF goes; a CR alone stays. The text between CRs, which Qt's vectorised
+    // search finds, is copied whole.
     const std::size_t size = programText.size();
     const char16_t* in = programText.data();
+    const QStringView view(in, static_cast<qsizetype>(size));
     QString text(static_cast<qsizetype>(size), Qt::Uninitialized);
     auto* out = reinterpret_cast<char16_t*>(text.data());
     const auto* start = out;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (in[i] == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
-            continue;
+    std::size_t from = 0;
+    while (from < size) {
+        const qsizetype found = view.indexOf(u'\r', static_cast<qsizetype>(from));
+        const std::size_t cr = found < 0 ? size : static_cast<std::size_t>(found);
+        std::memcpy(out, in + from, (cr - from) * sizeof(char16_t));
+        out += cr - from;
+        if (cr == size) {
+            break;
         }
-        *out++ = in[i];
+        if (cr + 1 >= size || in[cr + 1] != u'\n') {
+            *out++ = u'\r';
+        }
+        from = cr + 1;
     }
     text.truncate(out - start);
     return text;

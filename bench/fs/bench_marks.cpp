@@ -11,7 +11,7 @@
 //
 // With L2H_BENCH_FILES set to a folder, the file sets are made there once and kept for the
 // next run (bench_main_window's sets serve as they are).
-#include "bench/process_memory.h"
+#include "bench/bench_support.h"
 #include "core/alphabet/alphabet_table.h"
 #include "core/convert/convert_names.h"
 #include "core/convert/text.h"
@@ -40,68 +40,12 @@
 
 namespace {
 
+using l2h::bench::Clock;
+using l2h::bench::makeFiles;
+using l2h::bench::median;
 using l2h::bench::memoryMegabytes;
+using l2h::bench::millisecondsSince;
 using l2h::bench::resetPeakMemory;
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// bench_main_window's names: two to four words of a few syllables, with the digraphs and a
-// capital now and then, a running number in front so that each is unique.
-std::string greeklishName(std::mt19937& random, int index) {
-    static const char* const syllables[] = {
-        "ka", "li", "me", "ra", "tho", "psa", "ksi", "nos", "ta", "ri", "a",  "e",  "o",
-        "pa", "to", "ni", "ko", "the", "ou",  "mi",  "sto", "ps", "gi", "ai", "ei", "ch"};
-    std::uniform_int_distribution<int> words(2, 4);
-    std::uniform_int_distribution<int> length(1, 4);
-    std::uniform_int_distribution<std::size_t> syllable(0, std::size(syllables) - 1);
-    std::string name = std::to_string(index);
-    const int wordCount = words(random);
-    for (int w = 0; w < wordCount; ++w) {
-        name += ' ';
-        const std::size_t first = name.size();
-        const int count = length(random);
-        for (int s = 0; s < count; ++s) {
-            name += syllables[syllable(random)];
-        }
-        if (random() % 5 == 0) {
-            name[first] = static_cast<char>(name[first] - 'a' + 'A');
-        }
-    }
-    return name + ".mp3";
-}
-
-// A tree of folders of 100 files each, as bench_main_window makes it.
-void makeFiles(const std::filesystem::path& folder, int count) {
-    const auto done = folder / ".complete";
-    if (std::filesystem::exists(done)) {
-        return;
-    }
-    std::mt19937 random(20240612);
-    std::filesystem::path subFolder;
-    for (int i = 0; i < count; ++i) {
-        if (i % 100 == 0) {
-            subFolder = folder / ("album " + std::to_string(i / 100));
-            std::filesystem::create_directories(subFolder);
-        }
-        const std::string name = greeklishName(random, i);
-        const int fd = ::open((subFolder / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            std::perror("open");
-            std::exit(1);
-        }
-        ::close(fd);
-    }
-    std::ofstream{done};
-}
 
 // Every 100th line replaced by the line before it: that file would take the name of the one
 // before it in the list.

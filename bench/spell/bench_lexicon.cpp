@@ -4,7 +4,7 @@
 // under 150 MB, so the forms' own share is printed against that.
 //
 //   bench_lexicon [file.aff file.dic]
-#include "bench/process_memory.h"
+#include "bench/bench_support.h"
 #include "core/spell/hunspell_lexicon.h"
 #include "core/system/file_error.h"
 
@@ -26,8 +26,7 @@ namespace {
 
 using l2h::bench::memoryMegabytes;
 using l2h::bench::resetPeakMemory;
-
-using Clock = std::chrono::steady_clock;
+using Clock = l2h::bench::Clock;
 
 } // namespace
 
@@ -47,8 +46,7 @@ int main(int argc, char** argv) {
             before = memoryMegabytes("VmRSS");
             const auto start = Clock::now();
             lexicon = l2h::spell::readHunspellLexicon(aff, dic);
-            times.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            times.push_back(l2h::bench::millisecondsSince(start));
             peak = memoryMegabytes("VmHWM") - before;
         }
         std::sort(times.begin(), times.end());

@@ -2,6 +2,9 @@
 
 #include "core/spell/greeklish.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <limits>
 #include <tuple>
@@ -24,9 +27,13 @@ bool hasTwoAccents(std::u16string_view word) {
 }
 
 bool startsWithCapital(std::u16string_view word) {
-    return !word.empty() &&
-           ((word[0] >= u'Α' && word[0] <= u'Ω') || word[0] == u'Ά' ||
-            (word[0] >= u'Έ' && word[0] <= u'Ώ') || (word[0] >= u'A' && word[0] <= u'Z'));
+    if (word.empty()) {
+        return false;
+    }
+    UChar32 first = 0;
+    std::size_t at = 0;
+    U16_NEXT(word.data(), at, word.size(), first);
+    return u_isupper(first) != 0 || u_istitle(first) != 0;
 }
 
 } // namespace

@@ -48,7 +48,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -153,11 +154,19 @@ public:
     // The sub-folders the last scan found, NUL-separated.
     const std::string& pending() const { return m_pending; }
 
+    // The root's index in the table (with handles, once openRoot has opened it).
+    std::uint32_t rootIndex() const { return m_root; }
+
+    // With handles, the folders this walker adds are held beneath the folder `root` of the
+    // table, which another walker opened (runChild's walks of a root's sub-folders).
+    void holdBeneath(std::uint32_t root) { m_root = root; }
+
     // The walk of one sub-folder `name` of the folder open as `parentFd` whose path (ending
     // in "/") is `parentPrefix`, opened as run() opens it, with its whole tree.
     void runChild(int parentFd, std::string_view parentPrefix, const char* name) {
         m_prefix.assign(parentPrefix).append(name).push_back('/');
         m_pending.clear();
+        m_folder = detail::FolderTable::kNone;
         UniqueFd fd(openChild(parentFd, name, 0));
         if (!fd.valid()) {
             if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
@@ -490,17 +499,19 @@ void detail::collectInto(PathBuffer& out, const std::string& folder, std::string
 }
 
 void detail::collectUnordered(PathBuffer& out, const std::string& folder, std::string_view filter,
-                              bool includeSubFolders, std::vector<SkippedFolder>* skipped) {
+                              bool includeSubFolders, FolderHandles* handles,
+                              std::vector<SkippedFolder>* skipped) {
     const unsigned threads =
         std::min(kWalkThreads, std::max(1U, std::thread::hardware_concurrency()));
     if (folder.empty() || !includeSubFolders || threads < 2) {
-        collectInto(out, folder, filter, includeSubFolders, nullptr, skipped);
+        collectInto(out, folder, filter, includeSubFolders, handles, skipped);
         return;
     }
     std::vector<SkippedFolder> rootSkipped;
-    auto root = std::make_unique<Walker>(filter, true, out, nullptr, &rootSkipped);
+    auto root = std::make_unique<Walker>(filter, true, out, handles, &rootSkipped);
     root->sortNames();
     const UniqueFd rootFd = root->openRoot(folder);
+    const std::uint32_t rootIndex = root->rootIndex();
     std::vector<const char*> children;
     const std::string& pending = root->pending();
     for (std::size_t at = 0; rootFd.valid() && at < pending.size();
@@ -511,18 +522,26 @@ void detail::collectUnordered(PathBuffer& out, const std::string& folder, std::s
     if (prefix.back() != '/') {
         prefix.push_back('/');
     }
-    // Each sub-folder of the root is walked whole by one thread, into that thread's buffer;
-    // what it could not read is kept by sub-folder, to be told in the order of a serial walk.
+    // Each sub-folder of the root is walked whole by one thread, into that thread's buffer
+    // and, with handles, its own part of the folder table, merged after; what it could not
+    // read is kept by sub-folder, to be told in the order of a serial walk.
     const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, children.size()));
     std::vector<PathBuffer> found(workers);
+    std::vector<FolderTable> tables(handles != nullptr ? workers : 0);
+    std::vector<std::vector<std::uint32_t>> folderOfs(workers);
     std::vector<std::vector<SkippedFolder>> skippedOf(children.size());
     std::vector<std::exception_ptr> failures(workers);
     std::atomic<std::size_t> next{0};
     const auto work = [&](unsigned worker) {
         try {
             std::vector<SkippedFolder> notes;
-            Walker walker(filter, true, found[worker], nullptr, &notes);
+            std::optional<FolderHandles> part;
+            if (handles != nullptr) {
+                part.emplace(FolderHandles{tables[worker], folderOfs[worker]});
+            }
+            Walker walker(filter, true, found[worker], part ? &*part : nullptr, &notes);
             walker.sortNames();
+            walker.holdBeneath(rootIndex);
             for (std::size_t child; (child = next.fetch_add(1)) < children.size();) {
                 walker.runChild(rootFd.get(), prefix, children[child]);
                 skippedOf[child] = std::move(notes);
@@ -559,11 +578,23 @@ void detail::collectUnordered(PathBuffer& out, const std::string& folder, std::s
         units += part.totalUnits();
     }
     out.reserve(count, units);
-    for (PathBuffer& part : found) {
+    if (handles != nullptr) {
+        handles->folderOf.reserve(count);
+    }
+    for (unsigned worker = 0; worker < workers; ++worker) {
+        PathBuffer& part = found[worker];
         for (std::size_t i = 0; i < part.size(); ++i) {
             out.add(part[i]);
         }
         PathBuffer().swap(part);
+        if (handles != nullptr) {
+            // The part's folders follow the table's: each file's index moves by as many.
+            const std::uint32_t offset = handles->folders.appendPart(std::move(tables[worker]));
+            for (const std::uint32_t local : folderOfs[worker]) {
+                handles->folderOf.push_back(offset + local);
+            }
+            std::vector<std::uint32_t>().swap(folderOfs[worker]);
+        }
     }
     if (skipped != nullptr) {
         skipped->insert(skipped->end(), rootSkipped.begin(), rootSkipped.end());

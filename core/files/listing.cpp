@@ -467,7 +467,7 @@ Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
     std::vector<std::uint32_t> folderOf;
     detail::FolderHandles handles{*folders, folderOf};
     std::vector<SkippedFolder> skipped;
-    detail::collectInto(found, folder.native(), filter, includeSubFolders, &handles, &skipped);
+    detail::collectUnordered(found, folder.native(), filter, includeSubFolders, &handles, &skipped);
     const auto order = sortedOrderOf(found);
     Listing listing;
     listing.lineBreaks = lineBreaks;
@@ -529,7 +529,7 @@ std::string_view ListedNames::name(std::size_t n, std::string& scratch) const {
 ListedNames collectListedNames(const std::filesystem::path& folder, std::string_view filter,
                                bool includeSubFolders) {
     ListedNames listing;
-    detail::collectUnordered(listing.m_found, folder.native(), filter, includeSubFolders,
+    detail::collectUnordered(listing.m_found, folder.native(), filter, includeSubFolders, nullptr,
                              &listing.skippedFolders);
     listing.m_order = sortedOrderOf(listing.m_found);
     return listing;

@@ -33,10 +33,12 @@ void collectInto(PathBuffer& out, const std::string& folder, std::string_view fi
                  bool includeSubFolders, FolderHandles* handles = nullptr,
                  std::vector<SkippedFolder>* skipped = nullptr);
 
-// collectInto's paths without its handles and in no set order, each folder's files still
-// next to each other: sub-folders of the root are walked by several threads at once. What it
-// could not read is told in the order collectInto tells it.
+// collectInto's paths in no set order, each folder's files still next to each other:
+// sub-folders of the root are walked by several threads at once. Without `handles` each
+// folder's files come in the byte order of their names. What it could not read is told in
+// the order collectInto tells it.
 void collectUnordered(PathBuffer& out, const std::string& folder, std::string_view filter,
-                      bool includeSubFolders, std::vector<SkippedFolder>* skipped = nullptr);
+                      bool includeSubFolders, FolderHandles* handles = nullptr,
+                      std::vector<SkippedFolder>* skipped = nullptr);
 
 } // namespace l2h::detail

@@ -268,6 +268,55 @@ TEST(FolderBudget, FoldersPastTheOpenFileLimitAreOpenedAgainBeneathTheRoot) {
     }
 }
 
+// The walk shares the root's sub-folders among threads, each filling its own part of the
+// folder table: merged, every file must still point at its own folder, held or opened again,
+// with the root's files, nested folders and empty ones alongside, and under a low limit.
+TEST(FolderBudget, EveryFileOfAThreadedWalkKeepsItsOwnFolder) {
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{64}}) {
+        SCOPED_TRACE(limit);
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        TempDir dir;
+        std::vector<std::string> files{"top.mp3", "zz top.mp3"};
+        for (int i = 0; i < 13; ++i) {
+            const std::string sub = "s" + std::to_string(i) + "/";
+            fs::create_directories(dir.path() / sub / "empty");
+            for (const char* inner : {"", "a/", "a/b/", "c/"}) {
+                files.push_back(sub + inner + "f" + std::to_string(i) + ".mp3");
+            }
+        }
+        for (const auto& file : files) {
+            dir.write(file, file);
+        }
+        if (limit != 0) {
+            struct rlimit low = saved;
+            low.rlim_cur = limit;
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        }
+        const Listing listing = listFiles(dir.path(), "*.mp3", true);
+        ASSERT_EQ(listing.paths.size(), files.size());
+        ASSERT_EQ(listing.folderOf.size(), files.size());
+        std::u16string converted;
+        for (std::size_t i = 0; i < listing.paths.size(); ++i) {
+            const std::string& path = listing.paths[i].native();
+            const std::uint32_t folder = listing.folderOf[i];
+            EXPECT_EQ(listing.folders->path(folder), path.substr(0, path.rfind('/') + 1));
+            EXPECT_EQ(listing.folders->verify(folder), 0) << path;
+            const std::string name = path.substr(path.rfind('/') + 1);
+            converted += fileNameToText("R " + name.substr(0, name.size() - 4)) + u"\r\n";
+        }
+        const RenameReport report = executeRenames(planRenames(listing, converted));
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        EXPECT_EQ(report.renamed, static_cast<int>(files.size()));
+        EXPECT_TRUE(report.failures.empty()) << toUtf8(reportMessage(report));
+        for (const auto& file : files) {
+            const fs::path path = dir.path() / file;
+            const fs::path renamed = path.parent_path() / ("R " + path.filename().native());
+            EXPECT_EQ(contentOf(renamed), file);
+        }
+    }
+}
+
 // Both ways of opening a folder again stay beneath the base and follow no link.
 TEST(OpenFolderBeneath, NoLinkAndNoWayOut) {
     TempDir dir;

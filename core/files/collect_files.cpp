@@ -16,7 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -150,6 +150,13 @@ public:
 
     // Each folder's files go out in the byte order of their names (never with handles).
     void sortNames() { m_sortNames = m_handles == nullptr; }
+
+    // The result (and the handles) are shared with walkers in other threads: each folder's
+    // files are gathered, sorted by name, and go out together under `lock`.
+    void shareOutput(std::mutex& lock) {
+        m_shared = &lock;
+        m_sortNames = true;
+    }
 
     // The sub-folders the last scan found, NUL-separated.
     const std::string& pending() const { return m_pending; }
@@ -347,8 +354,13 @@ private:
         }
         std::sort(m_names.begin(), m_names.end(),
                   [&](const Span& a, const Span& b) { return spelt(a) < spelt(b); });
+        std::unique_lock<std::mutex> shared;
+        if (m_shared != nullptr) {
+            shared = std::unique_lock<std::mutex>(*m_shared);
+        }
         for (const Span& name : m_names) {
             m_out.add(m_prefix, spelt(name));
+            noteFolder(fd);
         }
         m_names.clear();
         m_nameBytes.clear();
@@ -425,6 +437,7 @@ private:
     // With sortNames(), a folder's names are held until it is read, then listed in byte
     // order: each thread of collectUnordered sorts its own folders' files.
     bool m_sortNames = false;
+    std::mutex* m_shared = nullptr;
     std::vector<Span> m_names;
     std::string m_nameBytes;
     std::string m_prefix;
@@ -522,28 +535,23 @@ void detail::collectUnordered(PathBuffer& out, const std::string& folder, std::s
     if (prefix.back() != '/') {
         prefix.push_back('/');
     }
-    // Each sub-folder of the root is walked whole by one thread, into that thread's buffer
-    // and, with handles, its own part of the folder table, merged after; what it could not
-    // read is kept by sub-folder, to be told in the order of a serial walk.
+    // Each sub-folder of the root is walked whole by one thread; each folder's files join the
+    // result together, so the result and its folder table grow as a serial walk's do and no
+    // copy of the paths is needed. What a thread could not read is kept by sub-folder, to be
+    // told in the order of a serial walk.
     const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, children.size()));
-    std::vector<PathBuffer> found(workers);
-    std::vector<FolderTable> tables(handles != nullptr ? workers : 0);
-    std::vector<std::vector<std::uint32_t>> folderOfs(workers);
+    std::mutex outputLock;
     std::vector<std::vector<SkippedFolder>> skippedOf(children.size());
     std::vector<std::exception_ptr> failures(workers);
     std::atomic<std::size_t> next{0};
     const auto work = [&](unsigned worker) {
         try {
             std::vector<SkippedFolder> notes;
-            std::optional<FolderHandles> part;
-            if (handles != nullptr) {
-                part.emplace(FolderHandles{tables[worker], folderOfs[worker]});
-            }
-            Walker walker(filter, true, found[worker], part ? &*part : nullptr, &notes);
-            walker.sortNames();
-            walker.holdBeneath(rootIndex);
+            auto walker = std::make_unique<Walker>(filter, true, out, handles, &notes);
+            walker->shareOutput(outputLock);
+            walker->holdBeneath(rootIndex);
             for (std::size_t child; (child = next.fetch_add(1)) < children.size();) {
-                walker.runChild(rootFd.get(), prefix, children[child]);
+                walker->runChild(rootFd.get(), prefix, children[child]);
                 skippedOf[child] = std::move(notes);
                 notes.clear();
             }
@@ -569,31 +577,6 @@ void detail::collectUnordered(PathBuffer& out, const std::string& folder, std::s
     for (const auto& failure : failures) {
         if (failure) {
             std::rethrow_exception(failure);
-        }
-    }
-    std::size_t count = out.size();
-    std::size_t units = out.totalUnits();
-    for (const PathBuffer& part : found) {
-        count += part.size();
-        units += part.totalUnits();
-    }
-    out.reserve(count, units);
-    if (handles != nullptr) {
-        handles->folderOf.reserve(count);
-    }
-    for (unsigned worker = 0; worker < workers; ++worker) {
-        PathBuffer& part = found[worker];
-        for (std::size_t i = 0; i < part.size(); ++i) {
-            out.add(part[i]);
-        }
-        PathBuffer().swap(part);
-        if (handles != nullptr) {
-            // The part's folders follow the table's: each file's index moves by as many.
-            const std::uint32_t offset = handles->folders.appendPart(std::move(tables[worker]));
-            for (const std::uint32_t local : folderOfs[worker]) {
-                handles->folderOf.push_back(offset + local);
-            }
-            std::vector<std::uint32_t>().swap(folderOfs[worker]);
         }
     }
     if (skipped != nullptr) {

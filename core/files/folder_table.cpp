@@ -129,20 +129,6 @@ std::uint32_t FolderTable::add(std::string path, int fd, std::uint32_t root) {
     return static_cast<std::uint32_t>(m_folders.size() - 1);
 }
 
-std::uint32_t FolderTable::appendPart(FolderTable&& part) {
-    const auto offset = static_cast<std::uint32_t>(m_folders.size());
-    m_folders.reserve(m_folders.size() + part.m_folders.size());
-    for (Folder& folder : part.m_folders) {
-        m_folders.push_back(std::move(folder));
-    }
-    // The descriptors moved with their folders, and the budget's count with them.
-    m_kept += part.m_kept;
-    part.m_kept = 0;
-    part.m_folders.clear();
-    part.m_reopened.clear();
-    return offset;
-}
-
 int FolderTable::reopen(std::uint32_t index) {
     const Folder& folder = m_folders[index];
     if (folder.root == kNone) {

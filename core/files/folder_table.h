@@ -40,11 +40,6 @@ public:
     // budget allows. Returns its index.
     std::uint32_t add(std::string path, int fd, std::uint32_t root);
 
-    // Moves the folders of `part`, a table filled by another thread of the same walk, to the
-    // end of this one, with the descriptors it holds. Their roots are indices of this table
-    // (a part holds no roots of its own). Returns the index the part's first folder now has.
-    std::uint32_t appendPart(FolderTable&& part);
-
     std::size_t size() const { return m_folders.size(); }
     const std::string& path(std::uint32_t index) const { return m_folders[index].path; }
 

@@ -1,0 +1,53 @@
+// The Greek dictionary's GreeklishIndex kept in the user's cache folder, so that the spelling
+// stage starts in well under a second: built once from hunspell-el's el_GR (every form its
+// affix rules make), the user's Enchant personal word lists and the installed word
+// frequencies, and built again when any of them changes.
+#pragma once
+
+#include "core/spell/hunspell_lexicon.h"
+#include "core/system/user_folders.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace l2h::spell {
+
+class GreeklishIndex;
+
+// What the index is made of.
+struct GreekDictionaryFiles {
+    std::filesystem::path aff; // el_GR.aff
+    std::filesystem::path dic; // el_GR.dic
+    PersonalWordFiles personal;        // the user's additions and exclusions (may be missing)
+    std::filesystem::path frequencies; // greek-words.tsv (may be empty: no frequencies)
+};
+
+// el_GR where Enchant's Hunspell provider finds it (the user's data folder's
+// "enchant/hunspell", then each data folder's "hunspell", /usr/share/hunspell last), with the
+// personal lists and the installed frequencies; nothing when no el_GR dictionary is there.
+std::optional<GreekDictionaryFiles> findGreekDictionary();
+std::optional<GreekDictionaryFiles> findGreekDictionary(const EnvironmentLookup& lookup,
+                                                        const UserFolders& folders);
+
+// The cache file: `cacheHome`/latin2hellas/greek-index.
+std::filesystem::path greekIndexCacheFile(const UserFolders& folders);
+
+struct LoadedGreekIndex {
+    std::shared_ptr<const GreeklishIndex> index;
+    bool built = false; // built from the dictionary now, not read from the cache
+};
+
+// The index of `files`: read from `cacheFile` when it was built from these very files (their
+// size and modification time and the format's version); otherwise built, and written there
+// for the next time (atomically; a cache that cannot be written is no error). A cache file
+// that is damaged or of another version is built again, never trusted. A dictionary that
+// cannot be read is a FileError.
+LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
+                                const std::filesystem::path& cacheFile);
+
+// What the option says when hunspell-el is not installed (the spelling is then unchanged).
+std::u16string noGreekDictionaryMessage();
+
+} // namespace l2h::spell

@@ -18,8 +18,8 @@ class GreeklishIndex;
 
 // What the index is made of.
 struct GreekDictionaryFiles {
-    std::filesystem::path aff; // el_GR.aff
-    std::filesystem::path dic; // el_GR.dic
+    std::filesystem::path aff;         // el_GR.aff
+    std::filesystem::path dic;         // el_GR.dic
     PersonalWordFiles personal;        // the user's additions and exclusions (may be missing)
     std::filesystem::path frequencies; // greek-words.tsv (may be empty: no frequencies)
 };
@@ -30,6 +30,12 @@ struct GreekDictionaryFiles {
 std::optional<GreekDictionaryFiles> findGreekDictionary();
 std::optional<GreekDictionaryFiles> findGreekDictionary(const EnvironmentLookup& lookup,
                                                         const UserFolders& folders);
+// The frequencies are looked for beside `programFolder` (the running executable's folder in
+// the others): its "../share/latin2hellas", as installed, and its "../data", as built; then
+// in each data folder's "latin2hellas".
+std::optional<GreekDictionaryFiles> findGreekDictionary(const EnvironmentLookup& lookup,
+                                                        const UserFolders& folders,
+                                                        const std::filesystem::path& programFolder);
 
 // The cache file: `cacheHome`/latin2hellas/greek-index.
 std::filesystem::path greekIndexCacheFile(const UserFolders& folders);

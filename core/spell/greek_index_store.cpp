@@ -285,15 +285,16 @@ findGreekDictionary(const EnvironmentLookup& lookup, const UserFolders& folders,
         // below its top), or in a data folder.
         std::vector<std::filesystem::path> lists;
         if (!programFolder.empty()) {
-            lists.push_back(programFolder / ".." / "share" / "latin2hellas" / "greek-words.tsv");
-            lists.push_back(programFolder / ".." / "data" / "greek-words.tsv");
+            const std::filesystem::path top = programFolder.parent_path();
+            lists.push_back(top / "share" / "latin2hellas" / "greek-words.tsv");
+            lists.push_back(top / "data" / "greek-words.tsv");
         }
         for (const std::filesystem::path& dataFolder : data) {
             lists.push_back(dataFolder / "latin2hellas" / "greek-words.tsv");
         }
         for (const std::filesystem::path& list : lists) {
             if (isRegularFile(list)) {
-                files.frequencies = list.lexically_normal();
+                files.frequencies = list;
                 break;
             }
         }

@@ -45,11 +45,13 @@ struct LoadedGreekIndex {
     bool built = false; // built from the dictionary now, not read from the cache
 };
 
-// The index of `files`: read from `cacheFile` when it was built from these very files (their
-// size and modification time and the format's version); otherwise built, and written there
-// for the next time (atomically; a cache that cannot be written is no error). A cache file
-// that is damaged or of another version is built again, never trusted. A dictionary that
-// cannot be read is a FileError.
+// The index of `files`: read from `cacheFile` when it was built from these very files (each
+// one's presence, size, modification and change times, inode and device) in this format's
+// version; otherwise built, and written there for the next time (atomically, in a folder
+// made for the user alone; a cache that cannot be written is no error). A cache file that
+// is damaged or of another version is built again, never trusted. A dictionary that cannot
+// be read is a FileError; a personal list that cannot be read is left out. An empty
+// `cacheFile` means no cache: always built.
 LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
                                 const std::filesystem::path& cacheFile);
 

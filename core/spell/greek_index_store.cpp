@@ -24,6 +24,8 @@ namespace l2h::spell {
 namespace {
 
 // "l2h greek index", then the format's version: a cache of any other version is built again.
+// The version must change with the index's layout and with any change to greekKey, whose
+// keys the cache holds.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
 constexpr std::uint32_t kVersion = 1;
 // Written as a number, read back as one: a cache from a machine of the other byte order

@@ -24,10 +24,12 @@ namespace l2h::spell {
 namespace {
 
 // "l2h greek index", then the format's version: a cache of any other version is built again.
-// The version must change with the index's layout and with any change to greekKey, whose
-// keys the cache holds.
+// The version must change with the index's layout; a change to greekKey, whose keys the
+// cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
 constexpr std::uint32_t kVersion = 1;
+// Words of a cache whose keys are checked against greekKey when it is read.
+constexpr std::size_t kKeySamples = 1024;
 // Written as a number, read back as one: a cache from a machine of the other byte order
 // does not match.
 constexpr std::uint32_t kByteOrder = 0x01020304;
@@ -138,7 +140,12 @@ std::optional<GreeklishIndex> readCache(const std::filesystem::path& cacheFile,
         rest.substr(0, header.stampSize) != stamp) {
         return std::nullopt;
     }
-    return GreeklishIndex::read(rest.substr(header.stampSize));
+    std::optional<GreeklishIndex> index = GreeklishIndex::read(rest.substr(header.stampSize));
+    // Keys made by another build of the program are not ours, whatever the version says.
+    if (index && !index->keysAgree(kKeySamples)) {
+        return std::nullopt;
+    }
+    return index;
 }
 
 // Makes `folder` for the user alone when it is missing; false when it cannot be made.

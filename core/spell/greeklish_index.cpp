@@ -106,6 +106,25 @@ std::string_view GreeklishIndex::key(std::uint32_t index) const {
     return std::string_view(m_keyText).substr(start, m_keyEnds[index] - start);
 }
 
+bool GreeklishIndex::keysAgree(std::size_t samples) const {
+    const std::size_t words = size();
+    for (std::size_t sample = 0; sample < samples && sample < words; ++sample) {
+        const auto wanted = static_cast<std::uint32_t>(sample * words / std::min(samples, words));
+        const std::uint32_t key = findKey(greekKey(word(wanted)));
+        if (key == kNone) {
+            return false;
+        }
+        std::uint32_t at = m_keyFirst[key];
+        while (at != kNone && at != wanted) {
+            at = m_next[at];
+        }
+        if (at != wanted) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::uint32_t GreeklishIndex::findKey(std::string_view wanted) const {
     if (m_slots.empty()) {
         return kNone;

@@ -39,6 +39,9 @@ public:
     // bounds or loops; it does not check that the words are where their keys say.
     void appendTo(std::string& out) const;
     static std::optional<GreeklishIndex> read(std::string_view bytes);
+    // Whether `samples` words spread evenly over the index are found under the key greekKey
+    // gives them now: an index read back from a program whose keys differed fails it.
+    bool keysAgree(std::size_t samples) const;
 
 private:
     std::uint32_t findKey(std::string_view key) const;

@@ -138,5 +138,29 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     EXPECT_FALSE(GreeklishIndex::read(looped));
 }
 
+// A word stored under a key that greekKey no longer gives it (a cache of another build's keys)
+// reads back whole, and keysAgree tells.
+TEST(GreeklishIndex, KeysOfAnotherBuildAreTold) {
+    GreeklishIndex built;
+    for (const char16_t* word : {u"καλημέρα", u"θάλασσα", u"χρόνια", u"πολλά"}) {
+        built.add(word);
+    }
+    std::string bytes;
+    built.appendTo(bytes);
+    const auto same = GreeklishIndex::read(bytes);
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->keysAgree(4));
+    // θάλασσα becomes πάλασσα in the stored text, its key left as it was.
+    const char16_t theta = u'θ';
+    const char16_t pi = u'π';
+    const std::string_view thetaBytes(reinterpret_cast<const char*>(&theta), sizeof theta);
+    const std::size_t at = bytes.find(thetaBytes);
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(bytes.data() + at, &pi, sizeof pi);
+    const auto other = GreeklishIndex::read(bytes);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->keysAgree(4));
+}
+
 } // namespace
 } // namespace l2h::spell

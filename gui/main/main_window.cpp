@@ -1101,6 +1101,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_convertedList->viewport() && type == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto mark = m_convertedList->wordMarkAt(help->pos());
+            mark && !mark->toolTip.isEmpty()) {
+            return false; // the list shows the word's own tip, which says more than the line's
+        }
         const QString reason = failureReasonAt(help->pos());
         if (reason.isEmpty()) {
             QToolTip::hideText();

@@ -179,6 +179,14 @@ TEST_F(RenameRunTest, LinesPredictedToFailAreMarkedWithTheirReasons) {
     EXPECT_EQ(tooltipOnLine(1), QString());
     EXPECT_EQ(tooltipOnLine(2), QStringLiteral("taken.mp3 exists already"));
 
+    // Over a marked word the word's own tip wins; a word mark without one leaves the line's.
+    using Kind = ui::LineListEdit::WordMarkKind;
+    converted()->setWordMarks({{2, 0, 5, Kind::Changed, QString()}});
+    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("taken.mp3 exists already"));
+    converted()->setWordMarks({{2, 0, 5, Kind::Ambiguous, QStringLiteral("τάκεν\nτέικεν")}});
+    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("τάκεν\nτέικεν"));
+    converted()->clearWordMarks();
+
     // The run does what the marks said: the marked line fails, the others are renamed.
     clickRename();
     ASSERT_EQ(platform.messages.size(), 1U);

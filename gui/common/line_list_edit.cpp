@@ -1581,6 +1581,9 @@ void LineListEdit::paintEvent(QPaintEvent* event) {
                     QTextCharFormat format =
                         wordFormats[mark->kind == WordMarkKind::Changed ? 0 : 1];
                     format.merge(selectionFormat);
+                    // The mark's colour may not read on the selection's: its line, straight
+                    // or wavy, in the selected text's colour says the same.
+                    format.setUnderlineColor(selectionFormat.foreground().color());
                     selections.append({from, to - from, format});
                 }
             }

@@ -30,10 +30,10 @@ struct SpellingMark {
 };
 
 struct SpellingResult {
-    std::u16string text; // the converted lines with the words spelled right
+    std::u16string text;             // the converted lines with the words spelled right
     std::vector<SpellingMark> marks; // by line, then column
-    std::size_t changed = 0;   // words replaced (the ambiguous ones included)
-    std::size_t ambiguous = 0; // of those, replaced by the best of several
+    std::size_t changed = 0;         // words replaced (the ambiguous ones included)
+    std::size_t ambiguous = 0;       // of those, replaced by the best of several
 };
 
 struct SpellingOptions {
@@ -46,10 +46,12 @@ struct SpellingOptions {
 // `latin` holds the names as the table read them and `converted` what the table made of
 // them, each line ended by CR LF (kLineEnd), the same number of lines in both. The Latin
 // spelling is the evidence between words of one key; where a line's words cannot be paired
-// with the table's, the converted words alone are looked up.
+// with the table's, the converted words alone are looked up. A word stays as the table made
+// it when it has one letter, when the dictionary has no word of its key, when its spelling
+// points away from the best word (negative evidence), or when the best word is what the table
+// wrote already; only words that change are marked.
 SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_view latin,
-                                    std::u16string_view converted,
-                                    const SpellingOptions& options);
+                                    std::u16string_view converted, const SpellingOptions& options);
 
 // The spelling dialog's suggestions for a misspelled Greek word, reordered: the dictionary's
 // words of the word's key first, ranked as the stage ranks them (with `latin`, the word as

@@ -209,12 +209,12 @@ Reading readLatin(std::string_view word, std::size_t at) {
             return pair("u");
         }
         if (next == 'i') {
-            return pair("i");
+            return pair("i", "oi"); // οι, or ο and η apart (αγνοήθηκε)
         }
         break;
     case 'a':
         if (next == 'i') {
-            return pair("e");
+            return pair("e", "ai"); // αι, or α and η or ϊ apart
         }
         if (next == 'u') {
             return pair("ab");
@@ -228,7 +228,7 @@ Reading readLatin(std::string_view word, std::size_t at) {
         break;
     case 'e':
         if (next == 'i') {
-            return pair("i");
+            return pair("i", "ei"); // ει, or ε and η apart
         }
         if (next == 'u') {
             return pair("eb");
@@ -246,7 +246,8 @@ Reading readLatin(std::string_view word, std::size_t at) {
         }
         break;
     case 'n':
-        if (next == 't') {
+        // "nth" is ν and θ, never ντ and an η.
+        if (next == 't' && (at + 2 >= word.size() || word[at + 2] != 'h')) {
             return pair("d");
         }
         if (next == 'g') {
@@ -407,10 +408,21 @@ std::u16string_view markedGreek(std::string_view spelling, std::string_view key)
     if (spelling == "h") {
         return key == "i" ? u"η" : u"χ";
     }
+    if (spelling == "u") {
+        // Usually ου; read as υ it says nothing.
+        return key == "u" ? u"ου" : u"";
+    }
+    if (key.size() == 2 && spelling.size() == 2 && spelling[1] == 'h') {
+        return u"η"; // "th", "kh", "ph", "dh" read as τη, κη, πη, δη
+    }
+    if (key.size() == 2 && (spelling == "oi" || spelling == "ei" || spelling == "ai")) {
+        return {}; // read as two letters: the second may be ι or η
+    }
     static constexpr std::pair<std::string_view, std::u16string_view> kMarks[] = {
-        {"w", u"ω"},   {"y", u"υ"},   {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"}, {"ks", u"ξ"},
-        {"3", u"ξ"},   {"ch", u"χ"},  {"kh", u"χ"},  {"mp", u"μπ"}, {"v", u"β"},   {"nt", u"ντ"},
-        {"gk", u"γκ"}, {"gg", u"γγ"}, {"ay", u"αυ"}, {"ey", u"ευ"},
+        {"w", u"ω"},   {"y", u"υ"},   {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"},
+        {"ks", u"ξ"},  {"3", u"ξ"},   {"ch", u"χ"},  {"kh", u"χ"},  {"mp", u"μπ"},
+        {"v", u"β"},   {"nt", u"ντ"}, {"gk", u"γκ"}, {"gg", u"γγ"}, {"ay", u"αυ"},
+        {"ey", u"ευ"}, {"th", u"θ"},  {"ph", u"φ"},  {"8", u"θ"},
     };
     for (const auto& [latin, greek] : kMarks) {
         if (spelling == latin) {

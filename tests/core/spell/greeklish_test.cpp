@@ -56,6 +56,10 @@ TEST(GreeklishKey, EveryUsualSpellingReachesItsWord) {
         {u"ΚΑΛΗΜΈΡΑ", {u"kalimera"}},
         {u"τσάι", {u"tsai"}},
         {u"ρολόι", {u"roloi"}},
+        // "oi", "ei", "ai" also read as two letters, the second an η; "nth" as νθ.
+        {u"αγνοήθηκε", {u"agnoithike", u"agnohthike"}},
+        {u"ακέραιη", {u"akerei", u"akeraih"}},
+        {u"άνθρωπος", {u"anthropos", u"an8rwpos"}},
     };
     for (const auto& c : cases) {
         for (const char16_t* spelling : c.spellings) {
@@ -111,13 +115,21 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         {u"avtos", u"αυτός", 0},
         {u"oikogeneia", u"οικογένεια", 2},
         {u"ikogenia", u"οικογένεια", 0},
-        {u"pwlhths", u"πωλητής", 2},
+        {u"pwlhths", u"πωλητής", 3}, // w, h, and the h of "th" read as τη
         {u"pote", u"πότε", 0},
         {u"pote", u"ποτέ", 0},
         {u"aytos", u"αυτός", 1},
         {u"aytos", u"αητός", -1},
         {u"kalimera", u"θάλασσα", kNoEvidence},
         {u"track1", u"τρακ", kNoEvidence},
+        // "th", "ph" mark θ and φ; read as τη, κη ... their h marks the η.
+        {u"thalassa", u"θάλασσα", 1},
+        {u"mixanikh", u"μηχανική", 1},
+        // "u" is usually ου; read as υ it tells nothing.
+        {u"aftu", u"αυτού", 1},
+        {u"aftu", u"αυτή", 0},
+        // Read as two letters, "oi" says nothing of the second: only the "th" counts.
+        {u"agnoithike", u"αγνοήθηκε", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(spellingEvidence(c.latin, c.greek), c.evidence)

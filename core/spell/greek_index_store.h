@@ -18,8 +18,8 @@ class GreeklishIndex;
 
 // What the index is made of.
 struct GreekDictionaryFiles {
-    std::filesystem::path aff; // el_GR.aff
-    std::filesystem::path dic; // el_GR.dic
+    std::filesystem::path aff;         // el_GR.aff
+    std::filesystem::path dic;         // el_GR.dic
     PersonalWordFiles personal;        // the user's additions and exclusions (may be missing)
     std::filesystem::path frequencies; // greek-words.tsv (may be empty: no frequencies)
 };
@@ -30,6 +30,12 @@ struct GreekDictionaryFiles {
 std::optional<GreekDictionaryFiles> findGreekDictionary();
 std::optional<GreekDictionaryFiles> findGreekDictionary(const EnvironmentLookup& lookup,
                                                         const UserFolders& folders);
+// The frequencies are looked for beside `programFolder` (the running executable's folder in
+// the others): its "../share/latin2hellas", as installed, and its "../data", as built; then
+// in each data folder's "latin2hellas".
+std::optional<GreekDictionaryFiles> findGreekDictionary(const EnvironmentLookup& lookup,
+                                                        const UserFolders& folders,
+                                                        const std::filesystem::path& programFolder);
 
 // The cache file: `cacheHome`/latin2hellas/greek-index.
 std::filesystem::path greekIndexCacheFile(const UserFolders& folders);
@@ -39,11 +45,13 @@ struct LoadedGreekIndex {
     bool built = false; // built from the dictionary now, not read from the cache
 };
 
-// The index of `files`: read from `cacheFile` when it was built from these very files (their
-// size and modification time and the format's version); otherwise built, and written there
-// for the next time (atomically; a cache that cannot be written is no error). A cache file
-// that is damaged or of another version is built again, never trusted. A dictionary that
-// cannot be read is a FileError.
+// The index of `files`: read from `cacheFile` when it was built from these very files (each
+// one's presence, size, modification and change times, inode and device) in this format's
+// version; otherwise built, and written there for the next time (atomically, in a folder
+// made for the user alone; a cache that cannot be written is no error). A cache file that
+// is damaged or of another version is built again, never trusted. A dictionary that cannot
+// be read is a FileError; a personal list that cannot be read is left out. An empty
+// `cacheFile` means no cache: always built.
 LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
                                 const std::filesystem::path& cacheFile);
 

@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -36,6 +37,62 @@ bool startsWithCapital(std::u16string_view word) {
     return u_isupper(first) != 0 || u_istitle(first) != 0;
 }
 
+// FNV-1a: keys are a few ASCII letters. Part of the cache's format: the slots are stored.
+std::uint64_t keyHash(std::string_view key) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : key) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+template <typename T> void appendArray(std::string& out, const T* data, std::size_t count) {
+    const std::uint64_t n = count;
+    out.append(reinterpret_cast<const char*>(&n), sizeof n);
+    if (count > 0) {
+        out.append(reinterpret_cast<const char*>(data), count * sizeof(T));
+    }
+}
+
+// Reads what appendArray wrote, at most `most` elements; false when the bytes run out first.
+template <typename T>
+bool readArray(std::string_view& bytes, std::uint64_t most, std::basic_string<T>* text,
+               std::vector<T>* vector) {
+    std::uint64_t n = 0;
+    if (bytes.size() < sizeof n) {
+        return false;
+    }
+    std::memcpy(&n, bytes.data(), sizeof n);
+    bytes.remove_prefix(sizeof n);
+    if (n > most || n > bytes.size() / sizeof(T)) {
+        return false;
+    }
+    const auto count = static_cast<std::size_t>(n);
+    if (count == 0) {
+        return true;
+    }
+    if (text != nullptr) {
+        text->resize(count);
+        std::memcpy(text->data(), bytes.data(), count * sizeof(T));
+    } else {
+        vector->resize(count);
+        std::memcpy(vector->data(), bytes.data(), count * sizeof(T));
+    }
+    bytes.remove_prefix(count * sizeof(T));
+    return true;
+}
+
+bool ascending(const std::vector<std::uint32_t>& values, std::size_t limit) {
+    std::uint32_t last = 0;
+    for (const std::uint32_t value : values) {
+        if (value < last || value > limit) {
+            return false;
+        }
+        last = value;
+    }
+    return true;
+}
+
 } // namespace
 
 std::u16string_view GreeklishIndex::word(std::size_t index) const {
@@ -44,17 +101,54 @@ std::u16string_view GreeklishIndex::word(std::size_t index) const {
     return std::u16string_view(m_text).substr(start, end - start);
 }
 
+std::string_view GreeklishIndex::key(std::uint32_t index) const {
+    const std::size_t start = index == 0 ? 0 : m_keyEnds[index - 1];
+    return std::string_view(m_keyText).substr(start, m_keyEnds[index] - start);
+}
+
+std::uint32_t GreeklishIndex::findKey(std::string_view wanted) const {
+    if (m_slots.empty()) {
+        return kNone;
+    }
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(keyHash(wanted)) & mask;
+    // Bounded by the table's size, so that even a table with no free slot ends.
+    for (std::size_t probes = 0; probes < m_slots.size(); ++probes, at = (at + 1) & mask) {
+        const std::uint32_t slot = m_slots[at];
+        if (slot == kNone) {
+            return kNone;
+        }
+        if (key(slot) == wanted) {
+            return slot;
+        }
+    }
+    return kNone;
+}
+
+void GreeklishIndex::growSlots() {
+    std::vector<std::uint32_t> slots(m_slots.empty() ? 1024 : m_slots.size() * 2, kNone);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t k = 0; k < m_keyEnds.size(); ++k) {
+        std::size_t at = static_cast<std::size_t>(keyHash(key(k))) & mask;
+        while (slots[at] != kNone) {
+            at = (at + 1) & mask;
+        }
+        slots[at] = k;
+    }
+    m_slots = std::move(slots);
+}
+
 void GreeklishIndex::add(std::u16string_view newWord) {
-    std::string key = greekKey(newWord);
-    if (key.empty()) {
+    const std::string newKey = greekKey(newWord);
+    if (newKey.empty()) {
         return;
     }
     const auto index = static_cast<std::uint32_t>(m_offsets.size());
-    const auto [first, inserted] = m_firstOfKey.try_emplace(std::move(key), index);
-    if (!inserted) {
+    const std::uint32_t found = findKey(newKey);
+    if (found != kNone) {
         // The chain of the key, in the order its words came; a word already there stays
         // where it first came.
-        std::uint32_t at = first->second;
+        std::uint32_t at = m_keyFirst[found];
         for (;;) {
             if (word(at) == newWord) {
                 return;
@@ -65,14 +159,93 @@ void GreeklishIndex::add(std::u16string_view newWord) {
             at = m_next[at];
         }
         m_next[at] = index;
+    } else {
+        if ((m_keyEnds.size() + 1) * 2 > m_slots.size()) {
+            growSlots();
+        }
+        const auto keyIndex = static_cast<std::uint32_t>(m_keyEnds.size());
+        m_keyText += newKey;
+        m_keyEnds.push_back(static_cast<std::uint32_t>(m_keyText.size()));
+        m_keyFirst.push_back(index);
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = static_cast<std::size_t>(keyHash(newKey)) & mask;
+        while (m_slots[at] != kNone) {
+            at = (at + 1) & mask;
+        }
+        m_slots[at] = keyIndex;
     }
     m_offsets.push_back(static_cast<std::uint32_t>(m_text.size()));
     m_text.append(newWord);
     m_next.push_back(kNone);
+    m_frequency.push_back(0);
 }
 
 void GreeklishIndex::setFrequency(std::u16string_view frequent, std::uint32_t count) {
-    m_frequency[std::u16string(frequent)] = count;
+    const std::uint32_t found = findKey(greekKey(frequent));
+    if (found == kNone) {
+        return;
+    }
+    for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
+        if (word(at) == frequent) {
+            m_frequency[at] = count;
+            return;
+        }
+    }
+}
+
+void GreeklishIndex::appendTo(std::string& out) const {
+    appendArray(out, m_text.data(), m_text.size());
+    appendArray(out, m_offsets.data(), m_offsets.size());
+    appendArray(out, m_next.data(), m_next.size());
+    appendArray(out, m_frequency.data(), m_frequency.size());
+    appendArray(out, m_keyText.data(), m_keyText.size());
+    appendArray(out, m_keyEnds.data(), m_keyEnds.size());
+    appendArray(out, m_keyFirst.data(), m_keyFirst.size());
+    appendArray(out, m_slots.data(), m_slots.size());
+}
+
+std::optional<GreeklishIndex> GreeklishIndex::read(std::string_view bytes) {
+    // Offsets and word numbers are 32 bits, kNone (the largest) marking none.
+    constexpr std::uint64_t most = kNone - 1;
+    GreeklishIndex index;
+    if (!readArray<char16_t>(bytes, most, &index.m_text, nullptr) ||
+        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_offsets) ||
+        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_next) ||
+        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_frequency) ||
+        !readArray<char>(bytes, most, &index.m_keyText, nullptr) ||
+        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_keyEnds) ||
+        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_keyFirst) ||
+        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_slots) || !bytes.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t words = index.m_offsets.size();
+    const std::size_t keys = index.m_keyEnds.size();
+    const std::size_t slots = index.m_slots.size();
+    if (index.m_next.size() != words || index.m_frequency.size() != words ||
+        index.m_keyFirst.size() != keys || (slots & (slots - 1)) != 0 || keys * 2 > slots ||
+        (words > 0 && index.m_offsets[0] != 0) ||
+        !ascending(index.m_offsets, index.m_text.size()) ||
+        !ascending(index.m_keyEnds, index.m_keyText.size())) {
+        return std::nullopt;
+    }
+    // A chain only goes forward, so that it always ends.
+    for (std::size_t i = 0; i < words; ++i) {
+        const std::uint32_t next = index.m_next[i];
+        if (next != kNone && (next <= i || next >= words)) {
+            return std::nullopt;
+        }
+    }
+    for (const std::uint32_t first : index.m_keyFirst) {
+        if (first >= words) {
+            return std::nullopt;
+        }
+    }
+    for (const std::uint32_t slot : index.m_slots) {
+        if (slot != kNone && slot >= keys) {
+            return std::nullopt;
+        }
+    }
+    return index;
 }
 
 std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view latinWord) const {
@@ -86,15 +259,13 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
     const bool capital = startsWithCapital(latinWord);
     std::vector<Candidate> candidates;
     for (const std::string& key : greeklishKeys(latinWord)) {
-        const auto found = m_firstOfKey.find(key);
-        if (found == m_firstOfKey.end()) {
+        const std::uint32_t found = findKey(key);
+        if (found == kNone) {
             continue;
         }
-        for (std::uint32_t at = found->second; at != kNone; at = m_next[at]) {
+        for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
             const std::u16string_view candidate = word(at);
-            const auto counted = m_frequency.find(std::u16string(candidate));
-            candidates.push_back({at, spellingEvidence(latinWord, candidate),
-                                  counted == m_frequency.end() ? 0U : counted->second,
+            candidates.push_back({at, spellingEvidence(latinWord, candidate), m_frequency[at],
                                   hasTwoAccents(candidate),
                                   startsWithCapital(candidate) != capital});
         }

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace l2h::spell {
@@ -19,7 +18,8 @@ public:
     // dictionary's order). A word without a key (not all Greek letters) is ignored; a word
     // added again keeps its first place.
     void add(std::u16string_view word);
-    // How often a word is used (from a frequency list), for words of the same evidence.
+    // How often a word is used (from a frequency list), for words of the same evidence. Only
+    // a word already added counts; any other is ignored.
     void setFrequency(std::u16string_view word, std::uint32_t count);
 
     std::size_t size() const { return m_offsets.size(); }
@@ -33,12 +33,28 @@ public:
     // The word a Greeklish word stands for; nothing when no word has any of its keys.
     std::optional<Choice> choose(std::u16string_view latinWord) const;
 
+    // The index as flat arrays in this machine's byte order, appended to `out`, for a cache
+    // file; read() takes them back with a few bulk copies. read() checks every count, offset
+    // and link, so that damaged bytes give nothing rather than an index that reads out of
+    // bounds or loops; it does not check that the words are where their keys say.
+    void appendTo(std::string& out) const;
+    static std::optional<GreeklishIndex> read(std::string_view bytes);
+
 private:
-    std::u16string m_text;                // the words one after another
-    std::vector<std::uint32_t> m_offsets; // where each word starts in m_text
-    std::vector<std::uint32_t> m_next;    // the next word of the same key, or kNone
-    std::unordered_map<std::string, std::uint32_t> m_firstOfKey;
-    std::unordered_map<std::u16string, std::uint32_t> m_frequency;
+    std::uint32_t findKey(std::string_view key) const;
+    std::string_view key(std::uint32_t index) const;
+    void growSlots();
+
+    std::u16string m_text;                  // the words one after another
+    std::vector<std::uint32_t> m_offsets;   // where each word starts in m_text
+    std::vector<std::uint32_t> m_next;      // the next word of the same key, or kNone
+    std::vector<std::uint32_t> m_frequency; // how often each word is used
+    std::string m_keyText;                  // the keys one after another
+    std::vector<std::uint32_t> m_keyEnds;   // where each key ends in m_keyText
+    std::vector<std::uint32_t> m_keyFirst;  // the first word of each key
+    // Open addressing by the key's hash, linear probing, at most half full: a key's number,
+    // or kNone for a free slot. The size is a power of two (or 0 while empty).
+    std::vector<std::uint32_t> m_slots;
 };
 
 } // namespace l2h::spell

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace l2h::spell {
 namespace {
 
@@ -57,6 +60,82 @@ TEST(GreeklishIndex, NoWordNoChoiceAndAWordAddedAgainKeepsItsPlace) {
     EXPECT_EQ(index.size(), size);
     index.add(u"ποτε"); // a third spelling of the key comes after the two
     EXPECT_EQ(index.choose(u"pote")->candidates.back(), std::u16string(u"ποτε"));
+}
+
+// The words every choose() test asks for, and some with no word.
+const char16_t* const kAsked[] = {u"kalimera", u"kalhmera", u"8alassa", u"thalassa", u"pola",
+                                  u"Pola",     u"xronia",   u"pote",    u"mpala",    u"vala",
+                                  u"bala",     u"psyxi",    u"psixh",   u"zzzqq",    u"track1"};
+
+void expectSameChoices(const GreeklishIndex& a, const GreeklishIndex& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a.word(i), b.word(i));
+    }
+    for (const char16_t* latin : kAsked) {
+        const auto x = a.choose(latin);
+        const auto y = b.choose(latin);
+        ASSERT_EQ(x.has_value(), y.has_value());
+        if (x) {
+            EXPECT_EQ(x->word, y->word);
+            EXPECT_EQ(x->ambiguous, y->ambiguous);
+            EXPECT_EQ(x->candidates, y->candidates);
+        }
+    }
+}
+
+TEST(GreeklishIndex, ReadBackChoosesAsTheBuiltOneAndTakesNewWords) {
+    const GreeklishIndex built = smallIndex();
+    std::string bytes = "prefix";
+    built.appendTo(bytes);
+    auto read = GreeklishIndex::read(std::string_view(bytes).substr(6));
+    ASSERT_TRUE(read.has_value());
+    expectSameChoices(built, *read);
+    // Still an index like any other: words and frequencies go on being added.
+    GreeklishIndex more = smallIndex();
+    for (GreeklishIndex* index : {&more, &*read}) {
+        index->add(u"ποτε");
+        index->add(u"γάτα");
+        index->setFrequency(u"ποτέ", 3);
+    }
+    expectSameChoices(more, *read);
+    EXPECT_EQ(read->choose(u"pote")->word, std::u16string(u"ποτέ"));
+
+    std::string empty;
+    GreeklishIndex().appendTo(empty);
+    const auto none = GreeklishIndex::read(empty);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->size(), 0U);
+    EXPECT_FALSE(none->choose(u"pote").has_value());
+}
+
+TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
+    std::string bytes;
+    smallIndex().appendTo(bytes);
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        EXPECT_FALSE(GreeklishIndex::read(std::string_view(bytes).substr(0, length)))
+            << "cut at " << length;
+    }
+    EXPECT_FALSE(GreeklishIndex::read(bytes + "x")) << "bytes after the end";
+    // Each array's count too large, and a word's link pointing back (a chain that loops).
+    std::string counted = bytes;
+    const std::uint64_t huge = ~0ULL;
+    std::memcpy(counted.data(), &huge, sizeof huge);
+    EXPECT_FALSE(GreeklishIndex::read(counted));
+    const GreeklishIndex index = smallIndex();
+    // The layout: the text's count and units, then the offsets', then the links'.
+    const std::size_t links = 8 +
+                              2 *
+                                  [&] {
+                                      std::uint64_t units = 0;
+                                      std::memcpy(&units, bytes.data(), 8);
+                                      return units;
+                                  }() +
+                              8 + 4 * index.size() + 8;
+    std::string looped = bytes;
+    const std::uint32_t back = 0;
+    std::memcpy(looped.data() + links + 4, &back, sizeof back); // word 1 links to word 0
+    EXPECT_FALSE(GreeklishIndex::read(looped));
 }
 
 } // namespace

@@ -1,0 +1,360 @@
+#include "core/spell/greek_index_store.h"
+
+#include "core/alphabet/utf8.h"
+#include "core/spell/dictionary_advice.h"
+#include "core/spell/greeklish_index.h"
+#include "core/system/atomic_file.h"
+#include "core/system/executable.h"
+#include "core/system/file_descriptor.h"
+#include "core/system/file_error.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace l2h::spell {
+
+namespace {
+
+// "l2h greek index", then the format's version: a cache of any other version is built again.
+// The version must change with the index's layout and with any change to greekKey, whose
+// keys the cache holds.
+constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
+constexpr std::uint32_t kVersion = 1;
+// Written as a number, read back as one: a cache from a machine of the other byte order
+// does not match.
+constexpr std::uint32_t kByteOrder = 0x01020304;
+
+struct CacheHeader {
+    char magic[8];
+    std::uint32_t version;
+    std::uint32_t byteOrder;
+    std::uint64_t stampSize;
+    std::uint64_t payloadSize;
+    std::uint64_t checksum; // of the stamp and the payload
+};
+
+// Larger than any index of a real dictionary; a bigger file is not read into memory.
+constexpr std::uint64_t kMostCacheBytes = 1ULL << 30;
+constexpr std::uint64_t kMostFrequencyBytes = 256ULL << 20;
+
+// Eight bytes at a time: catches a damaged file quickly; the index's own checks stop a
+// crafted one.
+std::uint64_t checksum(std::string_view bytes) {
+    std::uint64_t hash = 0x243F6A8885A308D3ULL ^ bytes.size();
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t tail = 0;
+    if (at < bytes.size()) {
+        std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    }
+    hash = (hash ^ tail) * 0x9E3779B97F4A7C15ULL;
+    return hash ^ (hash >> 32);
+}
+
+template <typename T> void appendValue(std::string& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// What a file is now, as far as a rebuild must notice: whether it is there, its size, its
+// times to the nanosecond (the change time moves on every write, even one that sets the
+// modification time back) and which file it is.
+void appendStamp(std::string& out, const std::filesystem::path& path) {
+    const std::string& name = path.native();
+    appendValue<std::uint64_t>(out, name.size());
+    out += name;
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+        appendValue<std::uint8_t>(out, 0);
+        return;
+    }
+    appendValue<std::uint8_t>(out, 1);
+    appendValue<std::uint64_t>(out, static_cast<std::uint64_t>(status.st_size));
+    appendValue<std::int64_t>(out, status.st_mtim.tv_sec);
+    appendValue<std::int64_t>(out, status.st_mtim.tv_nsec);
+    appendValue<std::int64_t>(out, status.st_ctim.tv_sec);
+    appendValue<std::int64_t>(out, status.st_ctim.tv_nsec);
+    appendValue<std::uint64_t>(out, status.st_ino);
+    appendValue<std::uint64_t>(out, status.st_dev);
+}
+
+std::string stampOf(const GreekDictionaryFiles& files) {
+    std::string stamp;
+    for (const std::filesystem::path* path : {&files.aff, &files.dic, &files.personal.words,
+                                              &files.personal.excluded, &files.frequencies}) {
+        appendStamp(stamp, *path);
+    }
+    return stamp;
+}
+
+// The whole of a regular file of at most `most` bytes; nothing when it is missing, not a
+// regular file, larger or unreadable.
+std::optional<std::string> readSmallFile(const std::filesystem::path& path, std::uint64_t most) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uint64_t>(status.st_size) > most) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(file.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return std::nullopt; // an error, or the file shrank on the way
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return bytes;
+}
+
+std::optional<GreeklishIndex> readCache(const std::filesystem::path& cacheFile,
+                                        std::string_view stamp) {
+    const std::optional<std::string> bytes = readSmallFile(cacheFile, kMostCacheBytes);
+    if (!bytes || bytes->size() < sizeof(CacheHeader)) {
+        return std::nullopt;
+    }
+    CacheHeader header{};
+    std::memcpy(&header, bytes->data(), sizeof header);
+    const std::string_view rest = std::string_view(*bytes).substr(sizeof header);
+    if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.version != kVersion ||
+        header.byteOrder != kByteOrder || header.stampSize > rest.size() ||
+        header.payloadSize != rest.size() - header.stampSize || header.checksum != checksum(rest) ||
+        rest.substr(0, header.stampSize) != stamp) {
+        return std::nullopt;
+    }
+    return GreeklishIndex::read(rest.substr(header.stampSize));
+}
+
+// Makes `folder` for the user alone when it is missing; false when it cannot be made.
+bool makePrivateFolder(const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
+        return true;
+    }
+    return false;
+}
+
+void writeCache(const std::filesystem::path& cacheFile, std::string_view stamp,
+                const GreeklishIndex& index) {
+    std::string bytes(sizeof(CacheHeader), '\0');
+    bytes += stamp;
+    index.appendTo(bytes);
+    CacheHeader header{};
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    header.version = kVersion;
+    header.byteOrder = kByteOrder;
+    header.stampSize = stamp.size();
+    header.payloadSize = bytes.size() - sizeof header - stamp.size();
+    header.checksum = checksum(std::string_view(bytes).substr(sizeof header));
+    std::memcpy(bytes.data(), &header, sizeof header);
+    // The cache folder and ours in it, private as the XDG rules ask; a cache that cannot be
+    // written only costs the next start a build.
+    const std::filesystem::path folder = cacheFile.parent_path();
+    if (!folder.parent_path().empty() && !makePrivateFolder(folder.parent_path())) {
+        return;
+    }
+    if (!makePrivateFolder(folder)) {
+        return;
+    }
+    (void)writeFileAtomically(cacheFile, bytes, 0600);
+}
+
+// greek-words.tsv: a word, a tab and its count on each line. A line that is not that (no
+// tab, not UTF-8, a count that is not a number or too big) is skipped.
+void setFrequencies(GreeklishIndex& index, const std::filesystem::path& path) {
+    if (path.empty()) {
+        return;
+    }
+    const std::optional<std::string> bytes = readSmallFile(path, kMostFrequencyBytes);
+    if (!bytes) {
+        return;
+    }
+    const std::string_view text = *bytes;
+    std::u16string word;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos || tab == 0 || tab + 1 == line.size()) {
+            continue;
+        }
+        std::uint64_t count = 0;
+        bool number = true;
+        for (const char c : line.substr(tab + 1)) {
+            if (c < '0' || c > '9' || count > UINT32_MAX / 10) {
+                number = false;
+                break;
+            }
+            count = count * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (!number || count > UINT32_MAX) {
+            continue;
+        }
+        const std::string_view spelled = line.substr(0, tab);
+        word.resize(utf16Room(spelled.size()));
+        const std::size_t written = decodeUtf8(spelled, word.data());
+        if (written == kNotUtf8) {
+            continue;
+        }
+        word.resize(written);
+        index.setFrequency(word, static_cast<std::uint32_t>(count));
+    }
+}
+
+// The user's lists are extras: one that cannot be read leaves the dictionary as it is.
+template <typename Apply>
+void applyPersonalList(Lexicon& lexicon, const std::filesystem::path& path, Apply&& apply) {
+    if (path.empty()) {
+        return;
+    }
+    try {
+        apply(lexicon, path);
+    } catch (const FileError&) {
+    }
+}
+
+std::vector<std::filesystem::path> dataFolders(const EnvironmentLookup& lookup) {
+    const char* value = lookup("XDG_DATA_DIRS");
+    const std::string_view list =
+        value != nullptr && value[0] != '\0' ? value : "/usr/local/share:/usr/share";
+    std::vector<std::filesystem::path> folders;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t end = list.find(':', at);
+        if (end == std::string_view::npos) {
+            end = list.size();
+        }
+        const std::filesystem::path folder(list.substr(at, end - at));
+        if (folder.is_absolute()) {
+            folders.push_back(folder);
+        }
+        at = end + 1;
+    }
+    return folders;
+}
+
+bool isRegularFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+} // namespace
+
+std::optional<GreekDictionaryFiles>
+findGreekDictionary(const EnvironmentLookup& lookup, const UserFolders& folders,
+                    const std::filesystem::path& programFolder) {
+    const std::vector<std::filesystem::path> data = dataFolders(lookup);
+    std::vector<std::filesystem::path> candidates;
+    if (!folders.dataHome.empty()) {
+        candidates.push_back(folders.dataHome / "enchant" / "hunspell");
+    }
+    for (const std::filesystem::path& folder : data) {
+        candidates.push_back(folder / "hunspell");
+    }
+    candidates.emplace_back("/usr/share/hunspell");
+    for (const std::filesystem::path& folder : candidates) {
+        GreekDictionaryFiles files;
+        files.aff = folder / "el_GR.aff";
+        files.dic = folder / "el_GR.dic";
+        if (!isRegularFile(files.aff) || !isRegularFile(files.dic)) {
+            continue;
+        }
+        files.personal = personalWordFiles("el_GR", lookup, folders);
+        // Installed beside the program, or the build tree's (the programs are one folder
+        // below its top), or in a data folder.
+        std::vector<std::filesystem::path> lists;
+        if (!programFolder.empty()) {
+            const std::filesystem::path top = programFolder.parent_path();
+            lists.push_back(top / "share" / "latin2hellas" / "greek-words.tsv");
+            lists.push_back(top / "data" / "greek-words.tsv");
+        }
+        for (const std::filesystem::path& dataFolder : data) {
+            lists.push_back(dataFolder / "latin2hellas" / "greek-words.tsv");
+        }
+        for (const std::filesystem::path& list : lists) {
+            if (isRegularFile(list)) {
+                files.frequencies = list;
+                break;
+            }
+        }
+        return files;
+    }
+    return std::nullopt;
+}
+
+std::optional<GreekDictionaryFiles> findGreekDictionary(const EnvironmentLookup& lookup,
+                                                        const UserFolders& folders) {
+    std::filesystem::path programFolder;
+    try {
+        programFolder = executablePath().parent_path();
+    } catch (const FileError&) {
+        // No /proc: only the data folders' list can be found.
+    }
+    return findGreekDictionary(lookup, folders, programFolder);
+}
+
+std::optional<GreekDictionaryFiles> findGreekDictionary() {
+    return findGreekDictionary([](const char* name) { return std::getenv(name); }, userFolders());
+}
+
+std::filesystem::path greekIndexCacheFile(const UserFolders& folders) {
+    return folders.cacheHome / "latin2hellas" / "greek-index";
+}
+
+LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
+                                const std::filesystem::path& cacheFile) {
+    // Taken before the files are read: one that changes during the build makes the next
+    // start build again.
+    const std::string stamp = stampOf(files);
+    if (!cacheFile.empty()) {
+        if (std::optional<GreeklishIndex> cached = readCache(cacheFile, stamp)) {
+            return {std::make_shared<const GreeklishIndex>(std::move(*cached)), false};
+        }
+    }
+    auto index = std::make_shared<GreeklishIndex>();
+    {
+        Lexicon lexicon = readHunspellLexicon(files.aff, files.dic);
+        applyPersonalList(lexicon, files.personal.words, appendPersonalWords);
+        applyPersonalList(lexicon, files.personal.excluded, removeExcludedWords);
+        for (std::size_t i = 0; i < lexicon.size(); ++i) {
+            index->add(lexicon[i]);
+        }
+    }
+    setFrequencies(*index, files.frequencies);
+    if (!cacheFile.empty()) {
+        writeCache(cacheFile, stamp, *index);
+    }
+    return {std::move(index), true};
+}
+
+std::u16string noGreekDictionaryMessage() {
+    const std::string_view package = dictionaryPackage("el_GR");
+    return u"Greek spelling needs the Greek dictionary el_GR, which is not installed: install "
+           u"the package " +
+           std::u16string(package.begin(), package.end()) + u".";
+}
+
+} // namespace l2h::spell

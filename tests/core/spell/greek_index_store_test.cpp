@@ -1,0 +1,317 @@
+// The Greek index kept in the cache folder: a small el_GR fixture built, read back, built
+// again when any of its files changes or the cache is damaged; where el_GR is looked for;
+// then the installed dictionary.
+#include "core/spell/greek_index_store.h"
+#include "core/spell/greeklish_index.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace l2h::spell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A suffix for the genitive, so that the index holds forms the .dic does not list.
+constexpr const char* kAff = "SET UTF-8\nSFX A Y 1\nSFX A α ας α\n";
+constexpr const char* kDic = "4\nκαλημέρα/A\nκαλήμερα\nπότε\nποτέ\n";
+
+std::vector<std::u16string> candidatesOf(const GreeklishIndex& index, const char16_t* latin) {
+    const auto choice = index.choose(latin);
+    return choice ? choice->candidates : std::vector<std::u16string>{};
+}
+
+class GreekIndexStoreTest : public ::testing::Test {
+protected:
+    GreekIndexStoreTest() {
+        m_files.aff = m_dir.write("dict/el_GR.aff", kAff);
+        m_files.dic = m_dir.write("dict/el_GR.dic", kDic);
+        m_files.personal = {m_dir.path() / "enchant/el_GR.dic", m_dir.path() / "enchant/el_GR.exc"};
+        m_files.frequencies = m_dir.write("greek-words.tsv", "καλημέρα\t7\n");
+        m_cache = m_dir.path() / "cache/latin2hellas/greek-index";
+    }
+
+    LoadedGreekIndex load() { return loadGreekIndex(m_files, m_cache); }
+
+    // Sets a file's modification time apart from what it was, as a later edit would.
+    static void touchLater(const fs::path& path) {
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::hours(1));
+    }
+
+    test::TempDir m_dir;
+    GreekDictionaryFiles m_files;
+    fs::path m_cache;
+};
+
+TEST_F(GreekIndexStoreTest, BuiltOnceThenReadFromTheCache) {
+    const LoadedGreekIndex first = load();
+    EXPECT_TRUE(first.built);
+    ASSERT_TRUE(first.index);
+    EXPECT_EQ(first.index->size(), 5U);
+    EXPECT_EQ(first.index->choose(u"kalimera")->word, std::u16string(u"καλημέρα"));
+    EXPECT_EQ(first.index->choose(u"kalimeras")->word, std::u16string(u"καλημέρας"));
+    ASSERT_TRUE(fs::is_regular_file(m_cache));
+    struct stat status {};
+    ASSERT_EQ(::stat(m_cache.parent_path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700U) << "the cache folder is the user's alone";
+
+    const LoadedGreekIndex second = load();
+    EXPECT_FALSE(second.built);
+    for (const char16_t* latin : {u"kalimera", u"kalimeras", u"pote", u"thalassa"}) {
+        EXPECT_EQ(candidatesOf(*second.index, latin), candidatesOf(*first.index, latin));
+    }
+    EXPECT_EQ(second.index->choose(u"pote")->ambiguous, true);
+}
+
+TEST_F(GreekIndexStoreTest, BuiltAgainWhenAnyOfItsFilesChanges) {
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char16_t* latin;
+        std::vector<std::u16string> candidates; // after the change
+    } cases[] = {
+        {"the .dic rewritten in the same size (its order changed)",
+         [this] {
+             m_dir.write("dict/el_GR.dic", "4\nκαλημέρα/A\nκαλήμερα\nποτέ\nπότε\n");
+             touchLater(m_files.dic);
+         },
+         u"pote",
+         {u"ποτέ", u"πότε"}},
+        {"a personal word added",
+         [this] { m_dir.write("enchant/el_GR.dic", "θάλασσα\n"); },
+         u"thalassa",
+         {u"θάλασσα"}},
+        {"a word excluded",
+         [this] { m_dir.write("enchant/el_GR.exc", "καλήμερα\n"); },
+         u"kalimera",
+         {u"καλημέρα"}},
+        {"the frequencies changed",
+         [this] {
+             m_dir.write("greek-words.tsv", "ποτέ\t9\n");
+             touchLater(m_files.frequencies);
+         },
+         u"pote",
+         {u"ποτέ", u"πότε"}},
+        {"the .aff changed",
+         [this] { m_dir.write("dict/el_GR.aff", "SET UTF-8\n"); },
+         u"kalimeras",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir.path() / "cache");
+        fs::remove_all(m_dir.path() / "enchant");
+        m_dir.write("dict/el_GR.aff", kAff);
+        m_dir.write("dict/el_GR.dic", kDic);
+        m_dir.write("greek-words.tsv", "καλημέρα\t7\n");
+        ASSERT_TRUE(load().built);
+        ASSERT_FALSE(load().built);
+        c.change();
+        const LoadedGreekIndex changed = load();
+        EXPECT_TRUE(changed.built);
+        EXPECT_EQ(candidatesOf(*changed.index, c.latin), c.candidates);
+        const LoadedGreekIndex again = load();
+        EXPECT_FALSE(again.built);
+        EXPECT_EQ(candidatesOf(*again.index, c.latin), c.candidates);
+    }
+}
+
+TEST_F(GreekIndexStoreTest, ADamagedCacheIsBuiltAgain) {
+    const auto rewrite = [](const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&, std::string)> damage;
+        bool rewritten; // the next load finds a good cache again
+    } cases[] = {
+        {"empty", [&](const fs::path& p, const std::string&) { rewrite(p, ""); }, true},
+        {"cut in the header",
+         [&](const fs::path& p, const std::string& b) { rewrite(p, b.substr(0, 20)); }, true},
+        {"cut after the header",
+         [&](const fs::path& p, const std::string& b) { rewrite(p, b.substr(0, 40)); }, true},
+        {"cut in the middle",
+         [&](const fs::path& p, const std::string& b) { rewrite(p, b.substr(0, b.size() / 2)); },
+         true},
+        {"its last byte missing",
+         [&](const fs::path& p, const std::string& b) { rewrite(p, b.substr(0, b.size() - 1)); },
+         true},
+        {"a byte after the end",
+         [&](const fs::path& p, const std::string& b) { rewrite(p, b + "x"); }, true},
+        {"a byte flipped",
+         [&](const fs::path& p, std::string b) {
+             b[b.size() / 2] = static_cast<char>(b[b.size() / 2] ^ 0x10);
+             rewrite(p, b);
+         },
+         true},
+        {"a letter of a word changed (the index itself still whole)",
+         [&](const fs::path& p, std::string b) {
+             // The header is 40 bytes, the stamp's size at 16; the text's count comes first.
+             std::uint64_t stampSize = 0;
+             std::memcpy(&stampSize, b.data() + 16, sizeof stampSize);
+             const std::size_t firstUnit = 40 + stampSize + 8;
+             b[firstUnit] = static_cast<char>(b[firstUnit] ^ 0x01);
+             rewrite(p, b);
+         },
+         true},
+        {"another version",
+         [&](const fs::path& p, std::string b) {
+             b[8] = static_cast<char>(b[8] + 1); // the version follows the 8-byte magic
+             rewrite(p, b);
+         },
+         true},
+        {"a folder in its place",
+         [](const fs::path& p, const std::string&) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir.path() / "cache");
+        const LoadedGreekIndex good = load();
+        ASSERT_TRUE(good.built);
+        std::ifstream in(m_cache, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        c.damage(m_cache, bytes);
+        const LoadedGreekIndex again = load();
+        EXPECT_TRUE(again.built);
+        EXPECT_EQ(candidatesOf(*again.index, u"kalimera"), candidatesOf(*good.index, u"kalimera"));
+        EXPECT_EQ(load().built, !c.rewritten);
+    }
+}
+
+TEST_F(GreekIndexStoreTest, ACacheFolderThatCannotBeMadeStillGivesTheIndex) {
+    m_dir.write("not-a-folder", "a file");
+    m_cache = m_dir.path() / "not-a-folder/latin2hellas/greek-index";
+    for (int run = 0; run < 2; ++run) {
+        const LoadedGreekIndex loaded = load();
+        EXPECT_TRUE(loaded.built);
+        EXPECT_EQ(loaded.index->choose(u"kalimera")->word, std::u16string(u"καλημέρα"));
+    }
+    // A cache file that is not there is no error either, nor a frequency list that is not.
+    m_files.frequencies = m_dir.path() / "missing.tsv";
+    m_cache.clear();
+    EXPECT_TRUE(load().built);
+}
+
+TEST_F(GreekIndexStoreTest, BadFrequencyLinesAreSkipped) {
+    m_dir.write("greek-words.tsv", "ποτέ\t5\nno tab\n\t3\nπότε\t\nπότε\t12x\nπότε\t99999999999\n"
+                                   "\xFF\xFE\t4\nκαλήμερα\t8\r\n");
+    const LoadedGreekIndex loaded = load();
+    EXPECT_EQ(loaded.index->choose(u"pote")->word, std::u16string(u"ποτέ"));
+    EXPECT_EQ(loaded.index->choose(u"kalimera")->word, std::u16string(u"καλήμερα"));
+}
+
+TEST(FindGreekDictionaryTest, LooksWhereEnchantLooksInItsOrder) {
+    const test::TempDir dir;
+    const fs::path home = dir.path() / "home";
+    const fs::path first = dir.path() / "first";
+    const fs::path second = dir.path() / "second";
+    std::map<std::string, std::string> environment = {
+        {"XDG_DATA_DIRS", first.string() + ":relative:" + second.string()},
+        {"ENCHANT_CONFIG_DIR", (dir.path() / "words").string()}};
+    const EnvironmentLookup lookup = [&](const char* name) -> const char* {
+        const auto found = environment.find(name);
+        return found == environment.end() ? nullptr : found->second.c_str();
+    };
+    UserFolders folders;
+    folders.dataHome = home;
+    folders.configHome = home / "config";
+    const fs::path program = dir.path() / "build/cli";
+
+    const auto found = [&] { return findGreekDictionary(lookup, folders, program); };
+    // The system's own folder comes last: without it installed there, nothing is found.
+    const bool installed =
+        fs::exists("/usr/share/hunspell/el_GR.aff") && fs::exists("/usr/share/hunspell/el_GR.dic");
+    if (installed) {
+        EXPECT_EQ(found()->dic, "/usr/share/hunspell/el_GR.dic");
+    } else {
+        std::printf("*** el_GR is not installed: the missing dictionary is checked ***\n");
+        EXPECT_FALSE(found().has_value());
+        EXPECT_EQ(noGreekDictionaryMessage(),
+                  std::u16string(u"Greek spelling needs the Greek dictionary el_GR, which is not "
+                                 u"installed: install the package hunspell-el."));
+    }
+    dir.write("first/hunspell/el_GR.aff", kAff); // not the .dic: not this folder
+    dir.write("second/hunspell/el_GR.aff", kAff);
+    dir.write("second/hunspell/el_GR.dic", kDic);
+    EXPECT_EQ(found()->dic, second / "hunspell/el_GR.dic");
+    dir.write("first/hunspell/el_GR.dic", kDic);
+    EXPECT_EQ(found()->aff, first / "hunspell/el_GR.aff");
+    dir.write("home/enchant/hunspell/el_GR.aff", kAff);
+    dir.write("home/enchant/hunspell/el_GR.dic", kDic);
+    const auto files = found();
+    EXPECT_EQ(files->aff, home / "enchant/hunspell/el_GR.aff");
+    EXPECT_EQ(files->dic, home / "enchant/hunspell/el_GR.dic");
+    EXPECT_EQ(files->personal.words, dir.path() / "words/el_GR.dic");
+    EXPECT_EQ(files->personal.excluded, dir.path() / "words/el_GR.exc");
+
+    // The frequencies: installed beside the program, then the build tree's, then the data
+    // folders' in their order; none at all is no error.
+    EXPECT_TRUE(found()->frequencies.empty());
+    const struct {
+        const char* file;
+        fs::path found;
+    } lists[] = {
+        {"second/latin2hellas/greek-words.tsv", second / "latin2hellas/greek-words.tsv"},
+        {"first/latin2hellas/greek-words.tsv", first / "latin2hellas/greek-words.tsv"},
+        {"build/data/greek-words.tsv", dir.path() / "build/data/greek-words.tsv"},
+        {"build/share/latin2hellas/greek-words.tsv",
+         dir.path() / "build/share/latin2hellas/greek-words.tsv"},
+    };
+    for (const auto& list : lists) {
+        dir.write(list.file, "καλημέρα\t1\n");
+        EXPECT_EQ(found()->frequencies, list.found) << list.file;
+    }
+
+    folders.cacheHome = "/home/u/.cache";
+    EXPECT_EQ(greekIndexCacheFile(folders), "/home/u/.cache/latin2hellas/greek-index");
+}
+
+TEST(InstalledGreekIndexTest, BuildsAndReadsBackTheRealDictionary) {
+    auto files = findGreekDictionary();
+    if (!files) {
+        std::printf("*** NOT CHECKED: hunspell-el is not installed ***\n");
+        GTEST_SKIP();
+    }
+    // The build tree's frequencies, which the tests' folder is too deep to find.
+    const fs::path counted = fs::path(L2H_BINARY_DIR) / "data/greek-words.tsv";
+    if (files->frequencies.empty() && fs::is_regular_file(counted)) {
+        files->frequencies = counted;
+    }
+    const test::TempDir dir;
+    const fs::path cache = dir.path() / "latin2hellas/greek-index";
+    const LoadedGreekIndex built = loadGreekIndex(*files, cache);
+    EXPECT_TRUE(built.built);
+    EXPECT_GT(built.index->size(), 800000U);
+    const LoadedGreekIndex read = loadGreekIndex(*files, cache);
+    EXPECT_FALSE(read.built);
+    EXPECT_EQ(read.index->size(), built.index->size());
+    EXPECT_EQ(read.index->choose(u"thalassa")->word, std::u16string(u"θάλασσα"));
+    const auto kalimera = candidatesOf(*read.index, u"kalimera");
+    EXPECT_NE(std::find(kalimera.begin(), kalimera.end(), u"καλημέρα"), kalimera.end());
+    for (const char16_t* latin : {u"kalimera", u"thalassa", u"xronia", u"pote", u"giorgos",
+                                  u"paragwgh", u"dedomenwn", u"geros", u"Giorgos"}) {
+        EXPECT_EQ(candidatesOf(*read.index, latin), candidatesOf(*built.index, latin));
+    }
+}
+
+} // namespace
+} // namespace l2h::spell

@@ -3,6 +3,7 @@
 #include "tests/gui/main/main_window_fixture.h"
 
 #include "core/files/journal.h"
+#include "core/spell/greek_index_store.h"
 #include "gui/common/platform.h"
 
 #include <QHelpEvent>
@@ -43,27 +44,29 @@ std::set<std::string> fileNames(const fs::path& folder) {
     return names;
 }
 
-// Points XDG_STATE_HOME somewhere else for as long as it lives.
+// Points XDG_STATE_HOME (or another such variable) somewhere else for as long as it lives.
 class StateHome {
 public:
-    explicit StateHome(const fs::path& path) {
-        if (const char* old = std::getenv("XDG_STATE_HOME")) {
+    explicit StateHome(const fs::path& path, const char* variable = "XDG_STATE_HOME")
+        : m_variable(variable) {
+        if (const char* old = std::getenv(m_variable)) {
             m_old = old;
             m_had = true;
         }
-        ::setenv("XDG_STATE_HOME", path.c_str(), 1);
+        ::setenv(m_variable, path.c_str(), 1);
     }
     ~StateHome() {
         if (m_had) {
-            ::setenv("XDG_STATE_HOME", m_old.c_str(), 1);
+            ::setenv(m_variable, m_old.c_str(), 1);
         } else {
-            ::unsetenv("XDG_STATE_HOME");
+            ::unsetenv(m_variable);
         }
     }
     StateHome(const StateHome&) = delete;
     StateHome& operator=(const StateHome&) = delete;
 
 private:
+    const char* m_variable;
     std::string m_old;
     bool m_had = false;
 };
@@ -333,7 +336,9 @@ TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {
     ASSERT_NE(menu, nullptr);
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Undo Last Rename"));
-    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    EXPECT_EQ(menu->actions().at(1)->objectName(), QStringLiteral("CorrectGreekSpelling"));
+    EXPECT_EQ(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    EXPECT_TRUE(menu->actions().at(2)->isSeparator());
     menu->actions().first()->trigger();
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
     menu->close();
@@ -348,6 +353,52 @@ TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(platform.messages.empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Correct Greek Spelling
+
+TEST_F(RenameRunTest, CorrectGreekSpellingRespellsText2AsOneStepAndMarksTheWords) {
+    const TempDir cache;
+    const StateHome cacheHome(cache.path(), "XDG_CACHE_HOME"); // the index's cache goes there
+    if (!spell::findGreekDictionary()) {
+        GTEST_SKIP() << "SKIPPED: no el_GR dictionary (hunspell-el) installed, so nothing to "
+                        "spell with";
+    }
+    dir.write("kalimera.mp3");
+    dir.write("thalassa mou.mp3");
+    dir.write("123.mp3");
+    show();
+    loadFromPicture(dir.path());
+    control<QRadioButton>("Option1_2")->click(); // lower case: the accents show
+    ui::LineListEdit* list = converted();
+    const QString before = list->toPlainText();
+
+    QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    const QString after = list->toPlainText();
+    EXPECT_NE(after, before);
+    ASSERT_EQ(list->lineCount(), 4) << after.toStdString();
+    const std::vector<ui::LineListEdit::WordMark> marks = list->wordMarks();
+    ASSERT_FALSE(marks.empty());
+    for (const ui::LineListEdit::WordMark& mark : marks) {
+        SCOPED_TRACE(list->lineText(mark.line).toStdString());
+        ASSERT_FALSE(mark.toolTip.isEmpty());
+        if (mark.kind == ui::LineListEdit::WordMarkKind::Changed) {
+            // The tip is the word the table made: put back, it gives the line as it was.
+            QString line = list->lineText(mark.line);
+            line.replace(mark.column, mark.length, mark.toolTip);
+            EXPECT_EQ(line, before.split(u'\n')[mark.line]);
+        }
+    }
+    EXPECT_EQ(list->lineText(0), QStringLiteral("123")) << "no word in it";
+
+    // One undo step takes it all back, and the marks with it.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(list->toPlainText(), before);
+    EXPECT_TRUE(list->wordMarks().empty());
+    list->redo();
+    EXPECT_EQ(list->toPlainText(), after);
 }
 
 } // namespace

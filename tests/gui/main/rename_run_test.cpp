@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -367,6 +368,7 @@ TEST_F(RenameRunTest, CorrectGreekSpellingRespellsText2AsOneStepAndMarksTheWords
     }
     dir.write("kalimera.mp3");
     dir.write("thalassa mou.mp3");
+    dir.write("ksila sto spiti.mp3"); // "ksila" one letter shorter: the words after it move
     dir.write("123.mp3");
     show();
     loadFromPicture(dir.path());
@@ -377,19 +379,37 @@ TEST_F(RenameRunTest, CorrectGreekSpellingRespellsText2AsOneStepAndMarksTheWords
     QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
     const QString after = list->toPlainText();
     EXPECT_NE(after, before);
-    ASSERT_EQ(list->lineCount(), 4) << after.toStdString();
+    ASSERT_EQ(list->lineCount(), 5) << after.toStdString();
     const std::vector<ui::LineListEdit::WordMark> marks = list->wordMarks();
     ASSERT_FALSE(marks.empty());
-    for (const ui::LineListEdit::WordMark& mark : marks) {
-        SCOPED_TRACE(list->lineText(mark.line).toStdString());
-        ASSERT_FALSE(mark.toolTip.isEmpty());
-        if (mark.kind == ui::LineListEdit::WordMarkKind::Changed) {
-            // The tip is the word the table made: put back, it gives the line as it was.
-            QString line = list->lineText(mark.line);
-            line.replace(mark.column, mark.length, mark.toolTip);
-            EXPECT_EQ(line, before.split(u'\n')[mark.line]);
+    // A changed word's tip is the word the table made, an uncertain one's its alternatives:
+    // the changed ones put back, right to left, give the line as it was where no word of it
+    // was uncertain.
+    std::map<int, std::pair<QString, int>> putBack; // the line, and how many words went back
+    std::set<int> uncertain;
+    for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
+        SCOPED_TRACE(list->lineText(mark->line).toStdString());
+        ASSERT_FALSE(mark->toolTip.isEmpty());
+        if (mark->kind == ui::LineListEdit::WordMarkKind::Ambiguous) {
+            uncertain.insert(mark->line);
+            EXPECT_FALSE(mark->toolTip.split(u'\n').contains(QString()));
+            continue;
+        }
+        auto& [text, words] = putBack[mark->line];
+        if (words++ == 0) {
+            text = list->lineText(mark->line);
+        }
+        text.replace(mark->column, mark->length, mark->toolTip);
+    }
+    const QStringList beforeLines = before.split(u'\n');
+    int severalWords = 0;
+    for (const auto& [line, back] : putBack) {
+        if (!uncertain.contains(line)) {
+            EXPECT_EQ(back.first, beforeLines[line]);
+            severalWords += back.second > 1 ? 1 : 0;
         }
     }
+    EXPECT_GE(severalWords, 1) << "a line of several changed words";
     EXPECT_EQ(list->lineText(0), QStringLiteral("123")) << "no word in it";
 
     // One undo step takes it all back, and the marks with it.

@@ -82,9 +82,9 @@ GreeklishIndex buildIndex(const std::string& wordsPath) {
         if (tab == std::string::npos) {
             continue;
         }
-        index.setFrequency(fromUtf8(line.substr(0, tab)),
-                           static_cast<std::uint32_t>(std::strtoul(line.c_str() + tab + 1,
-                                                                   nullptr, 10)));
+        index.setFrequency(
+            fromUtf8(line.substr(0, tab)),
+            static_cast<std::uint32_t>(std::strtoul(line.c_str() + tab + 1, nullptr, 10)));
     }
     return index;
 }
@@ -109,7 +109,8 @@ std::vector<std::u16string> splitWords(std::u16string_view line) {
     std::size_t at = 0;
     for (;;) {
         const std::size_t space = line.find(u' ', at);
-        words.emplace_back(line.substr(at, space == std::u16string_view::npos ? space : space - at));
+        words.emplace_back(
+            line.substr(at, space == std::u16string_view::npos ? space : space - at));
         if (space == std::u16string_view::npos) {
             return words;
         }
@@ -131,10 +132,10 @@ struct Score {
             ++words;
             const bool right = i < got.size() && got[i] == expected[i];
             exact += right ? 1 : 0;
-            unaccented += right || (i < got.size() &&
-                                    withoutAccents(got[i]) == withoutAccents(expected[i]))
-                              ? 1
-                              : 0;
+            unaccented +=
+                right || (i < got.size() && withoutAccents(got[i]) == withoutAccents(expected[i]))
+                    ? 1
+                    : 0;
             all = all && right;
         }
         linesExact += all ? 1 : 0;
@@ -154,8 +155,8 @@ double percent(std::size_t part, std::size_t whole) {
 }
 
 void printScore(const char* method, const char* part, const Score& score) {
-    std::printf("  %-22s %-8s %5zu words: exact %5.1f %%, ignoring accents %5.1f %%", method,
-                part, score.words, percent(score.exact, score.words),
+    std::printf("  %-22s %-8s %5zu words: exact %5.1f %%, ignoring accents %5.1f %%", method, part,
+                score.words, percent(score.exact, score.words),
                 percent(score.unaccented, score.words));
     if (std::strcmp(part, "phrases") == 0) {
         std::printf("; whole phrases %5.1f %%", percent(score.linesExact, score.lines));
@@ -295,8 +296,9 @@ int main(int argc, char** argv) {
         Score words, phrases;
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const std::vector<std::u16string> want = splitWords(expected[i]);
-            const std::vector<std::u16string> got =
-                i < method.lines.size() ? splitWords(method.lines[i]) : std::vector<std::u16string>{};
+            const std::vector<std::u16string> got = i < method.lines.size()
+                                                        ? splitWords(method.lines[i])
+                                                        : std::vector<std::u16string>{};
             (want.size() == 1 ? words : phrases).add(want, got);
         }
         Score all = words;

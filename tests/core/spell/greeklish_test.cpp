@@ -74,7 +74,15 @@ TEST(GreeklishKey, WordsThatSoundAlikeShareAKeyAndOthersDoNot) {
     EXPECT_EQ(greekKey(u"γέρος"), greekKey(u"γερός"));
     EXPECT_EQ(greekKey(u"καλημέρα"), greekKey(u"ΚΑΛΗΜΕΡΑ"));
     EXPECT_EQ(greekKey(u"ἀγάπη"), greekKey(u"αγάπη")); // polytonic
-    EXPECT_EQ(greekKey(u"προϊόν"), greekKey(u"προιον"));
+    // An accent on the first vowel or a dialytika on the second parts what would be one
+    // sound; Greek capitals keep the dialytika.
+    EXPECT_EQ(greekKey(u"προϊόν"), greekKey(u"ΠΡΟΪΟΝ"));
+    EXPECT_EQ(greekKey(u"προϊόν"), "proion");
+    EXPECT_EQ(greekKey(u"γονεϊκός"), "goneikos");
+    EXPECT_EQ(greekKey(u"γονεί"), "goni");
+    EXPECT_EQ(greekKey(u"τσάι"), "tsai");
+    EXPECT_EQ(greekKey(u"τσα\u0301ι"), "tsai");     // a combining accent
+    EXPECT_EQ(greekKey(u"προι\u0308ον"), "proion"); // a combining dialytika
     EXPECT_NE(greekKey(u"καλημέρα"), greekKey(u"καλαμάρι"));
     EXPECT_FALSE(reaches(u"kalimera", u"καλαμάρι"));
 }

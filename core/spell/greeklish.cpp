@@ -552,6 +552,21 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
         int evidence = 0;
         for (std::size_t r = 0; r < readings->size(); ++r) {
             const auto& [at, reading] = (*readings)[r];
+            // A doubled consonant is written where Greek doubles it (γράμμα, not γράμα); a
+            // single one tells nothing, as doubles are often dropped.
+            if (r > 0 && reading.length == 1 && (*readings)[r - 1].second.length == 1 &&
+                (*lower)[at] == (*lower)[at - 1] &&
+                std::string_view("klmnprst").find((*lower)[at]) != std::string_view::npos) {
+                for (std::size_t i = 0; i < key.size(); ++i) {
+                    if (owner[i] == r - 1) {
+                        const std::size_t u = greekOwner[i];
+                        const bool doubled =
+                            u + 1 < units.size() && units[u + 1].letters == units[u].letters;
+                        evidence += doubled ? 1 : -1;
+                        break;
+                    }
+                }
+            }
             const std::u16string_view marked =
                 markedGreek(std::string_view(*lower).substr(at, reading.length), readAs[r]);
             if (marked.empty()) {

@@ -131,7 +131,11 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         {u"kalimera", u"θάλασσα", kNoEvidence},
         {u"track1", u"τρακ", kNoEvidence},
         // "th", "ph" mark θ and φ; read as τη, κη ... their h marks the η.
-        {u"thalassa", u"θάλασσα", 1},
+        {u"thalassa", u"θάλασσα", 2}, // and the doubled s
+        // A doubled consonant counts for a doubled Greek one; a single one not at all.
+        {u"gramma", u"γράμμα", 1},
+        {u"gramma", u"γράμα", -1},
+        {u"grama", u"γράμμα", 0},
         {u"mixanikh", u"μηχανική", 1},
         // "u" is usually ου; read as υ it tells nothing.
         {u"aftu", u"αυτού", 1},

@@ -375,13 +375,14 @@ std::optional<std::u16string_view> nextLine(std::u16string_view text, std::size_
     return line;
 }
 
-// The part of a name before its extension.
+// The part of a name before its extension; a name that starts with its only dot (".bashrc")
+// has none.
 std::u16string_view stem(std::u16string_view name, bool hasExtension) {
     if (!hasExtension) {
         return name;
     }
     const std::size_t dot = name.rfind(u'.');
-    return dot == std::u16string_view::npos ? name : name.substr(0, dot);
+    return dot == std::u16string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 } // namespace

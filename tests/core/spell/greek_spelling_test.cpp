@@ -96,6 +96,9 @@ TEST_F(InstalledGreekSpelling, SpellsRealNamesInTheListsCase) {
         // Digits, dashes and spaces stay; so does the extension.
         {u"01 - kalimera 2024", CaseMode::Lower, false, u"01 - καλημέρα 2024"},
         {u"kalimera.mp3", CaseMode::Lower, true, u"καλημέρα.μπ3"},
+        {u"8alassa.kalimera", CaseMode::Lower, true, u"θάλασσα.καλιμερα"},
+        {u".kalimera", CaseMode::Lower, true, u".καλημέρα"},
+        {u"8alassa.kalimera", CaseMode::Lower, false, u"θάλασσα.καλημέρα"},
         // Not a word the dictionary has: as the table made it.
         {u"mplimplompo", CaseMode::Lower, false, u"μπλιμπλομπο"},
     };

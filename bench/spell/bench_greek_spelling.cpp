@@ -19,6 +19,7 @@
 #include "core/spell/hunspell_lexicon.h"
 #include "core/system/file_error.h"
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -31,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #ifndef L2H_BUILD_TYPE
@@ -102,6 +104,17 @@ std::u16string withoutAccents(std::u16string_view word) {
         }
     }
     return out;
+}
+
+// Whether `word` (lower case) is one of the dictionary's words, in lower case as the stage
+// writes them in the lower-case list.
+bool hasWord(const std::vector<std::u16string>& words, const std::u16string& word) {
+    return std::any_of(words.begin(), words.end(), [&](const std::u16string& candidate) {
+        icu::UnicodeString lower(candidate.data(), static_cast<int32_t>(candidate.size()));
+        lower.toLower(icu::Locale("el"));
+        return std::u16string_view(lower.getBuffer(), static_cast<std::size_t>(lower.length())) ==
+               word;
+    });
 }
 
 std::vector<std::u16string> splitWords(std::u16string_view line) {
@@ -325,8 +338,7 @@ int main(int argc, char** argv) {
             for (std::size_t w = 0; w < want.size() && w < written.size(); ++w) {
                 ++total;
                 const auto choice = index.choose(written[w]);
-                if (choice && std::find(choice->candidates.begin(), choice->candidates.end(),
-                                        want[w]) != choice->candidates.end()) {
+                if (choice && hasWord(choice->candidates, want[w])) {
                     ++reachable;
                 }
                 if (w < got.size() && got[w] != want[w]) {
@@ -335,6 +347,23 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        // And the words that are no form of the dictionary at all (typing slips of the
+        // catalogues, cut words, names): no stage that spells from it can get them.
+        std::unordered_set<std::u16string> forms;
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            icu::UnicodeString lower(index.word(i).data(),
+                                     static_cast<int32_t>(index.word(i).size()));
+            lower.toLower(icu::Locale("el"));
+            forms.emplace(lower.getBuffer(), static_cast<std::size_t>(lower.length()));
+        }
+        std::size_t unknown = 0;
+        for (const std::u16string& line : expected) {
+            for (const std::u16string& word : splitWords(line)) {
+                unknown += forms.count(word) == 0 ? 1 : 0;
+            }
+        }
+        std::printf("words of the set that are no form of el_GR: %.1f %%\n",
+                    percent(unknown, total));
         std::printf("right word among the dictionary's words of the key: %.1f %%; of the stage's "
                     "%zu wrong words, %zu left as the table made them\n",
                     percent(reachable, total), wrong, unchanged);
@@ -356,9 +385,7 @@ int main(int argc, char** argv) {
             for (std::size_t w = 0; w < want.size() && shown < errors; ++w) {
                 if (w < got.size() && got[w] != want[w]) {
                     const auto choice = index.choose(written[w]);
-                    const bool reachable =
-                        choice && std::find(choice->candidates.begin(), choice->candidates.end(),
-                                            want[w]) != choice->candidates.end();
+                    const bool reachable = choice && hasWord(choice->candidates, want[w]);
                     std::printf("  %s %s\t%s\t%s\t%s\n", reachable ? "in " : "out",
                                 w < written.size() ? toUtf8(written[w]).c_str() : "",
                                 w < plain.size() ? toUtf8(plain[w]).c_str() : "",

@@ -6,7 +6,7 @@
 //
 //   bench_greek_spelling [--no-speller] [--errors N] [eval.tsv [words.tsv]]
 //
-// --no-speller skips the speller's method (a few minutes: its suggestions are slow);
+// --no-speller skips the speller's method (a quarter of an hour: its suggestions are slow);
 // --errors prints the first N words the stage gets wrong.
 #include "bench/bench_support.h"
 #include "core/alphabet/alphabet_table.h"
@@ -168,7 +168,7 @@ double percent(std::size_t part, std::size_t whole) {
 }
 
 void printScore(const char* method, const char* part, const Score& score) {
-    std::printf("  %-22s %-8s %5zu words: exact %5.1f %%, ignoring accents %5.1f %%", method, part,
+    std::printf("  %-24s %-7s %4zu words: exact %5.1f %%, ignoring accents %5.1f %%", method, part,
                 score.words, percent(score.exact, score.words),
                 percent(score.unaccented, score.words));
     if (std::strcmp(part, "phrases") == 0) {

@@ -93,6 +93,7 @@ TEST_F(InstalledGreekSpelling, SpellsRealNamesInTheListsCase) {
         // Proper keeps the accents, and capitalises after a space only.
         {u"xronia polla", CaseMode::Proper, false, u"Χρόνια Πολλά"},
         {u"xronia-polla", CaseMode::Proper, false, u"Χρόνια-πολλά"},
+        {u"giorgos", CaseMode::Proper, false, u"Γιώργος"},
         // Digits, dashes and spaces stay; so does the extension.
         {u"01 - kalimera 2024", CaseMode::Lower, false, u"01 - καλημέρα 2024"},
         {u"kalimera.mp3", CaseMode::Lower, true, u"καλημέρα.μπ3"},

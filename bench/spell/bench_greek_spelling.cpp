@@ -6,7 +6,7 @@
 //
 //   bench_greek_spelling [--no-speller] [--errors N] [eval.tsv [words.tsv]]
 //
-// --no-speller skips the speller's method (a few minutes: its suggestions are slow);
+// --no-speller skips the speller's method (a quarter of an hour: its suggestions are slow);
 // --errors prints the first N words the stage gets wrong.
 #include "bench/bench_support.h"
 #include "core/alphabet/alphabet_table.h"
@@ -19,6 +19,7 @@
 #include "core/spell/hunspell_lexicon.h"
 #include "core/system/file_error.h"
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -31,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #ifndef L2H_BUILD_TYPE
@@ -82,9 +84,9 @@ GreeklishIndex buildIndex(const std::string& wordsPath) {
         if (tab == std::string::npos) {
             continue;
         }
-        index.setFrequency(fromUtf8(line.substr(0, tab)),
-                           static_cast<std::uint32_t>(std::strtoul(line.c_str() + tab + 1,
-                                                                   nullptr, 10)));
+        index.setFrequency(
+            fromUtf8(line.substr(0, tab)),
+            static_cast<std::uint32_t>(std::strtoul(line.c_str() + tab + 1, nullptr, 10)));
     }
     return index;
 }
@@ -104,12 +106,24 @@ std::u16string withoutAccents(std::u16string_view word) {
     return out;
 }
 
+// Whether `word` (lower case) is one of the dictionary's words, in lower case as the stage
+// writes them in the lower-case list.
+bool hasWord(const std::vector<std::u16string>& words, const std::u16string& word) {
+    return std::any_of(words.begin(), words.end(), [&](const std::u16string& candidate) {
+        icu::UnicodeString lower(candidate.data(), static_cast<int32_t>(candidate.size()));
+        lower.toLower(icu::Locale("el"));
+        return std::u16string_view(lower.getBuffer(), static_cast<std::size_t>(lower.length())) ==
+               word;
+    });
+}
+
 std::vector<std::u16string> splitWords(std::u16string_view line) {
     std::vector<std::u16string> words;
     std::size_t at = 0;
     for (;;) {
         const std::size_t space = line.find(u' ', at);
-        words.emplace_back(line.substr(at, space == std::u16string_view::npos ? space : space - at));
+        words.emplace_back(
+            line.substr(at, space == std::u16string_view::npos ? space : space - at));
         if (space == std::u16string_view::npos) {
             return words;
         }
@@ -131,10 +145,10 @@ struct Score {
             ++words;
             const bool right = i < got.size() && got[i] == expected[i];
             exact += right ? 1 : 0;
-            unaccented += right || (i < got.size() &&
-                                    withoutAccents(got[i]) == withoutAccents(expected[i]))
-                              ? 1
-                              : 0;
+            unaccented +=
+                right || (i < got.size() && withoutAccents(got[i]) == withoutAccents(expected[i]))
+                    ? 1
+                    : 0;
             all = all && right;
         }
         linesExact += all ? 1 : 0;
@@ -154,8 +168,8 @@ double percent(std::size_t part, std::size_t whole) {
 }
 
 void printScore(const char* method, const char* part, const Score& score) {
-    std::printf("  %-22s %-8s %5zu words: exact %5.1f %%, ignoring accents %5.1f %%", method,
-                part, score.words, percent(score.exact, score.words),
+    std::printf("  %-24s %-7s %4zu words: exact %5.1f %%, ignoring accents %5.1f %%", method, part,
+                score.words, percent(score.exact, score.words),
                 percent(score.unaccented, score.words));
     if (std::strcmp(part, "phrases") == 0) {
         std::printf("; whole phrases %5.1f %%", percent(score.linesExact, score.lines));
@@ -295,8 +309,9 @@ int main(int argc, char** argv) {
         Score words, phrases;
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const std::vector<std::u16string> want = splitWords(expected[i]);
-            const std::vector<std::u16string> got =
-                i < method.lines.size() ? splitWords(method.lines[i]) : std::vector<std::u16string>{};
+            const std::vector<std::u16string> got = i < method.lines.size()
+                                                        ? splitWords(method.lines[i])
+                                                        : std::vector<std::u16string>{};
             (want.size() == 1 ? words : phrases).add(want, got);
         }
         Score all = words;
@@ -323,8 +338,7 @@ int main(int argc, char** argv) {
             for (std::size_t w = 0; w < want.size() && w < written.size(); ++w) {
                 ++total;
                 const auto choice = index.choose(written[w]);
-                if (choice && std::find(choice->candidates.begin(), choice->candidates.end(),
-                                        want[w]) != choice->candidates.end()) {
+                if (choice && hasWord(choice->candidates, want[w])) {
                     ++reachable;
                 }
                 if (w < got.size() && got[w] != want[w]) {
@@ -333,6 +347,23 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        // And the words that are no form of the dictionary at all (typing slips of the
+        // catalogues, cut words, names): no stage that spells from it can get them.
+        std::unordered_set<std::u16string> forms;
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            icu::UnicodeString lower(index.word(i).data(),
+                                     static_cast<int32_t>(index.word(i).size()));
+            lower.toLower(icu::Locale("el"));
+            forms.emplace(lower.getBuffer(), static_cast<std::size_t>(lower.length()));
+        }
+        std::size_t unknown = 0;
+        for (const std::u16string& line : expected) {
+            for (const std::u16string& word : splitWords(line)) {
+                unknown += forms.count(word) == 0 ? 1 : 0;
+            }
+        }
+        std::printf("words of the set that are no form of el_GR: %.1f %%\n",
+                    percent(unknown, total));
         std::printf("right word among the dictionary's words of the key: %.1f %%; of the stage's "
                     "%zu wrong words, %zu left as the table made them\n",
                     percent(reachable, total), wrong, unchanged);
@@ -354,9 +385,7 @@ int main(int argc, char** argv) {
             for (std::size_t w = 0; w < want.size() && shown < errors; ++w) {
                 if (w < got.size() && got[w] != want[w]) {
                     const auto choice = index.choose(written[w]);
-                    const bool reachable =
-                        choice && std::find(choice->candidates.begin(), choice->candidates.end(),
-                                            want[w]) != choice->candidates.end();
+                    const bool reachable = choice && hasWord(choice->candidates, want[w]);
                     std::printf("  %s %s\t%s\t%s\t%s\n", reachable ? "in " : "out",
                                 w < written.size() ? toUtf8(written[w]).c_str() : "",
                                 w < plain.size() ? toUtf8(plain[w]).c_str() : "",

@@ -89,13 +89,17 @@ TEST_F(InstalledGreekSpelling, SpellsRealNamesInTheListsCase) {
         {u"ligo", CaseMode::Lower, false, u"λίγο"},
         // Greek capitals without accents; the dialytika where Greek keeps it.
         {u"kalimera", CaseMode::Upper, false, u"ΚΑΛΗΜΕΡΑ"},
-        {u"roloi", CaseMode::Upper, false, u"ΡΟΛΟΪ"},
+        {u"proion", CaseMode::Upper, false, u"ΠΡΟΪΟΝ"},
         // Proper keeps the accents, and capitalises after a space only.
         {u"xronia polla", CaseMode::Proper, false, u"Χρόνια Πολλά"},
         {u"xronia-polla", CaseMode::Proper, false, u"Χρόνια-πολλά"},
+        {u"giorgos", CaseMode::Proper, false, u"Γιώργος"},
         // Digits, dashes and spaces stay; so does the extension.
         {u"01 - kalimera 2024", CaseMode::Lower, false, u"01 - καλημέρα 2024"},
         {u"kalimera.mp3", CaseMode::Lower, true, u"καλημέρα.μπ3"},
+        {u"8alassa.kalimera", CaseMode::Lower, true, u"θάλασσα.καλιμερα"},
+        {u".kalimera", CaseMode::Lower, true, u".καλημέρα"},
+        {u"8alassa.kalimera", CaseMode::Lower, false, u"θάλασσα.καλημέρα"},
         // Not a word the dictionary has: as the table made it.
         {u"mplimplompo", CaseMode::Lower, false, u"μπλιμπλομπο"},
     };
@@ -114,9 +118,9 @@ TEST_F(InstalledGreekSpelling, WordsAsLikelyAsEachOtherAreMarkedWithTheOthers) {
     const std::u16string chosen = lower.text.substr(0, 4);
     ASSERT_TRUE(chosen == u"πότε" || chosen == u"ποτέ") << toUtf8(lower.text);
     const std::u16string other = chosen == u"πότε" ? u"ποτέ" : u"πότε";
-    EXPECT_NE(std::find(lower.marks[0].alternatives.begin(), lower.marks[0].alternatives.end(),
-                        other),
-              lower.marks[0].alternatives.end());
+    EXPECT_NE(
+        std::find(lower.marks[0].alternatives.begin(), lower.marks[0].alternatives.end(), other),
+        lower.marks[0].alternatives.end());
     // In capitals both are ΠΟΤΕ, as the table wrote it: nothing to change.
     const SpellingResult upper = spell(*s_index, line(u"pote"), CaseMode::Upper);
     EXPECT_EQ(upper.text, line(u"ΠΟΤΕ"));
@@ -162,10 +166,9 @@ TEST(GreekSpelling, KeepsWhatItCannotMatchConfidently) {
         const char16_t* latin;
         const char16_t* kept;
     } cases[] = {
-        {u"h", u"η"},             // one letter: too short to tell ή from η
-        {u"vala", u"ναλα"},       // μπάλα, but "v" is written against its μπ
+        {u"vala", u"ναλα"},         // μπάλα, but "v" is written against its μπ
         {u"qalimera", u"qαλιμερα"}, // a Latin letter the table left
-        {u"track01", u"τραγκ01"}, // digits that are not letters
+        {u"track01", u"τραγκ01"},   // digits that are not letters
         {u"", u""},
     };
     for (const auto& c : cases) {
@@ -205,6 +208,12 @@ TEST(GreekSpelling, AmbiguousWordsCarryTheOthersInTheListsCase) {
     EXPECT_EQ(lower.marks[0].kind, SpellingMark::Kind::Ambiguous);
     EXPECT_EQ(lower.marks[0].alternatives, std::vector<std::u16string>{u"ποτέ"});
     EXPECT_EQ(lower.ambiguous, 1U);
+
+    // A word of one letter too: "h" is ή or η.
+    const SpellingResult one = spell(index, line(u"h"), CaseMode::Lower);
+    EXPECT_EQ(one.text, line(u"ή"));
+    ASSERT_EQ(one.marks.size(), 1U);
+    EXPECT_EQ(one.marks[0].alternatives, std::vector<std::u16string>{u"η"});
 
     const SpellingResult proper = spell(index, line(u"pote"), CaseMode::Proper);
     EXPECT_EQ(proper.text, line(u"Πότε"));

@@ -74,7 +74,15 @@ TEST(GreeklishKey, WordsThatSoundAlikeShareAKeyAndOthersDoNot) {
     EXPECT_EQ(greekKey(u"γέρος"), greekKey(u"γερός"));
     EXPECT_EQ(greekKey(u"καλημέρα"), greekKey(u"ΚΑΛΗΜΕΡΑ"));
     EXPECT_EQ(greekKey(u"ἀγάπη"), greekKey(u"αγάπη")); // polytonic
-    EXPECT_EQ(greekKey(u"προϊόν"), greekKey(u"προιον"));
+    // An accent on the first vowel or a dialytika on the second parts what would be one
+    // sound; Greek capitals keep the dialytika.
+    EXPECT_EQ(greekKey(u"προϊόν"), greekKey(u"ΠΡΟΪΟΝ"));
+    EXPECT_EQ(greekKey(u"προϊόν"), "proion");
+    EXPECT_EQ(greekKey(u"γονεϊκός"), "goneikos");
+    EXPECT_EQ(greekKey(u"γονεί"), "goni");
+    EXPECT_EQ(greekKey(u"τσάι"), "tsai");
+    EXPECT_EQ(greekKey(u"τσα\u0301ι"), "tsai");     // a combining accent
+    EXPECT_EQ(greekKey(u"προι\u0308ον"), "proion"); // a combining dialytika
     EXPECT_NE(greekKey(u"καλημέρα"), greekKey(u"καλαμάρι"));
     EXPECT_FALSE(reaches(u"kalimera", u"καλαμάρι"));
 }
@@ -123,7 +131,11 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         {u"kalimera", u"θάλασσα", kNoEvidence},
         {u"track1", u"τρακ", kNoEvidence},
         // "th", "ph" mark θ and φ; read as τη, κη ... their h marks the η.
-        {u"thalassa", u"θάλασσα", 1},
+        {u"thalassa", u"θάλασσα", 2}, // and the doubled s
+        // A doubled consonant counts for a doubled Greek one; a single one not at all.
+        {u"gramma", u"γράμμα", 1},
+        {u"gramma", u"γράμα", -1},
+        {u"grama", u"γράμμα", 0},
         {u"mixanikh", u"μηχανική", 1},
         // "u" is usually ου; read as υ it tells nothing.
         {u"aftu", u"αυτού", 1},

@@ -5,7 +5,10 @@
 //   previous read is still held by the caller;
 // - one keystroke typed into the middle line, until it is painted;
 // - the memory the widget holds once the caller's copy of the text is gone, against the
-//   text's own UTF-16 bytes.
+//   text's own UTF-16 bytes;
+// - at the largest count, with two word marks on every line (one of them with a tip, as the
+//   spelling stage leaves them): setWordMarks, a paint, a keystroke on a marked line and a
+//   line break above most marks (which moves them all).
 // Each figure is the median of a few runs; the goals are printed with MET or MISSED.
 //
 //   bench_line_list_edit [counts=10000,100000,1000000] [--no-plain]
@@ -159,6 +162,54 @@ Figures measure(Subject& subject, const QString& source, int lines, int runs) {
 }
 
 // The memory a widget holds for the text, once the caller's string is gone.
+struct MarkFigures {
+    double setMs = 0;
+    double paintMs = 0;
+    double plainPaintMs = 0;
+    double keyMs = 0;
+    double breakMs = 0;
+    std::size_t marks = 0;
+};
+
+MarkFigures measureWordMarks(LineListEdit& edit, const QString& source, int lines, int runs) {
+    using Mark = LineListEdit::WordMark;
+    std::vector<Mark> marks;
+    marks.reserve(static_cast<std::size_t>(lines) * 2);
+    for (int line = 0; line < lines; ++line) {
+        marks.push_back({line, 0, 2, LineListEdit::WordMarkKind::Changed, QString()});
+        marks.push_back(
+            {line, 3, 5, LineListEdit::WordMarkKind::Ambiguous, QStringLiteral("one\ntwo")});
+    }
+    std::vector<double> set, paint, plainPaint, key, lineBreak;
+    for (int run = 0; run < runs; ++run) {
+        edit.setPlainText(source);
+        edit.setCursorPosition({lines / 2, 3});
+        QApplication::processEvents();
+        auto start = Clock::now();
+        edit.viewport()->repaint();
+        plainPaint.push_back(millisecondsSince(start));
+        std::vector<Mark> copy = marks;
+        start = Clock::now();
+        edit.setWordMarks(std::move(copy));
+        set.push_back(millisecondsSince(start));
+        start = Clock::now();
+        edit.viewport()->repaint();
+        paint.push_back(millisecondsSince(start));
+        start = Clock::now();
+        typeKey(&edit);
+        edit.viewport()->repaint();
+        key.push_back(millisecondsSince(start));
+        edit.setCursorPosition({1, 3});
+        QApplication::processEvents();
+        start = Clock::now();
+        edit.insertPlainText(QStringLiteral("\n"));
+        edit.viewport()->repaint();
+        lineBreak.push_back(millisecondsSince(start));
+    }
+    return {median(set), median(paint),     median(plainPaint),
+            median(key), median(lineBreak), marks.size()};
+}
+
 double bytesHeld(Subject& subject, const QString& source, int lines) {
     subject.set(QString());
     QApplication::processEvents();
@@ -270,6 +321,14 @@ int main(int argc, char** argv) {
         rows.push_back(row);
     }
 
+    const int largest = *std::max_element(counts.begin(), counts.end());
+    const MarkFigures marks = measureWordMarks(lines, makeText(largest), largest, 3);
+    lines.setPlainText(QString());
+    std::printf("\nword marks, %zu on %d lines: set %.1f ms, paint %.1f ms (%.1f ms without), "
+                "key on a marked line %.2f ms, line break above them %.1f ms\n",
+                marks.marks, largest, marks.setMs, marks.paintMs, marks.plainPaintMs, marks.keyMs,
+                marks.breakMs);
+
     std::printf("\ngoals:\n");
     for (const Row& row : rows) {
         if (row.count != 1000000) {
@@ -285,6 +344,11 @@ int main(int argc, char** argv) {
         const double limit = 2 * row.utf16PerLine + 16;
         std::printf("  memory at 1M %.0f bytes a line < 2 x %.0f + 16 = %.0f: %s\n", row.oursBytes,
                     row.utf16PerLine, limit, verdict(row.oursBytes < limit));
+        std::printf("  word marks at 1M: set %.1f ms < 150 ms, paint %.1f ms < %.1f ms + 5 ms, "
+                    "key %.2f ms and line break %.1f ms < 16 ms: %s\n",
+                    marks.setMs, marks.paintMs, marks.plainPaintMs, marks.keyMs, marks.breakMs,
+                    verdict(marks.setMs < 150 && marks.paintMs < marks.plainPaintMs + 5 &&
+                            marks.keyMs < 16 && marks.breakMs < 16));
         if (withPlain) {
             std::printf("  against QPlainTextEdit at 1M: set %.0f x faster, read %.0f x, key "
                         "%.1f x, memory %.1f x less\n",

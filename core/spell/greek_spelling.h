@@ -46,7 +46,10 @@ struct SpellingOptions {
 // `latin` holds the names as the table read them and `converted` what the table made of
 // them, each line ended by CR LF (kLineEnd), the same number of lines in both. The Latin
 // spelling is the evidence between words of one key; where a line's words cannot be paired
-// with the table's, the converted words alone are looked up.
+// with the table's, the converted words alone are looked up. A word stays as the table made
+// it when the dictionary has no word of its key, when its spelling
+// points away from the best word (negative evidence), or when the best word is what the table
+// wrote already; only words that change are marked.
 SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_view latin,
                                     std::u16string_view converted, const SpellingOptions& options);
 

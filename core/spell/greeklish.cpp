@@ -209,12 +209,12 @@ Reading readLatin(std::string_view word, std::size_t at) {
             return pair("u");
         }
         if (next == 'i') {
-            return pair("i");
+            return pair("i", "oi"); // οι, or ο and η apart (αγνοήθηκε)
         }
         break;
     case 'a':
         if (next == 'i') {
-            return pair("e");
+            return pair("e", "ai"); // αι, or α and η or ϊ apart
         }
         if (next == 'u') {
             return pair("ab");
@@ -228,7 +228,7 @@ Reading readLatin(std::string_view word, std::size_t at) {
         break;
     case 'e':
         if (next == 'i') {
-            return pair("i");
+            return pair("i", "ei"); // ει, or ε and η apart
         }
         if (next == 'u') {
             return pair("eb");
@@ -246,7 +246,8 @@ Reading readLatin(std::string_view word, std::size_t at) {
         }
         break;
     case 'n':
-        if (next == 't') {
+        // "nth" is ν and θ, never ντ and an η.
+        if (next == 't' && (at + 2 >= word.size() || word[at + 2] != 'h')) {
             return pair("d");
         }
         if (next == 'g') {
@@ -322,9 +323,45 @@ Reading readLatin(std::string_view word, std::size_t at) {
 namespace {
 
 // A word's Greek letters without their marks, or nothing when it holds anything else.
+// Between two letters that are read apart although they look like one sound: a digraph
+// carries its accent on its second letter, so an accent on the first (τσάι, ρολόι) or a
+// dialytika on the second (γονεϊκός) parts them. No key letter.
+constexpr char16_t kApart = u'|';
+
+bool hasTonos(char16_t c) {
+    switch (c) {
+    case u'ά':
+    case u'έ':
+    case u'ή':
+    case u'ί':
+    case u'ό':
+    case u'ύ':
+    case u'ώ':
+    case u'Ά':
+    case u'Έ':
+    case u'Ή':
+    case u'Ί':
+    case u'Ό':
+    case u'Ύ':
+    case u'Ώ':
+    case u'ΐ':
+    case u'ΰ':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hasDialytika(char16_t c) {
+    return c == u'ϊ' || c == u'ϋ' || c == u'Ϊ' || c == u'Ϋ' || c == u'ΐ' || c == u'ΰ';
+}
+
+// A word's Greek letters without their marks, with kApart where they part two letters, or
+// nothing when it holds anything else.
 std::optional<std::u16string> greekLetters(std::u16string_view word) {
     std::u16string letters;
-    letters.reserve(word.size());
+    letters.reserve(word.size() + 2);
+    bool apartNext = false;
     for (const char16_t unit : word) {
         if (unit >= 0xD800 && unit <= 0xDFFF) {
             return std::nullopt; // nothing outside the Basic Multilingual Plane is Greek
@@ -333,9 +370,21 @@ std::optional<std::u16string> greekLetters(std::u16string_view word) {
         if (letter == 0) {
             return std::nullopt;
         }
-        if (letter != 1) {
-            letters.push_back(letter);
+        if (letter == 1) {
+            // A combining acute parts its letter from the next; a combining diaeresis parts
+            // its letter from the one before.
+            if (unit == 0x0301 || unit == 0x0341) {
+                apartNext = true;
+            } else if (unit == 0x0308 && !letters.empty()) {
+                letters.insert(letters.size() - 1, 1, kApart);
+            }
+            continue;
         }
+        if (!letters.empty() && (apartNext || hasDialytika(unit))) {
+            letters.push_back(kApart);
+        }
+        letters.push_back(letter);
+        apartNext = hasTonos(unit);
     }
     return letters;
 }
@@ -407,10 +456,21 @@ std::u16string_view markedGreek(std::string_view spelling, std::string_view key)
     if (spelling == "h") {
         return key == "i" ? u"η" : u"χ";
     }
+    if (spelling == "u") {
+        // Usually ου; read as υ it says nothing.
+        return key == "u" ? u"ου" : u"";
+    }
+    if (key.size() == 2 && spelling.size() == 2 && spelling[1] == 'h') {
+        return u"η"; // "th", "kh", "ph", "dh" read as τη, κη, πη, δη
+    }
+    if (key.size() == 2 && (spelling == "oi" || spelling == "ei" || spelling == "ai")) {
+        return {}; // read as two letters: the second may be ι or η
+    }
     static constexpr std::pair<std::string_view, std::u16string_view> kMarks[] = {
-        {"w", u"ω"},   {"y", u"υ"},   {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"}, {"ks", u"ξ"},
-        {"3", u"ξ"},   {"ch", u"χ"},  {"kh", u"χ"},  {"mp", u"μπ"}, {"v", u"β"},   {"nt", u"ντ"},
-        {"gk", u"γκ"}, {"gg", u"γγ"}, {"ay", u"αυ"}, {"ey", u"ευ"},
+        {"w", u"ω"},   {"y", u"υ"},   {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"},
+        {"ks", u"ξ"},  {"3", u"ξ"},   {"ch", u"χ"},  {"kh", u"χ"},  {"mp", u"μπ"},
+        {"v", u"β"},   {"nt", u"ντ"}, {"gk", u"γκ"}, {"gg", u"γγ"}, {"ay", u"αυ"},
+        {"ey", u"ευ"}, {"th", u"θ"},  {"ph", u"φ"},  {"8", u"θ"},
     };
     for (const auto& [latin, greek] : kMarks) {
         if (spelling == latin) {
@@ -492,6 +552,21 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
         int evidence = 0;
         for (std::size_t r = 0; r < readings->size(); ++r) {
             const auto& [at, reading] = (*readings)[r];
+            // A doubled consonant is written where Greek doubles it (γράμμα, not γράμα); a
+            // single one tells nothing, as doubles are often dropped.
+            if (r > 0 && reading.length == 1 && (*readings)[r - 1].second.length == 1 &&
+                (*lower)[at] == (*lower)[at - 1] &&
+                std::string_view("klmnprst").find((*lower)[at]) != std::string_view::npos) {
+                for (std::size_t i = 0; i < key.size(); ++i) {
+                    if (owner[i] == r - 1) {
+                        const std::size_t u = greekOwner[i];
+                        const bool doubled =
+                            u + 1 < units.size() && units[u + 1].letters == units[u].letters;
+                        evidence += doubled ? 1 : -1;
+                        break;
+                    }
+                }
+            }
             const std::u16string_view marked =
                 markedGreek(std::string_view(*lower).substr(at, reading.length), readAs[r]);
             if (marked.empty()) {

@@ -5,7 +5,8 @@
 // Both sides are read as sounds, the way Greeklish is written: every i-sound (η, ι, υ, ει,
 // οι, υι) is one key letter, ο and ω are one, ε and αι are one, χ and ξ are one (both are
 // written "x"), β and μπ are one (both are written "b"), δ and ντ are one, γ, γγ and γκ are
-// one, and a doubled letter counts once. Accents, the dialytika and case do not count. The
+// one, and a doubled letter counts once. Accents, the dialytika and case do not count, but
+// for parting two vowels that would otherwise be read as one sound (τσάι, γονεϊκός). The
 // key is ASCII; it is a key, not a spelling.
 #pragma once
 

@@ -19,6 +19,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimerEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstring>
@@ -153,6 +154,12 @@ struct LineListEdit::Impl {
     std::vector<int> marks;
     std::vector<int> sortedMarks;
     QColor markColour;
+    // The word marks as set, sorted by line and column (their lines as they were then), and
+    // for each line now the index of its first mark there, or -1; empty without marks. The
+    // index goes with its line through the edits, as the line does in `lines`, and an
+    // edited line gets none: a keystroke costs nothing more with a million marks.
+    std::vector<WordMark> wordMarkStore;
+    std::vector<int> wordMarkIndex;
 
     std::unordered_map<int, std::unique_ptr<QTextLayout>> layouts;
     qreal widestLaidOut = 0;
@@ -212,6 +219,7 @@ struct LineListEdit::Impl {
             lines.shrink_to_fit();
         }
         pristine = !sawCr;
+        dropWordMarks();
         dropLayouts();
     }
 
@@ -414,12 +422,67 @@ struct LineListEdit::Impl {
             }
         }
         layouts.swap(kept);
+        if (!wordMarkIndex.empty()) {
+            const auto marks = wordMarkIndex.begin() + from.line;
+            std::fill(marks, marks + static_cast<std::ptrdiff_t>(common), -1);
+            if (fresh.size() > old) {
+                wordMarkIndex.insert(marks + static_cast<std::ptrdiff_t>(old), fresh.size() - old,
+                                     -1);
+            } else if (fresh.size() < old) {
+                wordMarkIndex.erase(marks + static_cast<std::ptrdiff_t>(common),
+                                    marks + static_cast<std::ptrdiff_t>(old));
+            }
+        }
         // Edited lines pile up in extra: once it outgrows the text, start again from one
         // string.
         if (extra.size() > (qsizetype(1) << 16) && extra.size() > base.size()) {
             joined();
         }
         return end;
+    }
+
+    // --- word marks ---
+
+    static bool markBefore(const WordMark& a, const WordMark& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    }
+
+    void dropWordMarks() {
+        wordMarkStore.clear();
+        wordMarkIndex.clear();
+    }
+
+    // The marks of one line.
+    std::pair<const WordMark*, const WordMark*> wordMarksOf(int line) const {
+        if (wordMarkIndex.empty() || wordMarkIndex[static_cast<std::size_t>(line)] < 0) {
+            return {nullptr, nullptr};
+        }
+        const WordMark* first =
+            wordMarkStore.data() + wordMarkIndex[static_cast<std::size_t>(line)];
+        const WordMark* end = wordMarkStore.data() + wordMarkStore.size();
+        const WordMark* last = first;
+        while (last != end && last->line == first->line) {
+            ++last;
+        }
+        return {first, last};
+    }
+
+    // The mark's format, in colours that read on the list's own background, light or dark.
+    QTextCharFormat wordMarkFormat(WordMarkKind kind) const {
+        const bool dark = q->palette().color(QPalette::Base).lightness() < 128;
+        QTextCharFormat format;
+        if (kind == WordMarkKind::Changed) {
+            format.setFontUnderline(true);
+            format.setUnderlineColor(dark ? QColor(96, 208, 96) : QColor(0, 128, 0));
+        } else {
+            format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+            const QColor colour = dark ? QColor(255, 176, 64) : QColor(214, 96, 0);
+            format.setUnderlineColor(colour);
+            QColor soft = colour;
+            soft.setAlpha(dark ? 72 : 56);
+            format.setBackground(soft);
+        }
+        return format;
     }
 
     // --- layout and geometry ---
@@ -1226,6 +1289,68 @@ const std::vector<int>& LineListEdit::lineMarks() const {
     return d->marks;
 }
 
+void LineListEdit::setWordMarks(std::vector<WordMark> marks) {
+    std::erase_if(marks, [this](WordMark& mark) {
+        if (mark.line < 0 || mark.line >= d->lineCount() || mark.column < 0 || mark.length <= 0) {
+            return true;
+        }
+        const int length = d->lineLength(mark.line);
+        if (mark.column >= length) {
+            return true;
+        }
+        mark.length = std::min(mark.length, length - mark.column);
+        return false;
+    });
+    if (!std::is_sorted(marks.begin(), marks.end(), Impl::markBefore)) {
+        std::stable_sort(marks.begin(), marks.end(), Impl::markBefore);
+    }
+    d->dropWordMarks();
+    if (!marks.empty()) {
+        d->wordMarkIndex.assign(static_cast<std::size_t>(d->lineCount()), -1);
+        for (std::size_t i = marks.size(); i-- > 0;) {
+            d->wordMarkIndex[static_cast<std::size_t>(marks[i].line)] = static_cast<int>(i);
+        }
+        d->wordMarkStore = std::move(marks);
+    }
+    viewport()->update();
+}
+
+std::vector<LineListEdit::WordMark> LineListEdit::wordMarks() const {
+    std::vector<WordMark> marks;
+    for (int line = 0; line < static_cast<int>(d->wordMarkIndex.size()); ++line) {
+        const auto [first, last] = d->wordMarksOf(line);
+        for (const WordMark* mark = first; mark != last; ++mark) {
+            marks.push_back(*mark);
+            marks.back().line = line;
+        }
+    }
+    return marks;
+}
+
+void LineListEdit::clearWordMarks() {
+    if (!d->wordMarkStore.empty()) {
+        d->dropWordMarks();
+        viewport()->update();
+    }
+}
+
+std::optional<LineListEdit::WordMark> LineListEdit::wordMarkAt(const QPoint& viewportPoint) const {
+    const int line = lineAt(viewportPoint);
+    if (line < 0) {
+        return std::nullopt;
+    }
+    const auto [first, last] = d->wordMarksOf(line);
+    const qreal x = viewportPoint.x() - d->textLeft();
+    for (auto mark = first; mark != last; ++mark) {
+        const qreal left = d->xOf({line, mark->column});
+        const qreal right = d->xOf({line, mark->column + mark->length});
+        if (x >= std::min(left, right) && x < std::max(left, right)) {
+            return *mark;
+        }
+    }
+    return std::nullopt;
+}
+
 int LineListEdit::lineAt(const QPoint& viewportPoint) const {
     const int line = d->lineAtY(viewportPoint.y());
     return line >= 0 && line < d->lineCount() ? line : -1;
@@ -1403,6 +1528,8 @@ void LineListEdit::paintEvent(QPaintEvent* event) {
     selectionFormat.setBackground(colours.brush(selectionGroup, QPalette::Highlight));
     selectionFormat.setForeground(colours.brush(selectionGroup, QPalette::HighlightedText));
     const QPen textPen(colours.color(textGroup, QPalette::Text));
+    const QTextCharFormat wordFormats[2] = {d->wordMarkFormat(WordMarkKind::Changed),
+                                            d->wordMarkFormat(WordMarkKind::Ambiguous)};
 
     const qreal widestBefore = d->widest();
     const int width = viewport()->width();
@@ -1430,12 +1557,35 @@ void LineListEdit::paintEvent(QPaintEvent* event) {
         }
         QTextLayout& layout = d->layoutOf(line);
         QList<QTextLayout::FormatRange> selections;
+        int selectedFrom = 0;
+        int selectedTo = 0;
         if (selection && line >= start.line && line <= end.line) {
-            const int from = line == start.line ? start.column : 0;
+            selectedFrom = line == start.line ? start.column : 0;
             // A selected line end shows as a little selected space after the text.
-            const int to = line == end.line ? end.column : d->lineLength(line) + 1;
-            if (to > from) {
-                selections.append({from, to - from, selectionFormat});
+            selectedTo = line == end.line ? end.column : d->lineLength(line) + 1;
+        }
+        // The word marks go under the selection, which paints over what it covers; their
+        // selected parts are painted again after it, in its colours with their underline.
+        const auto [marksFrom, marksTo] = d->wordMarksOf(line);
+        for (auto mark = marksFrom; mark != marksTo; ++mark) {
+            const QTextCharFormat& format =
+                wordFormats[mark->kind == WordMarkKind::Changed ? 0 : 1];
+            selections.append({mark->column, mark->length, format});
+        }
+        if (selectedTo > selectedFrom) {
+            selections.append({selectedFrom, selectedTo - selectedFrom, selectionFormat});
+            for (auto mark = marksFrom; mark != marksTo; ++mark) {
+                const int from = std::max(mark->column, selectedFrom);
+                const int to = std::min(mark->column + mark->length, selectedTo);
+                if (to > from) {
+                    QTextCharFormat format =
+                        wordFormats[mark->kind == WordMarkKind::Changed ? 0 : 1];
+                    format.merge(selectionFormat);
+                    // The mark's colour may not read on the selection's: its line, straight
+                    // or wavy, in the selected text's colour says the same.
+                    format.setUnderlineColor(selectionFormat.foreground().color());
+                    selections.append({from, to - from, format});
+                }
             }
         }
         painter.setPen(textPen);
@@ -1783,6 +1933,24 @@ bool LineListEdit::focusNextPrevChild(bool next) {
         return false;
     }
     return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+bool LineListEdit::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const std::optional<WordMark> mark = wordMarkAt(help->pos());
+        if (mark && !mark->toolTip.isEmpty()) {
+            // The word's rectangle: the tip goes when the pointer leaves the word.
+            const QRect line = lineRect(mark->line);
+            const int left = d->textLeft();
+            const QRect word(QPoint(left + qFloor(d->xOf({mark->line, mark->column})), line.top()),
+                             QPoint(left + qCeil(d->xOf({mark->line, mark->column + mark->length})),
+                                    line.bottom()));
+            QToolTip::showText(help->globalPos(), mark->toolTip, viewport(), word);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void LineListEdit::contextMenuEvent(QContextMenuEvent* event) {

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -77,6 +78,31 @@ public:
     void setLineMarks(std::vector<int> lines, const QColor& background);
     const std::vector<int>& lineMarks() const;
 
+    // A word of a line underlined for the reader: one the spelling stage changed, or one it
+    // left as it was because it could be several words. `toolTip` is shown when the pointer
+    // rests on the word (nothing when empty).
+    enum class WordMarkKind { Changed, Ambiguous };
+    struct WordMark {
+        int line = 0;
+        int column = 0; // UTF-16 offset in the line
+        int length = 0; // UTF-16 units
+        WordMarkKind kind = WordMarkKind::Changed;
+        QString toolTip;
+    };
+    // Replaces the word marks. Sorted or not; marks outside the text are dropped and those
+    // running past their line's end are cut there. A mark never outlives the text it was
+    // made for: an edit drops the marks of the lines it touches and moves the later ones
+    // with their lines; setPlainText, replaceAllText (so set them after it) and the undo or
+    // redo of a step that replaced the whole text drop them all.
+    void setWordMarks(std::vector<WordMark> marks);
+    // The marks on the lines they are on now, sorted by line, then column; it walks every
+    // line.
+    std::vector<WordMark> wordMarks() const;
+    void clearWordMarks();
+    // The mark under a point of the viewport: the point on its line, between its first
+    // character's left edge and its last one's right.
+    std::optional<WordMark> wordMarkAt(const QPoint& viewportPoint) const;
+
     // The line at a point of the viewport, or -1 when the point is below the last line or
     // above the first.
     int lineAt(const QPoint& viewportPoint) const;
@@ -132,6 +158,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
     // The viewport's right clicks come here (its events are the widget's own).
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A word mark's tooltip; any other tooltip event goes on as it would without the marks.
+    // A filter on the viewport has the event first: one with tips of its own lets it through
+    // where wordMarkAt finds a mark with a tip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Impl;

@@ -4,7 +4,10 @@
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
 #include "core/files/undo.h"
+#include "core/spell/greek_index_store.h"
+#include "core/spell/greek_spelling.h"
 #include "core/system/file_error.h"
+#include "core/system/user_folders.h"
 #include "gui/about/about_box.h"
 #include "gui/alphabet/alphabet_editor.h"
 #include "gui/common/app_context.h"
@@ -472,6 +475,10 @@ void MainWindow::connectHandlers() {
     auto* undoShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this,
                                        [this] { guarded([&] { undoLastRename(); }); });
     undoShortcut->setObjectName(QStringLiteral("UndoLastRenameShortcut"));
+    auto* spellingShortcut =
+        new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this,
+                      [this] { guarded([&] { correctConvertedSpelling(); }); });
+    spellingShortcut->setObjectName(QStringLiteral("CorrectGreekSpellingShortcut"));
     connect(m_exitButton, &QPushButton::clicked, this, [this] { close(); });
     connect(m_alphabetButton, &QPushButton::clicked, this,
             [this] { guarded([&] { openAlphabetEditor(*this, m_context); }); });
@@ -881,10 +888,111 @@ void MainWindow::showConvertedListMenu(const QPoint& at) {
     undo->setObjectName(QStringLiteral("UndoLastRename"));
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     connect(undo, &QAction::triggered, this, [this] { guarded([&] { undoLastRename(); }); });
+    QAction* spelling = new QAction(QStringLiteral("Correct Greek Spelling"), menu);
+    spelling->setObjectName(QStringLiteral("CorrectGreekSpelling"));
+    spelling->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    connect(spelling, &QAction::triggered, this,
+            [this] { guarded([&] { correctConvertedSpelling(); }); });
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
     menu->insertAction(first, undo);
+    menu->insertAction(first, spelling);
     menu->insertSeparator(first);
     menu->popup(m_convertedList->viewport()->mapToGlobal(at));
+}
+
+namespace {
+
+// The tips of the spelling's marks: an uncertain word's alternatives, one a line; for a
+// changed word, the word the list had before (`before`, the lines as they were), found where
+// the text around the changed words, which the spelling copies, says it was.
+std::vector<LineListEdit::WordMark> spellingWordMarks(const std::vector<spell::SpellingMark>& marks,
+                                                      const QString& after,
+                                                      const LineListEdit& before) {
+    std::vector<LineListEdit::WordMark> out;
+    out.reserve(marks.size());
+    std::vector<qsizetype> lineStarts{0};
+    for (qsizetype at = after.indexOf(u'\n'); at >= 0; at = after.indexOf(u'\n', at + 1)) {
+        lineStarts.push_back(at + 1);
+    }
+    QString oldLine;
+    std::size_t lineOf = static_cast<std::size_t>(-1);
+    qsizetype shift = 0; // where the line's text now is in the old line, less where it is now
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const spell::SpellingMark& mark = marks[i];
+        if (mark.line >= lineStarts.size()) {
+            break;
+        }
+        const auto column = static_cast<qsizetype>(mark.column);
+        const auto length = static_cast<qsizetype>(mark.length);
+        QString tip;
+        if (mark.kind == spell::SpellingMark::Kind::Ambiguous) {
+            for (const std::u16string& alternative : mark.alternatives) {
+                if (!tip.isEmpty()) {
+                    tip += u'\n';
+                }
+                tip += QString::fromStdU16String(alternative);
+            }
+        }
+        if (mark.line != lineOf) {
+            lineOf = mark.line;
+            oldLine = before.lineText(static_cast<int>(mark.line));
+            shift = 0;
+        }
+        // The old word runs from its start to the first character of the text that follows
+        // it now: a word is letters, and what follows one starts with none.
+        const qsizetype lineEnd =
+            mark.line + 1 < lineStarts.size() ? lineStarts[mark.line + 1] - 1 : after.size();
+        const qsizetype followingAt = lineStarts[mark.line] + column + length;
+        const qsizetype oldStart = column + shift;
+        qsizetype oldEnd = oldLine.size();
+        if (followingAt < lineEnd) {
+            const qsizetype found = oldLine.indexOf(after[followingAt], oldStart + 1);
+            oldEnd = found < 0 ? oldLine.size() : found;
+        }
+        if (mark.kind == spell::SpellingMark::Kind::Changed && oldStart < oldLine.size()) {
+            tip = oldLine.mid(oldStart, oldEnd - oldStart);
+        }
+        shift = oldEnd - (column + length);
+        out.push_back({static_cast<int>(mark.line), static_cast<int>(mark.column),
+                       static_cast<int>(mark.length),
+                       mark.kind == spell::SpellingMark::Kind::Ambiguous
+                           ? LineListEdit::WordMarkKind::Ambiguous
+                           : LineListEdit::WordMarkKind::Changed,
+                       tip});
+    }
+    return out;
+}
+
+} // namespace
+
+void MainWindow::correctConvertedSpelling() {
+    if (m_convertedList->isReadOnly()) {
+        return;
+    }
+    const std::optional<spell::GreekDictionaryFiles> dictionary = spell::findGreekDictionary();
+    if (!dictionary) {
+        platform().showMessage(this, fromU16(spell::noGreekDictionaryMessage()),
+                               MessageStyle::Exclamation);
+        return;
+    }
+    showHourglass();
+    const spell::LoadedGreekIndex loaded =
+        spell::loadGreekIndex(*dictionary, spell::greekIndexCacheFile(userFolders()));
+    spell::SpellingOptions options;
+    options.caseMode = caseMode();
+    const spell::SpellingResult result =
+        spell::correctGreekSpelling(*loaded.index, m_listing.names, convertedText(), options);
+    if (result.marks.empty()) {
+        m_convertedList->clearWordMarks();
+        restoreDefaultPointer();
+        return;
+    }
+    const QString text = toWidgetText(result.text);
+    std::vector<LineListEdit::WordMark> marks =
+        spellingWordMarks(result.marks, text, *m_convertedList);
+    m_convertedList->replaceAllText(text);
+    m_convertedList->setWordMarks(std::move(marks));
+    restoreDefaultPointer();
 }
 
 void MainWindow::undoLastRename() {
@@ -1101,6 +1209,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_convertedList->viewport() && type == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto mark = m_convertedList->wordMarkAt(help->pos());
+            mark && !mark->toolTip.isEmpty()) {
+            return false; // the list shows the word's own tip, which says more than the line's
+        }
         const QString reason = failureReasonAt(help->pos());
         if (reason.isEmpty()) {
             QToolTip::hideText();

@@ -136,6 +136,9 @@ private:
     void reloadClicked();
     void renameClicked();
     void showConvertedListMenu(const QPoint& at);
+    // "Correct Greek Spelling" (Ctrl+Shift+G, in Text2's menu): Text2's words spelled as the
+    // Greek dictionary has them, as one undo step, the changed and the uncertain ones marked.
+    void correctConvertedSpelling();
     // The text of the run's undo journal header: how the names were made.
     std::string journalOptions() const;
     // Marks the lines of Text2 whose rename is predicted to fail, with their reasons.

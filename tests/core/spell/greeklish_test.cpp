@@ -56,6 +56,10 @@ TEST(GreeklishKey, EveryUsualSpellingReachesItsWord) {
         {u"ΚΑΛΗΜΈΡΑ", {u"kalimera"}},
         {u"τσάι", {u"tsai"}},
         {u"ρολόι", {u"roloi"}},
+        // "oi", "ei", "ai" also read as two letters, the second an η; "nth" as νθ.
+        {u"αγνοήθηκε", {u"agnoithike", u"agnohthike"}},
+        {u"ακέραιη", {u"akerei", u"akeraih"}},
+        {u"άνθρωπος", {u"anthropos", u"an8rwpos"}},
     };
     for (const auto& c : cases) {
         for (const char16_t* spelling : c.spellings) {
@@ -70,7 +74,15 @@ TEST(GreeklishKey, WordsThatSoundAlikeShareAKeyAndOthersDoNot) {
     EXPECT_EQ(greekKey(u"γέρος"), greekKey(u"γερός"));
     EXPECT_EQ(greekKey(u"καλημέρα"), greekKey(u"ΚΑΛΗΜΕΡΑ"));
     EXPECT_EQ(greekKey(u"ἀγάπη"), greekKey(u"αγάπη")); // polytonic
-    EXPECT_EQ(greekKey(u"προϊόν"), greekKey(u"προιον"));
+    // An accent on the first vowel or a dialytika on the second parts what would be one
+    // sound; Greek capitals keep the dialytika.
+    EXPECT_EQ(greekKey(u"προϊόν"), greekKey(u"ΠΡΟΪΟΝ"));
+    EXPECT_EQ(greekKey(u"προϊόν"), "proion");
+    EXPECT_EQ(greekKey(u"γονεϊκός"), "goneikos");
+    EXPECT_EQ(greekKey(u"γονεί"), "goni");
+    EXPECT_EQ(greekKey(u"τσάι"), "tsai");
+    EXPECT_EQ(greekKey(u"τσα\u0301ι"), "tsai");     // a combining accent
+    EXPECT_EQ(greekKey(u"προι\u0308ον"), "proion"); // a combining dialytika
     EXPECT_NE(greekKey(u"καλημέρα"), greekKey(u"καλαμάρι"));
     EXPECT_FALSE(reaches(u"kalimera", u"καλαμάρι"));
 }
@@ -111,13 +123,25 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         {u"avtos", u"αυτός", 0},
         {u"oikogeneia", u"οικογένεια", 2},
         {u"ikogenia", u"οικογένεια", 0},
-        {u"pwlhths", u"πωλητής", 2},
+        {u"pwlhths", u"πωλητής", 3}, // w, h, and the h of "th" read as τη
         {u"pote", u"πότε", 0},
         {u"pote", u"ποτέ", 0},
         {u"aytos", u"αυτός", 1},
         {u"aytos", u"αητός", -1},
         {u"kalimera", u"θάλασσα", kNoEvidence},
         {u"track1", u"τρακ", kNoEvidence},
+        // "th", "ph" mark θ and φ; read as τη, κη ... their h marks the η.
+        {u"thalassa", u"θάλασσα", 2}, // and the doubled s
+        // A doubled consonant counts for a doubled Greek one; a single one not at all.
+        {u"gramma", u"γράμμα", 1},
+        {u"gramma", u"γράμα", -1},
+        {u"grama", u"γράμμα", 0},
+        {u"mixanikh", u"μηχανική", 1},
+        // "u" is usually ου; read as υ it tells nothing.
+        {u"aftu", u"αυτού", 1},
+        {u"aftu", u"αυτή", 0},
+        // Read as two letters, "oi" says nothing of the second: only the "th" counts.
+        {u"agnoithike", u"αγνοήθηκε", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(spellingEvidence(c.latin, c.greek), c.evidence)

@@ -17,10 +17,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace l2h::ui {
@@ -555,6 +558,317 @@ TEST_F(LineListEditTest, MarksAndTheSelectionArePaintedWhereTheLinesAre) {
 
     edit->setPlainText(QStringLiteral("new"));
     EXPECT_TRUE(edit->lineMarks().empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Word marks
+
+using WordMark = LineListEdit::WordMark;
+using WordMarkKind = LineListEdit::WordMarkKind;
+
+WordMark wordMark(int line, int column, int length, WordMarkKind kind = WordMarkKind::Changed,
+                  const char* toolTip = "") {
+    return {line, column, length, kind, QString::fromUtf8(toolTip)};
+}
+
+// Where the marks are, as (line, column, length) lists.
+std::vector<std::array<int, 3>> places(const std::vector<WordMark>& marks) {
+    std::vector<std::array<int, 3>> out;
+    for (const WordMark& mark : marks) {
+        out.push_back({mark.line, mark.column, mark.length});
+    }
+    return out;
+}
+
+// The pixels of a line's characters from … to in the viewport (unscrolled), the partly
+// covered ones at either end included.
+QRect textRect(LineListEdit* edit, int line, int from, int to) {
+    const QFontMetricsF metrics(edit->font());
+    const QString text = edit->lineText(line);
+    const int left = 4 + qFloor(metrics.horizontalAdvance(text.left(from)));
+    const int right = 4 + qCeil(metrics.horizontalAdvance(text.left(to)));
+    const QRect rect = edit->lineRect(line);
+    return {QPoint(left, rect.top()), QPoint(right - 1, rect.bottom())};
+}
+
+TEST_F(LineListEditTest, SetWordMarksSortsAndKeepsThemInTheText) {
+    edit->setPlainText(QStringLiteral("alpha beta\ngamma\n"));
+    edit->setWordMarks({wordMark(1, 0, 5), wordMark(0, 6, 99), wordMark(0, 0, 5), wordMark(2, 0, 1),
+                        wordMark(5, 0, 1), wordMark(-1, 0, 1), wordMark(0, 10, 1),
+                        wordMark(0, -1, 2), wordMark(1, 1, 0)});
+    EXPECT_EQ(places(edit->wordMarks()),
+              (std::vector<std::array<int, 3>>{{0, 0, 5}, {0, 6, 4}, {1, 0, 5}}))
+        << "sorted; the one past its line's end cut there; those outside the text dropped";
+    edit->clearWordMarks();
+    EXPECT_TRUE(edit->wordMarks().empty());
+}
+
+// Each kind changes the pixels of its own word, and only there: on the plain background, on
+// a marked line, in the selection, in a light and a dark palette.
+TEST_F(LineListEditTest, WordMarksArePaintedUnderTheirWordsOnly) {
+    QPalette dark = edit->palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    const struct {
+        const char* name;
+        QPalette palette;
+        bool lineMark;
+        bool selected;
+    } cases[] = {
+        {"light", edit->palette(), false, false},
+        {"dark", dark, false, false},
+        {"on a marked line", edit->palette(), true, false},
+        {"selected", edit->palette(), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->setPalette(c.palette);
+        edit->setPlainText(QStringLiteral("alpha beta gamma\nsecond line here\nthird"));
+        edit->clearFocus(); // no caret
+        edit->setLineMarks(c.lineMark ? std::vector<int>{0, 1} : std::vector<int>{},
+                           QColor(255, 196, 196));
+        if (c.selected) {
+            edit->setCursorPosition({0, 0});
+            edit->setCursorPosition({1, 16}, true);
+        }
+        const QImage plain =
+            edit->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        edit->setWordMarks(
+            {wordMark(0, 6, 4, WordMarkKind::Changed), wordMark(1, 7, 4, WordMarkKind::Ambiguous)});
+        const QImage marked =
+            edit->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(plain.size(), marked.size());
+        const QRect words[] = {textRect(edit, 0, 6, 10), textRect(edit, 1, 7, 11)};
+        int inside[2] = {0, 0};
+        int outside = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if (plain.pixel(x, y) == marked.pixel(x, y)) {
+                    continue;
+                }
+                const QPoint at(x, y);
+                if (words[0].contains(at)) {
+                    ++inside[0];
+                } else if (words[1].adjusted(-1, 0, 1, 0).contains(at)) {
+                    ++inside[1];
+                } else {
+                    ADD_FAILURE() << "changed at " << x << ", " << y;
+                    ++outside;
+                }
+            }
+        }
+        EXPECT_GE(inside[0], words[0].width()) << "an underline at least, under \"beta\"";
+        EXPECT_GE(inside[1], words[1].width()) << "under \"line\"";
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+TEST_F(LineListEditTest, WordMarkAtHitsTheWordOnly) {
+    edit->setPlainText(QStringLiteral("alpha beta gamma\nsecond line\nthird line too"));
+    edit->setWordMarks({wordMark(0, 6, 4, WordMarkKind::Changed, "was βετα"),
+                        wordMark(1, 7, 4, WordMarkKind::Ambiguous, "λινε\nλίνε")});
+    const auto middle = [&](int line, int from, int to) {
+        const QRect rect = textRect(edit, line, from, to);
+        return QPoint((rect.left() + rect.right()) / 2, rect.center().y());
+    };
+    const QRect beta = textRect(edit, 0, 6, 10);
+    const struct {
+        const char* name;
+        QPoint at;
+        int line; // of the mark found; -1: none
+    } cases[] = {
+        {"inside the word", middle(0, 6, 10), 0},
+        {"its first whole pixel", QPoint(beta.left() + 1, beta.center().y()), 0},
+        {"its last whole pixel", QPoint(beta.right() - 1, beta.center().y()), 0},
+        {"the space before it", middle(0, 5, 6), -1},
+        {"the space after it", middle(0, 10, 11), -1},
+        {"another word of its line", middle(0, 0, 5), -1},
+        {"the other mark", middle(1, 7, 11), 1},
+        {"past the line's end",
+         QPoint(textRect(edit, 1, 0, 11).right() + 10, edit->lineRect(1).center().y()), -1},
+        {"under a mark, on the next line",
+         QPoint(middle(1, 7, 11).x(), edit->lineRect(2).center().y()), -1},
+        {"below the last line", QPoint(beta.center().x(), edit->lineRect(2).bottom() + 20), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<WordMark> found = edit->wordMarkAt(c.at);
+        ASSERT_EQ(found.has_value(), c.line >= 0);
+        if (found) {
+            EXPECT_EQ(found->line, c.line);
+        }
+    }
+    // Scrolled sideways the word moves with its text.
+    edit->setPlainText(QString(200, u'x') + QStringLiteral(" word"));
+    edit->setWordMarks({wordMark(0, 201, 4)});
+    edit->horizontalScrollBar()->setValue(edit->horizontalScrollBar()->maximum());
+    const int x = 4 + QFontMetrics(edit->font()).horizontalAdvance(QString(200, u'x') + u' ') -
+                  edit->horizontalScrollBar()->value() + 2;
+    EXPECT_TRUE(edit->wordMarkAt(QPoint(x, edit->lineRect(0).center().y())).has_value());
+}
+
+// The tip shown for a help event at a point of the viewport, and whether the event went on
+// past the list to its window (where a window's own tips are looked up).
+struct TipSeen {
+    QString text;
+    bool reachedWindow;
+};
+
+TEST_F(LineListEditTest, AWordMarksTipIsShownAndOtherTipEventsGoOn) {
+    edit->setPlainText(QStringLiteral("alpha beta gamma\nsecond line"));
+    edit->setWordMarks({wordMark(0, 6, 4, WordMarkKind::Ambiguous, "βέτα\nβήτα"),
+                        wordMark(1, 0, 6, WordMarkKind::Changed)});
+    struct Counter : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            seen += event->type() == QEvent::ToolTip ? 1 : 0;
+            return false;
+        }
+    } counter;
+    window.installEventFilter(&counter);
+    const auto tipAt = [&](QPoint at) {
+        const int before = counter.seen;
+        QHelpEvent help(QEvent::ToolTip, at, edit->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(edit->viewport(), &help);
+        TipSeen seen{QToolTip::isVisible() ? QToolTip::text() : QString(), counter.seen > before};
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qstrcmp(widget->metaObject()->className(), "QTipLabel") == 0) {
+                widget->close();
+            }
+        }
+        return seen;
+    };
+    const QRect beta = textRect(edit, 0, 6, 10);
+    const TipSeen onMark = tipAt(beta.center());
+    EXPECT_EQ(onMark.text, QStringLiteral("βέτα\nβήτα"));
+    EXPECT_FALSE(onMark.reachedWindow);
+    const TipSeen elsewhere = tipAt(textRect(edit, 0, 0, 5).center());
+    EXPECT_EQ(elsewhere.text, QString());
+    EXPECT_TRUE(elsewhere.reachedWindow) << "for the window's own tips";
+    const TipSeen withoutText = tipAt(textRect(edit, 1, 0, 6).center());
+    EXPECT_EQ(withoutText.text, QString());
+    EXPECT_TRUE(withoutText.reachedWindow) << "a mark without a tip is no tip";
+
+    // A filter that shows its own tip for the lines, as the window does, still has the
+    // events; when it lets one over a word mark pass, the list shows the word's.
+    struct LineTips : QObject {
+        LineListEdit* edit;
+        explicit LineTips(LineListEdit* e) : edit(e) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::ToolTip) {
+                return false;
+            }
+            const auto* help = static_cast<QHelpEvent*>(event);
+            if (const auto mark = edit->wordMarkAt(help->pos()); mark && !mark->toolTip.isEmpty()) {
+                return false;
+            }
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("line %1").arg(edit->lineAt(help->pos())),
+                               edit->viewport());
+            return true;
+        }
+    } lineTips(edit);
+    edit->viewport()->installEventFilter(&lineTips);
+    EXPECT_EQ(tipAt(textRect(edit, 1, 0, 6).center()).text, QStringLiteral("line 1"));
+    EXPECT_EQ(tipAt(beta.center()).text, QStringLiteral("βέτα\nβήτα"));
+    edit->viewport()->removeEventFilter(&lineTips);
+    window.removeEventFilter(&counter);
+}
+
+// A mark never points at text it was not made for: an edit drops the marks of the lines it
+// touches, the later ones move with their lines; a change of the whole text drops them all.
+TEST_F(LineListEditTest, WordMarksAfterEdits) {
+    using Places = std::vector<std::array<int, 3>>;
+    const struct {
+        const char* name;
+        std::function<void(LineListEditTest&)> change;
+        Places left;
+    } cases[] = {
+        {"typing on a marked line",
+         [](LineListEditTest& t) {
+             t.edit->setCursorPosition({1, 10});
+             t.type("s");
+         },
+         {{0, 4, 3}, {2, 5, 3}, {3, 0, 5}}},
+        {"a line break before the marks",
+         [](LineListEditTest& t) {
+             t.edit->setCursorPosition({0, 3});
+             t.key(Qt::Key_Return);
+         },
+         {{2, 6, 4}, {3, 5, 3}, {4, 0, 5}}},
+        {"lines joined",
+         [](LineListEditTest& t) {
+             t.edit->setCursorPosition({0, 7});
+             t.edit->setCursorPosition({2, 0}, true);
+             t.key(Qt::Key_Delete);
+         },
+         {{1, 0, 5}}},
+        {"a paste of lines into an unmarked line",
+         [](LineListEditTest& t) {
+             t.edit->setCursorPosition({4, 0});
+             t.edit->insertPlainText(QStringLiteral("a\nb\nc"));
+         },
+         {{0, 4, 3}, {1, 6, 4}, {2, 5, 3}, {3, 0, 5}}},
+        {"an edit after the marks",
+         [](LineListEditTest& t) {
+             t.edit->setCursorPosition({4, 0});
+             t.type("x");
+         },
+         {{0, 4, 3}, {1, 6, 4}, {2, 5, 3}, {3, 0, 5}}},
+        {"the undo of a typing",
+         [](LineListEditTest& t) {
+             t.edit->setCursorPosition({4, 0});
+             t.type("x");
+             t.edit->setCursorPosition({2, 0});
+             t.edit->undo();
+         },
+         {{0, 4, 3}, {1, 6, 4}, {2, 5, 3}, {3, 0, 5}}},
+        {"the undo of an edit of a marked line",
+         [](LineListEditTest& t) {
+             t.edit->undo(); // the replaceAllText the marks were made for
+             t.edit->redo();
+             t.edit->setWordMarks({wordMark(0, 4, 3), wordMark(2, 5, 3)});
+             t.edit->setCursorPosition({2, 0});
+             t.type("x");
+             t.edit->setWordMarks({wordMark(0, 4, 3), wordMark(2, 6, 3)});
+             t.edit->undo();
+         },
+         {{0, 4, 3}}},
+        {"the undo of the whole text's replacement",
+         [](LineListEditTest& t) { t.edit->undo(); },
+         {}},
+        {"its redo",
+         [](LineListEditTest& t) {
+             t.edit->undo();
+             t.edit->setWordMarks({wordMark(0, 0, 1)});
+             t.edit->redo();
+         },
+         {}},
+        {"replaceAllText",
+         [](LineListEditTest& t) { t.edit->replaceAllText(QStringLiteral("a")); },
+         {}},
+        {"setPlainText",
+         [](LineListEditTest& t) { t.edit->setPlainText(QStringLiteral("a")); },
+         {}},
+        {"everything typed over",
+         [](LineListEditTest& t) {
+             t.edit->selectAll();
+             t.type("x");
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->setPlainText(QStringLiteral("old"));
+        edit->replaceAllText(QStringLiteral("one two\nthree four\nfive six\nseven\nend"));
+        edit->setWordMarks(
+            {wordMark(0, 4, 3), wordMark(1, 6, 4), wordMark(2, 5, 3), wordMark(3, 0, 5)});
+        c.change(*this);
+        EXPECT_EQ(places(edit->wordMarks()), c.left);
+        for (const WordMark& mark : edit->wordMarks()) {
+            EXPECT_LE(mark.column + mark.length, edit->lineText(mark.line).size());
+        }
+    }
 }
 
 // The lists look as they did as QPlainTextEdits: the same text, selection and marks paint the

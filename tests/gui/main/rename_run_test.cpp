@@ -3,6 +3,7 @@
 #include "tests/gui/main/main_window_fixture.h"
 
 #include "core/files/journal.h"
+#include "core/spell/greek_index_store.h"
 #include "gui/common/platform.h"
 
 #include <QHelpEvent>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,27 +45,29 @@ std::set<std::string> fileNames(const fs::path& folder) {
     return names;
 }
 
-// Points XDG_STATE_HOME somewhere else for as long as it lives.
+// Points XDG_STATE_HOME (or another such variable) somewhere else for as long as it lives.
 class StateHome {
 public:
-    explicit StateHome(const fs::path& path) {
-        if (const char* old = std::getenv("XDG_STATE_HOME")) {
+    explicit StateHome(const fs::path& path, const char* variable = "XDG_STATE_HOME")
+        : m_variable(variable) {
+        if (const char* old = std::getenv(m_variable)) {
             m_old = old;
             m_had = true;
         }
-        ::setenv("XDG_STATE_HOME", path.c_str(), 1);
+        ::setenv(m_variable, path.c_str(), 1);
     }
     ~StateHome() {
         if (m_had) {
-            ::setenv("XDG_STATE_HOME", m_old.c_str(), 1);
+            ::setenv(m_variable, m_old.c_str(), 1);
         } else {
-            ::unsetenv("XDG_STATE_HOME");
+            ::unsetenv(m_variable);
         }
     }
     StateHome(const StateHome&) = delete;
     StateHome& operator=(const StateHome&) = delete;
 
 private:
+    const char* m_variable;
     std::string m_old;
     bool m_had = false;
 };
@@ -178,6 +182,14 @@ TEST_F(RenameRunTest, LinesPredictedToFailAreMarkedWithTheirReasons) {
     QTRY_COMPARE(markedLines(), std::vector<int>{2});
     EXPECT_EQ(tooltipOnLine(1), QString());
     EXPECT_EQ(tooltipOnLine(2), QStringLiteral("taken.mp3 exists already"));
+
+    // Over a marked word the word's own tip wins; a word mark without one leaves the line's.
+    using Kind = ui::LineListEdit::WordMarkKind;
+    converted()->setWordMarks({{2, 0, 5, Kind::Changed, QString()}});
+    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("taken.mp3 exists already"));
+    converted()->setWordMarks({{2, 0, 5, Kind::Ambiguous, QStringLiteral("τάκεν\nτέικεν")}});
+    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("τάκεν\nτέικεν"));
+    converted()->clearWordMarks();
 
     // The run does what the marks said: the marked line fails, the others are renamed.
     clickRename();
@@ -325,7 +337,9 @@ TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {
     ASSERT_NE(menu, nullptr);
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Undo Last Rename"));
-    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    EXPECT_EQ(menu->actions().at(1)->objectName(), QStringLiteral("CorrectGreekSpelling"));
+    EXPECT_EQ(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    EXPECT_TRUE(menu->actions().at(2)->isSeparator());
     menu->actions().first()->trigger();
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
     menu->close();
@@ -340,6 +354,71 @@ TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(platform.messages.empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Correct Greek Spelling
+
+TEST_F(RenameRunTest, CorrectGreekSpellingRespellsText2AsOneStepAndMarksTheWords) {
+    const TempDir cache;
+    const StateHome cacheHome(cache.path(), "XDG_CACHE_HOME"); // the index's cache goes there
+    if (!spell::findGreekDictionary()) {
+        GTEST_SKIP() << "SKIPPED: no el_GR dictionary (hunspell-el) installed, so nothing to "
+                        "spell with";
+    }
+    dir.write("kalimera.mp3");
+    dir.write("thalassa mou.mp3");
+    dir.write("ksila sto spiti.mp3"); // "ksila" one letter shorter: the words after it move
+    dir.write("123.mp3");
+    show();
+    loadFromPicture(dir.path());
+    control<QRadioButton>("Option1_2")->click(); // lower case: the accents show
+    ui::LineListEdit* list = converted();
+    const QString before = list->toPlainText();
+
+    QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    const QString after = list->toPlainText();
+    EXPECT_NE(after, before);
+    ASSERT_EQ(list->lineCount(), 5) << after.toStdString();
+    const std::vector<ui::LineListEdit::WordMark> marks = list->wordMarks();
+    ASSERT_FALSE(marks.empty());
+    // A changed word's tip is the word the table made, an uncertain one's its alternatives:
+    // the changed ones put back, right to left, give the line as it was where no word of it
+    // was uncertain.
+    std::map<int, std::pair<QString, int>> putBack; // the line, and how many words went back
+    std::set<int> uncertain;
+    for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
+        SCOPED_TRACE(list->lineText(mark->line).toStdString());
+        ASSERT_FALSE(mark->toolTip.isEmpty());
+        if (mark->kind == ui::LineListEdit::WordMarkKind::Ambiguous) {
+            uncertain.insert(mark->line);
+            EXPECT_FALSE(mark->toolTip.split(u'\n').contains(QString()));
+            continue;
+        }
+        auto& [text, words] = putBack[mark->line];
+        if (words++ == 0) {
+            text = list->lineText(mark->line);
+        }
+        text.replace(mark->column, mark->length, mark->toolTip);
+    }
+    const QStringList beforeLines = before.split(u'\n');
+    int severalWords = 0;
+    for (const auto& [line, back] : putBack) {
+        if (!uncertain.contains(line)) {
+            EXPECT_EQ(back.first, beforeLines[line]);
+            severalWords += back.second > 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(severalWords, 1) << "a line of several changed words";
+    EXPECT_EQ(list->lineText(0), QStringLiteral("123")) << "no word in it";
+
+    // One undo step takes it all back, and the marks with it.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(list->toPlainText(), before);
+    EXPECT_TRUE(list->wordMarks().empty());
+    list->redo();
+    EXPECT_EQ(list->toPlainText(), after);
 }
 
 } // namespace

@@ -1,0 +1,498 @@
+#include "core/spell/greek_spelling.h"
+
+#include "core/convert/text.h"
+#include "core/spell/greeklish.h"
+#include "core/spell/greeklish_index.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace l2h::spell {
+
+namespace {
+
+bool isAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool isAsciiDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+// The digits Greeklish writes for the letters they look like ("8" θ, "3" ξ).
+bool isLetterDigit(char16_t c) {
+    return c == u'8' || c == u'3';
+}
+bool isGreekMark(char16_t c) {
+    return c >= 0x0300 && c <= 0x036F;
+}
+bool isGreekLetter(char16_t c) {
+    return (c >= 0x0386 && c <= 0x03CE && c != 0x0387) || (c >= 0x1F00 && c <= 0x1FFF);
+}
+
+// What a word is made of: letters of any script, their marks, digits. A surrogate counts too,
+// so that a word with one stays one word (and is never spelled).
+bool isWordUnit(char16_t c) {
+    if (c < 0x80) {
+        return isAsciiLetter(c) || isAsciiDigit(c);
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) {
+        return true;
+    }
+    return u_isalpha(c) != 0 || u_getCombiningClass(c) != 0 || u_charType(c) == U_NON_SPACING_MARK;
+}
+
+struct Token {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+void tokenize(std::u16string_view line, std::vector<Token>& tokens) {
+    tokens.clear();
+    for (std::size_t at = 0; at < line.size();) {
+        if (!isWordUnit(line[at])) {
+            ++at;
+            continue;
+        }
+        const std::size_t begin = at;
+        while (at < line.size() && isWordUnit(line[at])) {
+            ++at;
+        }
+        tokens.push_back({begin, at});
+    }
+}
+
+// The line's words pair with the table's when there are as many and what lies between them is
+// the same: the table turned each word into one word and kept the rest.
+bool wordsPair(std::u16string_view latin, const std::vector<Token>& latinTokens,
+               std::u16string_view converted, const std::vector<Token>& convertedTokens) {
+    if (latinTokens.size() != convertedTokens.size()) {
+        return false;
+    }
+    std::size_t latinAt = 0;
+    std::size_t convertedAt = 0;
+    for (std::size_t i = 0; i <= latinTokens.size(); ++i) {
+        const std::size_t latinEnd = i < latinTokens.size() ? latinTokens[i].begin : latin.size();
+        const std::size_t convertedEnd =
+            i < convertedTokens.size() ? convertedTokens[i].begin : converted.size();
+        if (latin.substr(latinAt, latinEnd - latinAt) !=
+            converted.substr(convertedAt, convertedEnd - convertedAt)) {
+            return false;
+        }
+        if (i < latinTokens.size()) {
+            latinAt = latinTokens[i].end;
+            convertedAt = convertedTokens[i].end;
+        }
+    }
+    return true;
+}
+
+// A word the table made Greek: Greek letters and their marks, and the digits Greeklish uses as
+// letters; nothing else. Returns the number of Greek letters, 0 for any other word.
+std::size_t greekLetterCount(std::u16string_view word) {
+    std::size_t letters = 0;
+    for (const char16_t c : word) {
+        if (isGreekLetter(c)) {
+            ++letters;
+        } else if (!isGreekMark(c) && !isLetterDigit(c)) {
+            return 0;
+        }
+    }
+    return letters;
+}
+
+// The lower-case monotonic letter of a Greek letter, without its accent; 0 for others.
+char16_t plainLower(char16_t c) {
+    if (c >= 0x0391 && c <= 0x03A9) {
+        c = static_cast<char16_t>(c + 0x20);
+    }
+    if (c >= 0x03B1 && c <= 0x03C9) {
+        return c == u'ς' ? u'σ' : c;
+    }
+    switch (c) {
+    case u'ά':
+    case u'Ά':
+        return u'α';
+    case u'έ':
+    case u'Έ':
+        return u'ε';
+    case u'ή':
+    case u'Ή':
+        return u'η';
+    case u'ί':
+    case u'Ί':
+    case u'ϊ':
+    case u'Ϊ':
+    case u'ΐ':
+        return u'ι';
+    case u'ό':
+    case u'Ό':
+        return u'ο';
+    case u'ύ':
+    case u'Ύ':
+    case u'ϋ':
+    case u'Ϋ':
+    case u'ΰ':
+        return u'υ';
+    case u'ώ':
+    case u'Ώ':
+        return u'ω';
+    default:
+        return 0;
+    }
+}
+
+// The converted word read back into Latin letters that keep what its letters tell: η as "h",
+// ω as "w", υ as "y", β as "v", ξ as "ks", χ as "ch", so that choose() weighs the table's own
+// letters as it weighs a Greeklish spelling. An η after a letter that "h" would join (θ from
+// "th", χ from "kh") is written "i": the key stays right, only that evidence is lost.
+void latinReading(std::u16string_view greek, std::u16string& out) {
+    out.clear();
+    char16_t previous = 0;
+    for (std::size_t i = 0; i < greek.size(); ++i) {
+        const char16_t c = greek[i];
+        if (isLetterDigit(c)) {
+            out.push_back(c);
+            previous = c;
+            continue;
+        }
+        const char16_t letter = plainLower(c);
+        if (letter == 0) {
+            continue; // a mark
+        }
+        std::u16string_view latin;
+        switch (letter) {
+        case u'α':
+            latin = u"a";
+            break;
+        case u'β':
+            latin = u"v";
+            break;
+        case u'γ':
+            latin = u"g";
+            break;
+        case u'δ':
+            latin = u"d";
+            break;
+        case u'ε':
+            latin = u"e";
+            break;
+        case u'ζ':
+            latin = u"z";
+            break;
+        case u'η':
+            latin = previous == u'τ' || previous == u'κ' || previous == u'π' || previous == u'δ'
+                        ? u"i"
+                        : u"h";
+            break;
+        case u'θ':
+            latin = u"th";
+            break;
+        case u'ι':
+            latin = u"i";
+            break;
+        case u'κ':
+            latin = u"k";
+            break;
+        case u'λ':
+            latin = u"l";
+            break;
+        case u'μ':
+            latin = u"m";
+            break;
+        case u'ν':
+            latin = u"n";
+            break;
+        case u'ξ':
+            latin = u"ks";
+            break;
+        case u'ο':
+            latin = u"o";
+            break;
+        case u'π':
+            latin = u"p";
+            break;
+        case u'ρ':
+            latin = u"r";
+            break;
+        case u'σ':
+            latin = u"s";
+            break;
+        case u'τ':
+            latin = u"t";
+            break;
+        case u'υ':
+            latin = previous == u'ο' ? u"u" : u"y";
+            break;
+        case u'φ':
+            latin = u"f";
+            break;
+        case u'χ':
+            latin = u"ch";
+            break;
+        case u'ψ':
+            latin = u"ps";
+            break;
+        case u'ω':
+            latin = u"w";
+            break;
+        default:
+            break;
+        }
+        out.append(latin);
+        previous = letter;
+    }
+}
+
+// Whether the first letter of a word is a capital.
+bool firstLetterIsCapital(std::u16string_view word) {
+    for (const char16_t c : word) {
+        if (isGreekLetter(c) || isAsciiLetter(c)) {
+            return u_isupper(c) != 0 || u_istitle(c) != 0;
+        }
+    }
+    return false;
+}
+
+// Greek case mapping into `out`, whose memory serves again.
+template <typename Map> void mapCase(std::u16string_view word, std::u16string& out, Map map) {
+    out.resize(word.size() + 8);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = map(out.data(), static_cast<int32_t>(out.size()), word.data(),
+                         static_cast<int32_t>(word.size()), "el", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(static_cast<std::size_t>(length));
+        status = U_ZERO_ERROR;
+        length = map(out.data(), static_cast<int32_t>(out.size()), word.data(),
+                     static_cast<int32_t>(word.size()), "el", &status);
+    }
+    if (U_FAILURE(status)) {
+        out.assign(word);
+        return;
+    }
+    out.resize(static_cast<std::size_t>(length));
+}
+
+// The dictionary's word in the case the list asked for: upper case as Greek capitals are
+// written (no accents), else lower case with the first letter a capital where `capital`.
+void applyCase(std::u16string_view word, CaseMode mode, bool capital, std::u16string& out) {
+    if (mode == CaseMode::Upper) {
+        mapCase(word, out, u_strToUpper);
+        return;
+    }
+    mapCase(word, out, u_strToLower);
+    if (capital && !out.empty() && !U16_IS_SURROGATE(out[0])) {
+        out[0] = static_cast<char16_t>(u_totitle(out[0]));
+    }
+}
+
+// Spells the words of one list, with its buffers kept from word to word.
+class Speller {
+public:
+    Speller(const GreeklishIndex& index, const SpellingOptions& options)
+        : m_index(index), m_options(options) {}
+
+    // The word `converted` (the table's, read from `latin` where known) spelled right, into
+    // word(); false when it stays as the table made it. Fills the mark's kind and
+    // alternatives.
+    bool spell(std::u16string_view latin, std::u16string_view converted, SpellingMark& mark) {
+        // Words of one letter are spelled too: "i" is far more often the article η than ι,
+        // which the table writes (the evaluation set's phrases gain 3 %).
+        if (greekLetterCount(converted) == 0) {
+            return false;
+        }
+        if (latin.empty()) {
+            latinReading(converted, m_reading);
+            latin = m_reading;
+        }
+        const std::optional<GreeklishIndex::Choice> choice = m_index.choose(latin);
+        if (!choice) {
+            return false;
+        }
+        const int evidence = spellingEvidence(latin, choice->word);
+        // Written against the word's own letters: more likely a word the dictionary lacks.
+        if (evidence < 0) {
+            return false;
+        }
+        const bool capital =
+            m_options.caseMode != CaseMode::Lower && firstLetterIsCapital(converted);
+        applyCase(choice->word, m_options.caseMode, capital, m_word);
+        if (m_word == converted) {
+            return false;
+        }
+        mark.kind = SpellingMark::Kind::Changed;
+        mark.alternatives.clear();
+        if (choice->ambiguous) {
+            // The other words as likely: as closely written, spelled differently in this case.
+            for (std::size_t i = 1; i < choice->candidates.size() && mark.alternatives.size() < 8;
+                 ++i) {
+                const std::u16string& candidate = choice->candidates[i];
+                if (spellingEvidence(latin, candidate) != evidence) {
+                    continue;
+                }
+                applyCase(candidate, m_options.caseMode, capital, m_alternative);
+                if (m_alternative != m_word &&
+                    std::find(mark.alternatives.begin(), mark.alternatives.end(), m_alternative) ==
+                        mark.alternatives.end()) {
+                    mark.alternatives.push_back(m_alternative);
+                }
+            }
+            if (!mark.alternatives.empty()) {
+                mark.kind = SpellingMark::Kind::Ambiguous;
+            }
+        }
+        return true;
+    }
+
+    const std::u16string& word() const { return m_word; }
+
+private:
+    const GreeklishIndex& m_index;
+    const SpellingOptions& m_options;
+    std::u16string m_reading;
+    std::u16string m_word;
+    std::u16string m_alternative;
+};
+
+// The next line of a CR LF text from `at`, without its line end; `at` moves past it.
+std::optional<std::u16string_view> nextLine(std::u16string_view text, std::size_t& at,
+                                            bool& ended) {
+    if (at >= text.size()) {
+        return std::nullopt;
+    }
+    const std::size_t end = text.find(kLineEnd, at);
+    std::u16string_view line;
+    if (end == std::u16string_view::npos) {
+        line = text.substr(at);
+        at = text.size();
+        ended = false;
+    } else {
+        line = text.substr(at, end - at);
+        at = end + kLineEnd.size();
+        ended = true;
+    }
+    return line;
+}
+
+// The part of a name before its extension; a name that starts with its only dot (".bashrc")
+// has none.
+std::u16string_view stem(std::u16string_view name, bool hasExtension) {
+    if (!hasExtension) {
+        return name;
+    }
+    const std::size_t dot = name.rfind(u'.');
+    return dot == std::u16string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_view latin,
+                                    std::u16string_view converted, const SpellingOptions& options) {
+    SpellingResult result;
+    result.text.reserve(converted.size() + converted.size() / 4);
+    Speller speller(index, options);
+    std::vector<Token> latinTokens;
+    std::vector<Token> convertedTokens;
+    SpellingMark mark;
+    std::size_t latinAt = 0;
+    std::size_t convertedAt = 0;
+    for (std::size_t lineNumber = 0;; ++lineNumber) {
+        bool ended = false;
+        bool latinEnded = false;
+        const std::optional<std::u16string_view> line = nextLine(converted, convertedAt, ended);
+        if (!line) {
+            break;
+        }
+        const std::optional<std::u16string_view> latinLine = nextLine(latin, latinAt, latinEnded);
+        const std::u16string_view convertedStem = stem(*line, options.namesHaveExtensions);
+        tokenize(convertedStem, convertedTokens);
+        bool paired = false;
+        std::u16string_view latinStem;
+        if (latinLine) {
+            latinStem = stem(*latinLine, options.namesHaveExtensions);
+            tokenize(latinStem, latinTokens);
+            paired = wordsPair(latinStem, latinTokens, convertedStem, convertedTokens);
+        }
+        const std::size_t lineStart = result.text.size();
+        std::size_t copied = 0;
+        for (std::size_t t = 0; t < convertedTokens.size(); ++t) {
+            const Token& token = convertedTokens[t];
+            const std::u16string_view word =
+                convertedStem.substr(token.begin, token.end - token.begin);
+            const std::u16string_view latinWord =
+                paired ? latinStem.substr(latinTokens[t].begin,
+                                          latinTokens[t].end - latinTokens[t].begin)
+                       : std::u16string_view();
+            if (!speller.spell(latinWord, word, mark)) {
+                continue;
+            }
+            result.text.append(line->substr(copied, token.begin - copied));
+            mark.line = lineNumber;
+            mark.column = result.text.size() - lineStart;
+            mark.length = speller.word().size();
+            result.text.append(speller.word());
+            copied = token.end;
+            ++result.changed;
+            if (mark.kind == SpellingMark::Kind::Ambiguous) {
+                ++result.ambiguous;
+            }
+            result.marks.push_back(mark);
+        }
+        result.text.append(line->substr(copied));
+        if (ended) {
+            result.text.append(kLineEnd);
+        }
+    }
+    return result;
+}
+
+std::vector<std::u16string> rankGreekSuggestions(const GreeklishIndex& index,
+                                                 std::u16string_view misspelled,
+                                                 std::span<const std::u16string> suggestions,
+                                                 std::u16string_view latin) {
+    std::vector<std::u16string> ranked;
+    std::u16string reading;
+    if (latin.empty()) {
+        latinReading(misspelled, reading);
+        latin = reading;
+    }
+    const std::optional<GreeklishIndex::Choice> choice = index.choose(latin);
+    if (choice) {
+        // In the misspelled word's case: all capitals, a first capital, or the dictionary's.
+        std::size_t capitals = 0;
+        std::size_t letters = 0;
+        for (const char16_t c : misspelled) {
+            if (isGreekLetter(c)) {
+                ++letters;
+                capitals += u_isupper(c) != 0 ? 1 : 0;
+            }
+        }
+        const bool upper = letters > 1 && capitals == letters;
+        const bool capital = firstLetterIsCapital(misspelled);
+        std::u16string cased;
+        for (const std::u16string& candidate : choice->candidates) {
+            if (upper) {
+                applyCase(candidate, CaseMode::Upper, false, cased);
+            } else if (capital) {
+                applyCase(candidate, CaseMode::Proper, true, cased);
+            } else {
+                cased = candidate;
+            }
+            if (std::find(ranked.begin(), ranked.end(), cased) == ranked.end()) {
+                ranked.push_back(cased);
+            }
+        }
+    }
+    const std::size_t ofKey = ranked.size();
+    for (const std::u16string& suggestion : suggestions) {
+        const auto keyEnd = ranked.begin() + static_cast<std::ptrdiff_t>(ofKey);
+        if (std::find(ranked.begin(), keyEnd, suggestion) == keyEnd &&
+            std::find(keyEnd, ranked.end(), suggestion) == ranked.end()) {
+            ranked.push_back(suggestion);
+        }
+    }
+    return ranked;
+}
+
+} // namespace l2h::spell

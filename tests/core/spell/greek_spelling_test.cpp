@@ -1,0 +1,242 @@
+// The stage after the table that spells Greek words right: real names with the installed
+// Greek dictionary, then small indexes for the pairing of the words, the look-up of the table's
+// words alone, the marks and the line ends.
+#include "core/spell/greek_spelling.h"
+
+#include "core/alphabet/alphabet_table.h"
+#include "core/alphabet/codepage.h"
+#include "core/convert/convert_names.h"
+#include "core/spell/greeklish_index.h"
+#include "core/spell/hunspell_lexicon.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace l2h::spell {
+namespace {
+
+// The names through the built-in table, then the stage.
+SpellingResult spell(const GreeklishIndex& index, std::u16string_view latin, CaseMode caseMode,
+                     bool namesHaveExtensions = false) {
+    AlphabetTable table;
+    loadDefaultAlphabet(table);
+    const std::u16string converted = convertNames(latin, table, Direction::Forward, caseMode);
+    SpellingOptions options;
+    options.caseMode = caseMode;
+    options.namesHaveExtensions = namesHaveExtensions;
+    return correctGreekSpelling(index, latin, converted, options);
+}
+
+std::u16string line(std::u16string_view text) {
+    return std::u16string(text) + u"\r\n";
+}
+
+// Every form of el_GR, read once for the whole program (it takes a second or two).
+class InstalledGreekSpelling : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::filesystem::path aff = "/usr/share/hunspell/el_GR.aff";
+        const std::filesystem::path dic = "/usr/share/hunspell/el_GR.dic";
+        if (!std::filesystem::exists(aff) || !std::filesystem::exists(dic)) {
+            return;
+        }
+        const Lexicon lexicon = readHunspellLexicon(aff, dic);
+        s_index = std::make_unique<GreeklishIndex>();
+        for (std::size_t i = 0; i < lexicon.size(); ++i) {
+            s_index->add(lexicon[i]);
+        }
+        // What a frequency list of everyday Greek says of the words that share a key with
+        // others (καλήμερα, χρονιά, λήγω), so that the cases do not hang on the system's
+        // message catalogues, which seldom wish anyone good morning.
+        for (const auto& [word, count] :
+             {std::pair{u"καλημέρα", 40U}, {u"χρόνια", 30U}, {u"πολλά", 30U}, {u"λίγο", 30U}}) {
+            s_index->setFrequency(word, count);
+        }
+    }
+    static void TearDownTestSuite() { s_index.reset(); }
+
+    void SetUp() override {
+        if (!s_index) {
+            std::printf("*** NOT CHECKED: hunspell-el is not installed ***\n");
+            GTEST_SKIP();
+        }
+    }
+
+    static std::unique_ptr<GreeklishIndex> s_index;
+};
+
+std::unique_ptr<GreeklishIndex> InstalledGreekSpelling::s_index;
+
+TEST_F(InstalledGreekSpelling, SpellsRealNamesInTheListsCase) {
+    const struct {
+        const char16_t* latin;
+        CaseMode caseMode;
+        bool extension;
+        const char16_t* spelled;
+    } cases[] = {
+        {u"kalimera", CaseMode::Lower, false, u"καλημέρα"},
+        {u"8alassa", CaseMode::Lower, false, u"θάλασσα"},
+        {u"xronia polla", CaseMode::Lower, false, u"χρόνια πολλά"},
+        {u"giorgos", CaseMode::Lower, false, u"γιώργος"},
+        // The written η and ω tell λήγω from λίγο.
+        {u"lhgw", CaseMode::Lower, false, u"λήγω"},
+        {u"ligo", CaseMode::Lower, false, u"λίγο"},
+        // Greek capitals without accents; the dialytika where Greek keeps it.
+        {u"kalimera", CaseMode::Upper, false, u"ΚΑΛΗΜΕΡΑ"},
+        {u"proion", CaseMode::Upper, false, u"ΠΡΟΪΟΝ"},
+        // Proper keeps the accents, and capitalises after a space only.
+        {u"xronia polla", CaseMode::Proper, false, u"Χρόνια Πολλά"},
+        {u"xronia-polla", CaseMode::Proper, false, u"Χρόνια-πολλά"},
+        {u"giorgos", CaseMode::Proper, false, u"Γιώργος"},
+        // Digits, dashes and spaces stay; so does the extension.
+        {u"01 - kalimera 2024", CaseMode::Lower, false, u"01 - καλημέρα 2024"},
+        {u"kalimera.mp3", CaseMode::Lower, true, u"καλημέρα.μπ3"},
+        {u"8alassa.kalimera", CaseMode::Lower, true, u"θάλασσα.καλιμερα"},
+        {u".kalimera", CaseMode::Lower, true, u".καλημέρα"},
+        {u"8alassa.kalimera", CaseMode::Lower, false, u"θάλασσα.καλημέρα"},
+        // Not a word the dictionary has: as the table made it.
+        {u"mplimplompo", CaseMode::Lower, false, u"μπλιμπλομπο"},
+    };
+    for (const auto& c : cases) {
+        const SpellingResult result = spell(*s_index, line(c.latin), c.caseMode, c.extension);
+        EXPECT_EQ(result.text, line(c.spelled)) << toUtf8(c.latin);
+    }
+}
+
+TEST_F(InstalledGreekSpelling, WordsAsLikelyAsEachOtherAreMarkedWithTheOthers) {
+    // πότε and ποτέ: nothing in "pote" tells them apart.
+    const SpellingResult lower = spell(*s_index, line(u"pote"), CaseMode::Lower);
+    ASSERT_EQ(lower.marks.size(), 1U);
+    EXPECT_EQ(lower.marks[0].kind, SpellingMark::Kind::Ambiguous);
+    EXPECT_EQ(lower.ambiguous, 1U);
+    const std::u16string chosen = lower.text.substr(0, 4);
+    ASSERT_TRUE(chosen == u"πότε" || chosen == u"ποτέ") << toUtf8(lower.text);
+    const std::u16string other = chosen == u"πότε" ? u"ποτέ" : u"πότε";
+    EXPECT_NE(
+        std::find(lower.marks[0].alternatives.begin(), lower.marks[0].alternatives.end(), other),
+        lower.marks[0].alternatives.end());
+    // In capitals both are ΠΟΤΕ, as the table wrote it: nothing to change.
+    const SpellingResult upper = spell(*s_index, line(u"pote"), CaseMode::Upper);
+    EXPECT_EQ(upper.text, line(u"ΠΟΤΕ"));
+    EXPECT_TRUE(upper.marks.empty());
+}
+
+// A few words, as the dictionary would give them.
+GreeklishIndex smallIndex() {
+    GreeklishIndex index;
+    for (const char16_t* word : {u"καλημέρα", u"θάλασσα", u"ξύλο", u"πότε", u"ποτέ", u"λίγο",
+                                 u"λήγω", u"μπάλα", u"ή", u"η"}) {
+        index.add(word);
+    }
+    index.setFrequency(u"λίγο", 50);
+    index.setFrequency(u"λήγω", 5);
+    return index;
+}
+
+TEST(GreekSpelling, MarksTheReplacedWordsWhereTheyAreInTheResult) {
+    const GreeklishIndex index = smallIndex();
+    // "ks" is κσ to the table (its digraphs are off): ξύλο is a unit shorter.
+    const SpellingResult result =
+        spell(index, u"ksilo kalimera\r\n\r\n3 ksilo-8alassa\r\nlast kalimera", CaseMode::Lower);
+    EXPECT_EQ(result.text, u"ξύλο καλημέρα\r\n\r\n3 ξύλο-θάλασσα\r\nλαστ καλημέρα");
+    const struct {
+        std::size_t line, column, length;
+    } expected[] = {{0, 0, 4}, {0, 5, 8}, {2, 2, 4}, {2, 7, 7}, {3, 5, 8}};
+    ASSERT_EQ(result.marks.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(result.marks[i].line, expected[i].line) << i;
+        EXPECT_EQ(result.marks[i].column, expected[i].column) << i;
+        EXPECT_EQ(result.marks[i].length, expected[i].length) << i;
+        EXPECT_EQ(result.marks[i].kind, SpellingMark::Kind::Changed) << i;
+        EXPECT_TRUE(result.marks[i].alternatives.empty()) << i;
+    }
+    EXPECT_EQ(result.changed, 5U);
+    EXPECT_EQ(result.ambiguous, 0U);
+}
+
+TEST(GreekSpelling, KeepsWhatItCannotMatchConfidently) {
+    const GreeklishIndex index = smallIndex();
+    const struct {
+        const char16_t* latin;
+        const char16_t* kept;
+    } cases[] = {
+        {u"vala", u"ναλα"},         // μπάλα, but "v" is written against its μπ
+        {u"qalimera", u"qαλιμερα"}, // a Latin letter the table left
+        {u"track01", u"τραγκ01"},   // digits that are not letters
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        const SpellingResult result = spell(index, line(c.latin), CaseMode::Lower);
+        EXPECT_EQ(result.text, line(c.kept)) << toUtf8(c.latin);
+        EXPECT_TRUE(result.marks.empty()) << toUtf8(c.latin);
+    }
+}
+
+TEST(GreekSpelling, LooksTheTablesWordsUpWhereTheLineDoesNotPair) {
+    const GreeklishIndex index = smallIndex();
+    SpellingOptions options;
+    const struct {
+        const char16_t* latin;
+        const char16_t* converted;
+        const char16_t* spelled;
+    } cases[] = {
+        // A word more, or other separators: the table's letters are read back, η as "h".
+        {u"lhgw", u"ληγω λιγο", u"λήγω λίγο"},
+        {u"ligo_ligo", u"λιγο ληγω", u"λίγο λήγω"},
+        // No Latin line at all.
+        {nullptr, u"καλιμερα", u"καλημέρα"},
+    };
+    for (const auto& c : cases) {
+        const std::u16string latin = c.latin ? line(c.latin) : std::u16string();
+        const SpellingResult result =
+            correctGreekSpelling(index, latin, line(c.converted), options);
+        EXPECT_EQ(result.text, line(c.spelled)) << toUtf8(c.converted);
+    }
+}
+
+TEST(GreekSpelling, AmbiguousWordsCarryTheOthersInTheListsCase) {
+    const GreeklishIndex index = smallIndex();
+    const SpellingResult lower = spell(index, line(u"pote"), CaseMode::Lower);
+    EXPECT_EQ(lower.text, line(u"πότε")); // the dictionary's order
+    ASSERT_EQ(lower.marks.size(), 1U);
+    EXPECT_EQ(lower.marks[0].kind, SpellingMark::Kind::Ambiguous);
+    EXPECT_EQ(lower.marks[0].alternatives, std::vector<std::u16string>{u"ποτέ"});
+    EXPECT_EQ(lower.ambiguous, 1U);
+
+    // A word of one letter too: "h" is ή or η.
+    const SpellingResult one = spell(index, line(u"h"), CaseMode::Lower);
+    EXPECT_EQ(one.text, line(u"ή"));
+    ASSERT_EQ(one.marks.size(), 1U);
+    EXPECT_EQ(one.marks[0].alternatives, std::vector<std::u16string>{u"η"});
+
+    const SpellingResult proper = spell(index, line(u"pote"), CaseMode::Proper);
+    EXPECT_EQ(proper.text, line(u"Πότε"));
+    ASSERT_EQ(proper.marks.size(), 1U);
+    EXPECT_EQ(proper.marks[0].alternatives, std::vector<std::u16string>{u"Ποτέ"});
+}
+
+TEST(GreekSpelling, RanksTheSuggestionsOfTheKeyFirst) {
+    const GreeklishIndex index = smallIndex();
+    const std::vector<std::u16string> suggestions{u"πόντε", u"ποτέ", u"πότε"};
+    EXPECT_EQ(rankGreekSuggestions(index, u"ποτε", suggestions),
+              (std::vector<std::u16string>{u"πότε", u"ποτέ", u"πόντε"}));
+    // A word of the key the speller left out comes in; the written η points at λήγω.
+    EXPECT_EQ(rankGreekSuggestions(index, u"ληγο", std::vector<std::u16string>{u"λόγο"}),
+              (std::vector<std::u16string>{u"λήγω", u"λίγο", u"λόγο"}));
+    EXPECT_EQ(rankGreekSuggestions(index, u"λιγο", std::vector<std::u16string>{u"λόγο"}, u"lhgw"),
+              (std::vector<std::u16string>{u"λήγω", u"λίγο", u"λόγο"}));
+    // In the misspelled word's case.
+    EXPECT_EQ(rankGreekSuggestions(index, u"ΠΟΤΕ", std::vector<std::u16string>{u"ΠΌΝΤΕ"}),
+              (std::vector<std::u16string>{u"ΠΟΤΕ", u"ΠΌΝΤΕ"}));
+    // No word of the key: the speller's order, untouched.
+    EXPECT_EQ(rankGreekSuggestions(index, u"ζζζ", suggestions), suggestions);
+}
+
+} // namespace
+} // namespace l2h::spell

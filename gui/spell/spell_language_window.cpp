@@ -42,6 +42,11 @@ std::shared_ptr<const spell::GreeklishIndex> greekIndexFor(const std::string& ta
     if (!files) {
         return nullptr;
     }
+    // Built from the dictionary the first time, which takes a moment.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor {
+        ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+    } restore;
     try {
         return spell::loadGreekIndex(*files, spell::greekIndexCacheFile(userFolders())).index;
     } catch (const std::exception&) {

@@ -11,8 +11,11 @@
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
 #include "core/files/undo.h"
+#include "core/spell/greek_index_store.h"
+#include "core/spell/greek_spelling.h"
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
+#include "core/system/user_folders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -171,14 +174,63 @@ std::string jsonSkipped(const std::vector<SkippedFolder>& skipped) {
     return text + "]";
 }
 
+// The stage after the table that --spell-greek asks for. Without the Greek dictionary, or
+// when the names go to Latin letters, it says why on standard error and changes nothing.
+class GreekSpeller {
+public:
+    GreekSpeller(const ConversionOptions& options, Direction direction, bool namesHaveExtensions) {
+        if (!options.spellGreek) {
+            return;
+        }
+        if (direction != Direction::Forward) {
+            warn("--spell-greek spells Greek words; converting to Latin letters, it changes "
+                 "nothing");
+            return;
+        }
+        const auto files = spell::findGreekDictionary();
+        if (!files) {
+            warn(toUtf8(spell::noGreekDictionaryMessage()));
+            return;
+        }
+        try {
+            m_index = spell::loadGreekIndex(*files, spell::greekIndexCacheFile(userFolders())).index;
+        } catch (const FileError& error) {
+            throw UsageError(shown(error.path()) + ": " + error.description());
+        }
+        m_options.caseMode = options.caseMode;
+        m_options.namesHaveExtensions = namesHaveExtensions;
+    }
+
+    bool active() const { return m_index != nullptr; }
+
+    // `converted`, the table's lines for `latin`, with the Greek words spelled right.
+    void apply(std::u16string_view latin, std::u16string& converted) const {
+        if (active()) {
+            converted = spell::correctGreekSpelling(*m_index, latin, converted, m_options).text;
+        }
+    }
+
+private:
+    static void warn(const std::string& message) {
+        Output err(STDERR_FILENO);
+        err.write("l2h: " + message + "\n");
+    }
+
+    std::shared_ptr<const spell::GreeklishIndex> m_index;
+    spell::SpellingOptions m_options;
+};
+
 } // namespace
 
 std::u16string convertList(const ConversionOptions& options, std::u16string_view names) {
     AlphabetTable table;
     loadAlphabet(options, table);
     OptionModel model(table);
-    applyOptions(options, model, options.direction.value_or(guessDirection(names)));
-    return model.convert(names);
+    const Direction direction = options.direction.value_or(guessDirection(names));
+    applyOptions(options, model, direction);
+    std::u16string converted = model.convert(names);
+    GreekSpeller(options, direction, true).apply(names, converted);
+    return converted;
 }
 
 namespace {
@@ -205,9 +257,12 @@ void convertEntries(const ConversionOptions& options, const Listing& listing, Co
     AlphabetTable table;
     loadAlphabet(options, table);
     OptionModel model(table);
-    applyOptions(options, model, options.direction.value_or(guessDirection(listing.names)));
+    const Direction direction = options.direction.value_or(guessDirection(listing.names));
+    applyOptions(options, model, direction);
+    const GreekSpeller speller(options, direction, false);
 
     out.text = model.convert(listing.names);
+    speller.apply(listing.names, out.text);
     out.names = linesOf(out.text);
     if (out.names.size() == listing.paths.size()) {
         return; // one line per file, as the lists have when no name holds a line break
@@ -224,12 +279,14 @@ void convertEntries(const ConversionOptions& options, const Listing& listing, Co
         }
         name += kLineEnd;
         std::u16string converted = model.convert(name);
+        speller.apply(name, converted);
         if (converted.ends_with(kLineEnd)) {
             converted.resize(converted.size() - kLineEnd.size());
         }
         out.names[i] = out.apart.emplace_back(std::move(converted));
     }
     out.text = model.convert(together);
+    speller.apply(together, out.text);
     const auto lines = linesOf(out.text);
     if (lines.size() != inTogether.size()) {
         throw UsageError("the converted list lost or gained a line");
@@ -250,7 +307,9 @@ std::vector<std::u16string> convertRecords(const ConversionOptions& options,
     AlphabetTable table;
     loadAlphabet(options, table);
     OptionModel model(table);
-    applyOptions(options, model, options.direction.value_or(guessDirection(together)));
+    const Direction direction = options.direction.value_or(guessDirection(together));
+    applyOptions(options, model, direction);
+    const GreekSpeller speller(options, direction, true);
 
     together.clear();
     std::vector<std::size_t> inTogether;
@@ -261,12 +320,15 @@ std::vector<std::u16string> convertRecords(const ConversionOptions& options,
             inTogether.push_back(i);
             continue;
         }
-        converted[i] = model.convert(records[i] + std::u16string(kLineEnd));
+        const std::u16string record = records[i] + std::u16string(kLineEnd);
+        converted[i] = model.convert(record);
+        speller.apply(record, converted[i]);
         if (converted[i].ends_with(kLineEnd)) {
             converted[i].resize(converted[i].size() - kLineEnd.size());
         }
     }
-    const std::u16string text = model.convert(together);
+    std::u16string text = model.convert(together);
+    speller.apply(together, text);
     const auto lines = linesOf(text);
     if (lines.size() != inTogether.size()) {
         throw UsageError("the converted list lost or gained a line");
@@ -385,12 +447,16 @@ void convertInput(const ConversionOptions& options, Output& out) {
     AlphabetTable table;
     loadAlphabet(options, table);
     OptionModel model(table);
-    applyOptions(options, model, options.direction.value_or(guessDirection(names)));
+    const Direction direction = options.direction.value_or(guessDirection(names));
+    applyOptions(options, model, direction);
+    const GreekSpeller speller(options, direction, true);
     if (!model.convertsInBlocks()) {
         for (std::string_view block; !(block = input.next()).empty();) {
             appendLinesAsText(block, names);
         }
-        out.writeLines(model.convert(names));
+        std::u16string converted = model.convert(names);
+        speller.apply(names, converted);
+        out.writeLines(converted);
         return;
     }
     std::u16string converted;
@@ -398,6 +464,7 @@ void convertInput(const ConversionOptions& options, Output& out) {
     std::u16string_view text = names;
     for (;;) {
         model.convert(text, converted);
+        speller.apply(text, converted);
         out.writeLines(converted);
         const std::string_view block = input.next();
         if (block.empty()) {
@@ -510,6 +577,7 @@ std::string journalOptions(const Invocation& invocation) {
     text += c.ps ? " --ps" : "";
     text += c.find.empty() ? "" : " --find " + toUtf8(c.find) + " --replace " + toUtf8(c.replace);
     text += c.alphabetSource == AlphabetSource::BuiltIn ? " --builtin" : "";
+    text += c.spellGreek ? " --spell-greek" : "";
     text +=
         c.alphabetSource == AlphabetSource::File ? " --alphabet " + c.alphabetFile.string() : "";
     text += " --filter " + invocation.filter;

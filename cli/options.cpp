@@ -43,6 +43,7 @@ constexpr std::array kFlags{
     FlagInfo{"--replace", 0, Flag::Replace, true, kConversion},
     FlagInfo{"--alphabet", 0, Flag::Alphabet, true, kConversion},
     FlagInfo{"--builtin", 0, Flag::Builtin, false, kConversion},
+    FlagInfo{"--spell-greek", 0, Flag::SpellGreek, false, kConversion},
     FlagInfo{"--filter", 'f', Flag::Filter, true, kFolder},
     FlagInfo{"--recursive", 'r', Flag::Recursive, false, kFolder},
     FlagInfo{"--paths", 0, Flag::Paths, false, kList},
@@ -300,6 +301,9 @@ Invocation validateArguments(const ParsedArgs& args) {
         case Flag::Builtin:
             source.set(flag, AlphabetSource::BuiltIn);
             break;
+        case Flag::SpellGreek:
+            conversion.spellGreek = true;
+            break;
         case Flag::Filter:
             if (value.empty()) {
                 throw UsageError("--filter needs a pattern");
@@ -420,6 +424,9 @@ Conversion options (convert, rename):
                                 20 characters each.
   --alphabet FILE               Use this alphabet file.
   --builtin                     Ignore lng.dat and use the built-in table.
+  --spell-greek                 After the table, spell each Greek word right, with
+                                its accent, from the Greek dictionary (hunspell-el);
+                                a word it does not know stays as the table made it.
   -0, --null                    (convert) Read standard input as names each ended
                                 by NUL, and end each result with NUL.
 

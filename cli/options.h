@@ -43,6 +43,7 @@ enum class Flag {
     Replace,
     Alphabet,
     Builtin,
+    SpellGreek,
     Filter,
     Recursive,
     Paths,
@@ -80,6 +81,7 @@ struct ConversionOptions {
     std::u16string replace;
     AlphabetSource alphabetSource = AlphabetSource::Default;
     std::filesystem::path alphabetFile;
+    bool spellGreek = false; // the Greek words spelled right after the table
 };
 
 // Step two: a complete, consistent request.

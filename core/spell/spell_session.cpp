@@ -24,7 +24,11 @@ void SpellSession::findNext() {
         if (m_ignoreAll.count(word) != 0 || m_checker.isCorrect(word)) {
             continue;
         }
-        m_current = Misspelling{span->start, span->length, word, m_checker.suggestions(word)};
+        std::vector<std::u16string> suggestions = m_checker.suggestions(word);
+        if (m_order) {
+            suggestions = m_order(word, std::move(suggestions));
+        }
+        m_current = Misspelling{span->start, span->length, word, std::move(suggestions)};
         return;
     }
 }

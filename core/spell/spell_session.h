@@ -4,6 +4,7 @@
 
 #include "core/spell/word_rules.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,6 +23,12 @@ struct Misspelling {
 class SpellSession {
 public:
     SpellSession(WordChecker& checker, std::u16string text);
+
+    // Puts the checker's suggestions for a word in another order (or adds to them) before
+    // they are shown; set before start().
+    using SuggestionOrder = std::function<std::vector<std::u16string>(
+        std::u16string_view word, std::vector<std::u16string> suggestions)>;
+    void setSuggestionOrder(SuggestionOrder order) { m_order = std::move(order); }
 
     // Looks for the first word to ask about; call once before the others. May throw
     // SpellError, as may every step below.
@@ -52,6 +59,7 @@ private:
     std::map<std::u16string, std::u16string> m_changeAll;
     std::set<std::u16string> m_ignoreAll;
     bool m_changed = false;
+    SuggestionOrder m_order;
 };
 
 } // namespace l2h::spell

@@ -2,11 +2,14 @@
 
 #include "core/spell/dictionary.h"
 #include "core/spell/dictionary_advice.h"
+#include "core/spell/greek_index_store.h"
+#include "core/spell/greek_spelling.h"
 #include "core/spell/language_id.h"
 #include "core/spell/language_list.h"
 #include "core/spell/line_marker.h"
 #include "core/spell/spell_session.h"
 #include "core/spell/word_rules.h"
+#include "core/system/user_folders.h"
 #include "gui/common/app_context.h"
 #include "gui/common/centre_on_screen.h"
 #include "gui/common/clickable_label.h"
@@ -22,11 +25,34 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <memory>
 #include <vector>
 
 namespace l2h::ui {
 
 namespace {
+
+// The Greek spelling's index when the check is in Greek and the dictionary's files are here;
+// without it the speller's own order stands.
+std::shared_ptr<const spell::GreeklishIndex> greekIndexFor(const std::string& tag) {
+    if (spell::shownTag(tag).rfind("el", 0) != 0) {
+        return nullptr;
+    }
+    const auto files = spell::findGreekDictionary();
+    if (!files) {
+        return nullptr;
+    }
+    // Built from the dictionary the first time, which takes a moment.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor {
+        ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+    } restore;
+    try {
+        return spell::loadGreekIndex(*files, spell::greekIndexCacheFile(userFolders())).index;
+    } catch (const std::exception&) {
+        return nullptr; // a dictionary Enchant opens but we cannot read: its order stands
+    }
+}
 
 const QColor kRestText(0, 0, 192);
 const QColor kRestBack(192, 192, 255);
@@ -238,6 +264,13 @@ void SpellLanguageWindow::runSpellCheck(LineListEdit* target) {
 
         spell::WordChecker checker(*dictionary);
         spell::SpellSession session(checker, received.toStdU16String());
+        if (const auto index = greekIndexFor(tag)) {
+            // Greek suggestions in the order the Greek spelling ranks them: the likely word first.
+            session.setSuggestionOrder(
+                [index](std::u16string_view word, std::vector<std::u16string> suggestions) {
+                    return spell::rankGreekSuggestions(*index, word, suggestions);
+                });
+        }
         session.start();
         if (!session.finished()) {
             SpellingDialog dialog(this, session, transport, caption);

@@ -24,6 +24,7 @@ complete -c l2h -n $conversion -l find -x -d 'An extra text to find, before the 
 complete -c l2h -n $conversion -l replace -x -d 'What replaces the extra text'
 complete -c l2h -n $conversion -l alphabet -r -F -d 'Use this alphabet file'
 complete -c l2h -n $conversion -l builtin -d 'Ignore lng.dat, use the built-in table'
+complete -c l2h -n $conversion -l spell-greek -d 'Spell the Greek words right from the Greek dictionary'
 
 complete -c l2h -n $folder -s f -l filter -x -a "'*.mp3' '*.wma' '*.ogg' '*.*'" -d 'File names to take'
 complete -c l2h -n $folder -s r -l recursive -d 'Include every sub-folder'

@@ -174,6 +174,27 @@ TEST_F(SessionTest, ChangeAllReachesLaterLines) {
     EXPECT_EQ(s.text(), u"the cat \\the dog \\my the \\");
 }
 
+// A language's own order of the suggestions (the Greek spelling's) is what the dialog shows.
+TEST_F(SessionTest, TheSuggestionOrderIsAppliedToEachWord) {
+    SpellSession s(*m_checker, u"teh \\helo \\");
+    std::vector<std::u16string> asked;
+    s.setSuggestionOrder([&](std::u16string_view word, std::vector<std::u16string> suggestions) {
+        asked.emplace_back(word);
+        std::reverse(suggestions.begin(), suggestions.end());
+        suggestions.insert(suggestions.begin(), u"first");
+        return suggestions;
+    });
+    s.start();
+    ASSERT_EQ(currentWord(s), u"teh");
+    const auto plain = m_checker->suggestions(u"teh");
+    ASSERT_EQ(s.current()->suggestions.size(), plain.size() + 1);
+    EXPECT_EQ(s.current()->suggestions.front(), u"first");
+    EXPECT_EQ(s.current()->suggestions.back(), plain.front());
+    s.ignore();
+    ASSERT_EQ(currentWord(s), u"helo");
+    EXPECT_EQ(asked, (std::vector<std::u16string>{u"teh", u"helo"}));
+}
+
 TEST_F(SessionTest, ChangeAndIgnoreTouchOneOccurrence) {
     auto s = session(u"teh \\teh \\teh \\");
     s.ignore();

@@ -1,0 +1,144 @@
+// l2h --spell-greek: the Greek words of the converted names spelled right from the installed
+// el_GR dictionary, the index kept in the user's cache folder, on convert (arguments, standard
+// input in blocks, NUL records) and rename; and what it says when it cannot help.
+#include "tests/cli/folder_fixture.h"
+#include "tests/cli/run_l2h.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace l2h::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool haveGreekDictionary() {
+    return fs::exists("/usr/share/hunspell/el_GR.dic") &&
+           fs::exists("/usr/share/hunspell/el_GR.aff");
+}
+
+class SpellGreekTest : public CliFolderFixture {
+protected:
+    void SetUp() override {
+        if (!haveGreekDictionary()) {
+            GTEST_SKIP() << "NOT CHECKED: el_GR is not installed (apt-get install hunspell-el)";
+        }
+        // The personal word lists are part of what the index is made of: the same for all.
+        m_env.push_back("XDG_CACHE_HOME=" + s_cache->path().string());
+        m_env.push_back("ENCHANT_CONFIG_DIR=" + (s_cache->path() / "enchant").string());
+        m_env.push_back("XDG_DATA_HOME=" + m_config.path().string());
+        m_env.push_back("XDG_STATE_HOME=" + m_config.path().string());
+    }
+    RunResult run(const std::vector<std::string>& args, std::string input = {}) {
+        RunOptions options;
+        options.env = runEnvironment();
+        options.input = std::move(input);
+        return runL2h(args, options);
+    }
+    // One cache for the suite: the first run builds the index, the others read it.
+    static void SetUpTestSuite() { s_cache = new TempDir; }
+    static void TearDownTestSuite() {
+        delete s_cache;
+        s_cache = nullptr;
+    }
+    static TempDir* s_cache;
+};
+
+TempDir* SpellGreekTest::s_cache = nullptr;
+
+TEST_F(SpellGreekTest, ConvertSpellsEachCaseAndKeepsWhatIsNoWord) {
+    const std::string names = "kalimera\nxronia polla\n8alassa\ngiorgos\nkalimera-2024 (1).mp3\n";
+    const struct {
+        const char* mode;
+        const char* expected;
+    } cases[] = {
+        {"--lower", "καλημέρα\nχρόνια πολλά\nθάλασσα\nγιώργος\nκαλημέρα-2024 (1).μπ3\n"},
+        {"--capitalize", "Καλημέρα\nΧρόνια Πολλά\nΘάλασσα\nΓιώργος\nΚαλημέρα-2024 (1).μπ3\n"},
+        {"--upper", "ΚΑΛΗΜΕΡΑ\nΧΡΟΝΙΑ ΠΟΛΛΑ\nΘΑΛΑΣΣΑ\nΓΙΩΡΓΟΣ\nΚΑΛΗΜΕΡΑ-2024 (1).ΜΠ3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const RunResult result = run({"convert", "--spell-greek", c.mode}, names);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected);
+    }
+    // The index was kept for the next run, in the user's cache folder.
+    EXPECT_TRUE(fs::is_regular_file(s_cache->path() / "latin2hellas" / "greek-index"));
+}
+
+// Standard input is converted a block at a time; the stage must give what the whole list
+// gives as arguments and as NUL records.
+TEST_F(SpellGreekTest, StandardInputArgumentsAndRecordsAgree) {
+    std::vector<std::string> names;
+    std::string lines;
+    std::string records;
+    const char* words[] = {"kalimera", "8alassa", "xronia", "polla", "kai", "agapi", "zzqx", "04"};
+    for (int i = 0; i < 12000; ++i) {
+        std::string name = std::string(words[i % 8]) + " " + words[(i / 8) % 8];
+        lines += name + "\n";
+        records += name + '\0';
+        if (i < 200) {
+            names.push_back(name);
+        }
+    }
+    const RunResult streamed = run({"convert", "--spell-greek", "--lower"}, lines);
+    ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+    std::vector<std::string> args = {"convert", "--spell-greek", "--lower"};
+    args.insert(args.end(), names.begin(), names.end());
+    const RunResult given = run(args);
+    ASSERT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_EQ(streamed.out.substr(0, given.out.size()), given.out);
+    const RunResult nul = run({"convert", "--spell-greek", "--lower", "--null"}, records);
+    ASSERT_EQ(nul.exitCode, 0) << nul.err;
+    std::string nulAsLines = nul.out;
+    std::replace(nulAsLines.begin(), nulAsLines.end(), '\0', '\n');
+    EXPECT_EQ(nulAsLines, streamed.out);
+    EXPECT_NE(streamed.out.find("θάλασσα"), std::string::npos);
+}
+
+TEST_F(SpellGreekTest, RenameSpellsTheNewNames) {
+    make({"kalimera.mp3", "xronia polla.mp3", "zzqx.mp3"});
+    // A word the dictionary does not know is renamed as the table alone renames it.
+    const RunResult table = run({"convert", "--lower", "zzqx"});
+    const std::string unknown = table.out.substr(0, table.out.size() - 1);
+    const RunResult result = run({"rename", "--spell-greek", "--lower", "-q", m_dir.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(files(), (Files{"καλημέρα.mp3", "χρόνια πολλά.mp3", unknown + ".mp3"}));
+}
+
+TEST_F(SpellGreekTest, ToLatinLettersItSaysSoAndChangesNothing) {
+    const std::string names = "καλημέρα\nθάλασσα\n";
+    const RunResult plain = run({"convert", "--reverse", "--lower"}, names);
+    const RunResult spelled = run({"convert", "--reverse", "--lower", "--spell-greek"}, names);
+    EXPECT_EQ(spelled.exitCode, 0);
+    EXPECT_EQ(spelled.out, plain.out);
+    EXPECT_NE(spelled.err.find("--spell-greek"), std::string::npos) << spelled.err;
+}
+
+// Without the dictionary (hidden by an empty folder mounted over it in a mount namespace of
+// the test's own) the option says so and the names are the table's.
+TEST_F(SpellGreekTest, WithoutTheDictionaryItSaysSoAndChangesNothing) {
+    TempDir empty;
+    const std::string command = "mount --bind '" + empty.path().string() +
+                                "' /usr/share/hunspell && exec '" + std::string(L2H_CLI_PATH) +
+                                "' convert --lower --spell-greek kalimera";
+    RunOptions options;
+    options.env = runEnvironment();
+    options.program = "/usr/bin/unshare";
+    const RunResult hidden = runL2h({"--mount", "/bin/sh", "-c", command}, options);
+    if (hidden.exitCode != 0 && hidden.out.empty()) {
+        GTEST_SKIP() << "NOT CHECKED: no mount namespace here (needs root): " << hidden.err;
+    }
+    EXPECT_EQ(hidden.exitCode, 0) << hidden.err;
+    EXPECT_EQ(hidden.out, "καλιμερα\n");
+    EXPECT_NE(hidden.err.find("install the package hunspell-el"), std::string::npos) << hidden.err;
+}
+
+} // namespace
+} // namespace l2h::test

@@ -193,7 +193,8 @@ public:
             return;
         }
         try {
-            m_index = spell::loadGreekIndex(*files, spell::greekIndexCacheFile(userFolders())).index;
+            m_index =
+                spell::loadGreekIndex(*files, spell::greekIndexCacheFile(userFolders())).index;
         } catch (const FileError& error) {
             throw UsageError(shown(error.path()) + ": " + error.description());
         }

@@ -14,6 +14,7 @@
 #include "core/convert/convert_names.h"
 #include "core/convert/text.h"
 #include "core/spell/enchant_speller.h"
+#include "core/spell/greek_index_store.h"
 #include "core/spell/greek_spelling.h"
 #include "core/spell/greeklish_index.h"
 #include "core/spell/hunspell_lexicon.h"
@@ -69,26 +70,6 @@ std::vector<std::string> readLines(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
-}
-
-// The index the lead will load from its cache: every form of el_GR, with the frequencies.
-GreeklishIndex buildIndex(const std::string& wordsPath) {
-    const l2h::spell::Lexicon lexicon = l2h::spell::readHunspellLexicon(
-        "/usr/share/hunspell/el_GR.aff", "/usr/share/hunspell/el_GR.dic");
-    GreeklishIndex index;
-    for (std::size_t i = 0; i < lexicon.size(); ++i) {
-        index.add(lexicon[i]);
-    }
-    for (const std::string& line : readLines(wordsPath)) {
-        const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos) {
-            continue;
-        }
-        index.setFrequency(
-            fromUtf8(line.substr(0, tab)),
-            static_cast<std::uint32_t>(std::strtoul(line.c_str() + tab + 1, nullptr, 10)));
-    }
-    return index;
 }
 
 std::u16string withoutAccents(std::u16string_view word) {
@@ -237,16 +218,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    GreeklishIndex index;
+    // Built as the program builds it (no cache, no personal words): every form of el_GR, with
+    // the installed frequencies.
+    std::shared_ptr<const GreeklishIndex> loaded;
     try {
         const auto start = Clock::now();
-        index = buildIndex(wordsPath);
-        std::printf("index: %zu words in %.0f ms\n", index.size(),
+        l2h::spell::GreekDictionaryFiles files;
+        files.aff = "/usr/share/hunspell/el_GR.aff";
+        files.dic = "/usr/share/hunspell/el_GR.dic";
+        files.frequencies = wordsPath;
+        loaded = l2h::spell::loadGreekIndex(files, {}).index;
+        std::printf("index: %zu words in %.0f ms\n", loaded->size(),
                     l2h::bench::millisecondsSince(start));
     } catch (const l2h::FileError& error) {
         std::fprintf(stderr, "%s: %s\n", error.path().c_str(), error.description().c_str());
         return 1;
     }
+    const GreeklishIndex& index = *loaded;
 
     l2h::AlphabetTable table;
     l2h::loadDefaultAlphabet(table);
@@ -302,24 +290,40 @@ int main(int argc, char** argv) {
                 spelled.ambiguous);
 
     const std::vector<std::u16string> latinLines = splitLines(latin);
+    // The dictionary's forms, lower-cased: a word of the set that is none of them (a typing
+    // slip of the catalogues, a cut word, a name) can be spelled by no stage that reads it.
+    std::unordered_set<std::u16string> forms;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        icu::UnicodeString lower(index.word(i).data(), static_cast<int32_t>(index.word(i).size()));
+        lower.toLower(icu::Locale("el"));
+        forms.emplace(lower.getBuffer(), static_cast<std::size_t>(lower.length()));
+    }
     std::printf("\nevaluation set: %zu single words, %zu phrases\n", wordLines,
                 expected.size() - wordLines);
     double stageExact = 0;
+    double stageSpelled = 0;
     for (const Method& method : methods) {
-        Score words, phrases;
+        Score words, phrases, spelled;
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const std::vector<std::u16string> want = splitWords(expected[i]);
             const std::vector<std::u16string> got = i < method.lines.size()
                                                         ? splitWords(method.lines[i])
                                                         : std::vector<std::u16string>{};
             (want.size() == 1 ? words : phrases).add(want, got);
+            for (std::size_t w = 0; w < want.size(); ++w) {
+                if (forms.count(want[w]) != 0) {
+                    spelled.add({want[w]}, {w < got.size() ? got[w] : std::u16string()});
+                }
+            }
         }
         Score all = words;
         all += phrases;
         printScore(method.name, "words", words);
         printScore(method.name, "phrases", phrases);
         printScore(method.name, "all", all);
+        printScore(method.name, "in el_GR", spelled);
         stageExact = percent(all.exact, all.words);
+        stageSpelled = percent(spelled.exact, spelled.words);
     }
     // What bounds the stage: the right word must be in the dictionary under a key of its
     // Greeklish spelling.
@@ -349,13 +353,6 @@ int main(int argc, char** argv) {
         }
         // And the words that are no form of the dictionary at all (typing slips of the
         // catalogues, cut words, names): no stage that spells from it can get them.
-        std::unordered_set<std::u16string> forms;
-        for (std::size_t i = 0; i < index.size(); ++i) {
-            icu::UnicodeString lower(index.word(i).data(),
-                                     static_cast<int32_t>(index.word(i).size()));
-            lower.toLower(icu::Locale("el"));
-            forms.emplace(lower.getBuffer(), static_cast<std::size_t>(lower.length()));
-        }
         std::size_t unknown = 0;
         for (const std::u16string& line : expected) {
             for (const std::u16string& word : splitWords(line)) {
@@ -370,6 +367,9 @@ int main(int argc, char** argv) {
     }
     std::printf("goal: >= %.0f %% of words exactly right with the stage: %s (%.1f %%)\n", kGoal,
                 stageExact >= kGoal ? "MET" : "MISSED", stageExact);
+    std::printf(
+        "      the same over the words that are forms of el_GR (\"in el_GR\"): %s (%.1f %%)\n",
+        stageSpelled >= kGoal ? "MET" : "MISSED", stageSpelled);
 
     if (errors > 0) {
         const std::vector<std::u16string>& stage = methods.back().lines;

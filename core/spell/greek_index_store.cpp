@@ -8,6 +8,9 @@
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +186,19 @@ void writeCache(const std::filesystem::path& cacheFile, std::string_view stamp,
 
 // greek-words.tsv: a word, a tab and its count on each line. A line that is not that (no
 // tab, not UTF-8, a count that is not a number or too big) is skipped.
+// The word with its first letter a capital; false when that changes nothing.
+bool capitalizeFirst(std::u16string& word) {
+    if (word.empty() || U16_IS_SURROGATE(word[0])) {
+        return false;
+    }
+    const auto upper = static_cast<char16_t>(u_toupper(word[0]));
+    if (upper == word[0] || U16_IS_SURROGATE(upper)) {
+        return false;
+    }
+    word[0] = upper;
+    return true;
+}
+
 void setFrequencies(GreeklishIndex& index, const std::filesystem::path& path) {
     if (path.empty()) {
         return;
@@ -193,6 +209,7 @@ void setFrequencies(GreeklishIndex& index, const std::filesystem::path& path) {
     }
     const std::string_view text = *bytes;
     std::u16string word;
+    std::u16string capitalized;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -228,6 +245,12 @@ void setFrequencies(GreeklishIndex& index, const std::filesystem::path& path) {
         }
         word.resize(written);
         index.setFrequency(word, static_cast<std::uint32_t>(count));
+        // The counts are of lower-case words; a name the dictionary spells with a capital
+        // (Απρίλιος) is the same word.
+        capitalized = word;
+        if (capitalizeFirst(capitalized)) {
+            index.setFrequency(capitalized, static_cast<std::uint32_t>(count));
+        }
     }
 }
 

@@ -245,6 +245,11 @@ void latinReading(std::u16string_view greek, std::u16string& out) {
     }
 }
 
+// The separators after which Capitalize makes a letter a capital (toProperInPlace's).
+bool isWordBreak(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == 0x0B || c == 0x0C || c == u'\r' || c == 0;
+}
+
 // Whether the first letter of a word is a capital.
 bool firstLetterIsCapital(std::u16string_view word) {
     for (const char16_t c : word) {
@@ -296,7 +301,8 @@ public:
     // The word `converted` (the table's, read from `latin` where known) spelled right, into
     // word(); false when it stays as the table made it. Fills the mark's kind and
     // alternatives.
-    bool spell(std::u16string_view latin, std::u16string_view converted, SpellingMark& mark) {
+    bool spell(std::u16string_view latin, std::u16string_view converted, bool startsName,
+               SpellingMark& mark) {
         // Words of one letter are spelled too: "i" is far more often the article η than ι,
         // which the table writes (the evaluation set's phrases gain 3 %).
         if (greekLetterCount(converted) == 0) {
@@ -316,7 +322,10 @@ public:
             return false;
         }
         const bool capital =
-            m_options.caseMode != CaseMode::Lower && firstLetterIsCapital(converted);
+            m_options.caseMode != CaseMode::Lower &&
+            (firstLetterIsCapital(converted) ||
+             (m_options.caseMode == CaseMode::Proper && startsName && !converted.empty() &&
+              !isGreekLetter(converted[0]) && !isAsciiLetter(converted[0])));
         applyCase(choice->word, m_options.caseMode, capital, m_word);
         if (m_word == converted) {
             return false;
@@ -424,7 +433,10 @@ SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_
                 paired ? latinStem.substr(latinTokens[t].begin,
                                           latinTokens[t].end - latinTokens[t].begin)
                        : std::u16string_view();
-            if (!speller.spell(latinWord, word, mark)) {
+            // Where the table capitalised nothing because the word begins with a digit
+            // ("8αλασσα"), Capitalize still wants its first letter a capital.
+            const bool startsName = token.begin == 0 || isWordBreak(convertedStem[token.begin - 1]);
+            if (!speller.spell(latinWord, word, startsName, mark)) {
                 continue;
             }
             result.text.append(line->substr(copied, token.begin - copied));

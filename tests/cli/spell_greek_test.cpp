@@ -53,14 +53,16 @@ protected:
 TempDir* SpellGreekTest::s_cache = nullptr;
 
 TEST_F(SpellGreekTest, ConvertSpellsEachCaseAndKeepsWhatIsNoWord) {
-    const std::string names = "kalimera\nxronia polla\n8alassa\ngiorgos\nkalimera-2024 (1).mp3\n";
+    const std::string names =
+        "paragogi dedomenon\nxronia polla\n8alassa\ngiorgos\nagapi-2024 (1).mp3\n";
     const struct {
         const char* mode;
         const char* expected;
     } cases[] = {
-        {"--lower", "καλημέρα\nχρόνια πολλά\nθάλασσα\nγιώργος\nκαλημέρα-2024 (1).μπ3\n"},
-        {"--capitalize", "Καλημέρα\nΧρόνια Πολλά\nΘάλασσα\nΓιώργος\nΚαλημέρα-2024 (1).μπ3\n"},
-        {"--upper", "ΚΑΛΗΜΕΡΑ\nΧΡΟΝΙΑ ΠΟΛΛΑ\nΘΑΛΑΣΣΑ\nΓΙΩΡΓΟΣ\nΚΑΛΗΜΕΡΑ-2024 (1).ΜΠ3\n"},
+        {"--lower", "παραγωγή δεδομένων\nχρόνια πολλά\nθάλασσα\nγιώργος\nαγάπη-2024 (1).μπ3\n"},
+        {"--capitalize",
+         "Παραγωγή Δεδομένων\nΧρόνια Πολλά\nΘάλασσα\nΓιώργος\nΑγάπη-2024 (1).μπ3\n"},
+        {"--upper", "ΠΑΡΑΓΩΓΗ ΔΕΔΟΜΕΝΩΝ\nΧΡΟΝΙΑ ΠΟΛΛΑ\nΘΑΛΑΣΣΑ\nΓΙΩΡΓΟΣ\nΑΓΑΠΗ-2024 (1).ΜΠ3\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -103,13 +105,13 @@ TEST_F(SpellGreekTest, StandardInputArgumentsAndRecordsAgree) {
 }
 
 TEST_F(SpellGreekTest, RenameSpellsTheNewNames) {
-    make({"kalimera.mp3", "xronia polla.mp3", "zzqx.mp3"});
+    make({"agapi mou.mp3", "xronia polla.mp3", "zzqx.mp3"});
     // A word the dictionary does not know is renamed as the table alone renames it.
     const RunResult table = run({"convert", "--lower", "zzqx"});
     const std::string unknown = table.out.substr(0, table.out.size() - 1);
     const RunResult result = run({"rename", "--spell-greek", "--lower", "-q", m_dir.path()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(files(), (Files{"καλημέρα.mp3", "χρόνια πολλά.mp3", unknown + ".mp3"}));
+    EXPECT_EQ(files(), (Files{"αγάπη μου.mp3", "χρόνια πολλά.mp3", unknown + ".mp3"}));
 }
 
 TEST_F(SpellGreekTest, ToLatinLettersItSaysSoAndChangesNothing) {

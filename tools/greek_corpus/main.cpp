@@ -1,13 +1,15 @@
 // greek_corpus: the Greek word frequencies and the Greeklish evaluation set, from the Greek
 // gettext catalogues of the system.
 //
-//   l2h_greek_corpus --catalogues DIR [--frequency FILE] [--evaluation FILE] [--seed N]
-//                    [--phrases N]
+//   l2h_greek_corpus --catalogues DIR [--frequency-only DIR]... [--frequency FILE]
+//                    [--evaluation FILE] [--seed N] [--phrases N]
 //
 // The catalogues (*.mo) are split by file name: one half counts the words of --frequency
 // ("word TAB count", most frequent first), the other gives --evaluation ("greek TAB
 // greeklish": every distinct word of two letters or more, then N phrases of 2-4 words from one
-// message). A missing or empty folder gives empty files and a message, never a failure, so
+// message). The catalogues of each --frequency-only folder (another program's, as LibreOffice's
+// Greek translation) count for the frequencies only, all of them: text the evaluation never
+// sees. A missing or empty folder gives empty files and a message, never a failure, so
 // that a build on a system without the Greek catalogues still goes through.
 #include "tools/greek_corpus/corpus.h"
 #include "tools/greek_corpus/greeklish.h"
@@ -124,6 +126,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     fs::path catalogues, frequencyPath, evaluationPath;
+    std::vector<fs::path> frequencyOnly;
     std::uint64_t seed = 1;
     std::size_t phraseCount = 300;
     for (int i = 1; i < argc; ++i) {
@@ -135,6 +138,8 @@ int main(int argc, char** argv) {
         try {
             if (option == "--catalogues") {
                 catalogues = value;
+            } else if (option == "--frequency-only") {
+                frequencyOnly.emplace_back(value);
             } else if (option == "--frequency") {
                 frequencyPath = value;
             } else if (option == "--evaluation") {
@@ -154,22 +159,41 @@ int main(int argc, char** argv) {
         return usage();
     }
 
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::directory_iterator it(catalogues, error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->path().extension() == ".mo") {
-            files.push_back(it->path());
+    const auto catalogueFiles = [](const fs::path& folder) {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->path().extension() == ".mo") {
+                found.push_back(it->path());
+            }
         }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<fs::path> files = catalogueFiles(catalogues);
+    std::vector<fs::path> extraFiles;
+    for (const auto& folder : frequencyOnly) {
+        const auto found = catalogueFiles(folder);
+        if (found.empty()) {
+            std::cout << "greek_corpus: no catalogues in " << folder.string() << "\n";
+        }
+        extraFiles.insert(extraFiles.end(), found.begin(), found.end());
     }
-    std::sort(files.begin(), files.end());
     if (files.empty()) {
         std::cout << "greek_corpus: no Greek message catalogues (*.mo) in " << catalogues.string()
                   << ": the word lists are empty\n";
     }
 
     Half frequency, evaluation;
+    std::vector<std::pair<fs::path, bool>> inputs; // the file, and whether it is frequency only
     for (const auto& file : files) {
+        inputs.emplace_back(file, false);
+    }
+    for (const auto& file : extraFiles) {
+        inputs.emplace_back(file, true);
+    }
+    for (const auto& [file, onlyFrequency] : inputs) {
         std::ifstream in(file, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};
         std::string reason;
@@ -178,7 +202,8 @@ int main(int argc, char** argv) {
             std::cerr << "greek_corpus: skipping " << file << ": " << reason << "\n";
             continue;
         }
-        Half& half = inFrequencyHalf(file.filename().string()) ? frequency : evaluation;
+        Half& half =
+            onlyFrequency || inFrequencyHalf(file.filename().string()) ? frequency : evaluation;
         ++half.files;
         for (const auto& text : catalogue->texts) {
             const auto words = messageWords(text);
@@ -195,7 +220,7 @@ int main(int argc, char** argv) {
     }
 
     std::cout << "greek_corpus: " << files.size() << " catalogues in " << catalogues.string()
-              << "\n"
+              << ", " << extraFiles.size() << " for the frequencies only\n"
               << "  frequency half:  " << frequency.files << " files, " << frequency.tokens
               << " tokens, " << frequency.counts.size() << " distinct words\n"
               << "  evaluation half: " << evaluation.files << " files, " << evaluation.tokens

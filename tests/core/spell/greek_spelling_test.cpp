@@ -94,6 +94,9 @@ TEST_F(InstalledGreekSpelling, SpellsRealNamesInTheListsCase) {
         {u"xronia polla", CaseMode::Proper, false, u"Χρόνια Πολλά"},
         {u"xronia-polla", CaseMode::Proper, false, u"Χρόνια-πολλά"},
         {u"giorgos", CaseMode::Proper, false, u"Γιώργος"},
+        // A word that begins with a digit still gets its capital.
+        {u"8alassa", CaseMode::Proper, false, u"Θάλασσα"},
+        {u"to 8alassa", CaseMode::Proper, false, u"Το Θάλασσα"},
         // Digits, dashes and spaces stay; so does the extension.
         {u"01 - kalimera 2024", CaseMode::Lower, false, u"01 - καλημέρα 2024"},
         {u"kalimera.mp3", CaseMode::Lower, true, u"καλημέρα.μπ3"},

@@ -440,6 +440,7 @@ SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_
                 continue;
             }
             result.text.append(line->substr(copied, token.begin - copied));
+            mark.replaced.assign(word);
             mark.line = lineNumber;
             mark.column = result.text.size() - lineStart;
             mark.length = speller.word().size();

@@ -27,6 +27,7 @@ struct SpellingMark {
     std::size_t length = 0; // UTF-16 units of the word in the result
     Kind kind = Kind::Changed;
     std::vector<std::u16string> alternatives; // the other likely words, best first, in case
+    std::u16string replaced;                  // the word as the table had made it
 };
 
 struct SpellingResult {

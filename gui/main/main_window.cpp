@@ -903,61 +903,28 @@ void MainWindow::showConvertedListMenu(const QPoint& at) {
 namespace {
 
 // The tips of the spelling's marks: an uncertain word's alternatives, one a line; for a
-// changed word, the word the list had before (`before`, the lines as they were), found where
-// the text around the changed words, which the spelling copies, says it was.
-std::vector<LineListEdit::WordMark> spellingWordMarks(const std::vector<spell::SpellingMark>& marks,
-                                                      const QString& after,
-                                                      const LineListEdit& before) {
+// changed word, the word the list had before.
+std::vector<LineListEdit::WordMark>
+spellingWordMarks(const std::vector<spell::SpellingMark>& marks) {
     std::vector<LineListEdit::WordMark> out;
     out.reserve(marks.size());
-    std::vector<qsizetype> lineStarts{0};
-    for (qsizetype at = after.indexOf(u'\n'); at >= 0; at = after.indexOf(u'\n', at + 1)) {
-        lineStarts.push_back(at + 1);
-    }
-    QString oldLine;
-    std::size_t lineOf = static_cast<std::size_t>(-1);
-    qsizetype shift = 0; // where the line's text now is in the old line, less where it is now
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        const spell::SpellingMark& mark = marks[i];
-        if (mark.line >= lineStarts.size()) {
-            break;
-        }
-        const auto column = static_cast<qsizetype>(mark.column);
-        const auto length = static_cast<qsizetype>(mark.length);
+    for (const spell::SpellingMark& mark : marks) {
+        const bool ambiguous = mark.kind == spell::SpellingMark::Kind::Ambiguous;
         QString tip;
-        if (mark.kind == spell::SpellingMark::Kind::Ambiguous) {
+        if (ambiguous) {
             for (const std::u16string& alternative : mark.alternatives) {
                 if (!tip.isEmpty()) {
                     tip += u'\n';
                 }
                 tip += QString::fromStdU16String(alternative);
             }
+        } else {
+            tip = QString::fromStdU16String(mark.replaced);
         }
-        if (mark.line != lineOf) {
-            lineOf = mark.line;
-            oldLine = before.lineText(static_cast<int>(mark.line));
-            shift = 0;
-        }
-        // The old word runs from its start to the first character of the text that follows
-        // it now: a word is letters, and what follows one starts with none.
-        const qsizetype lineEnd =
-            mark.line + 1 < lineStarts.size() ? lineStarts[mark.line + 1] - 1 : after.size();
-        const qsizetype followingAt = lineStarts[mark.line] + column + length;
-        const qsizetype oldStart = column + shift;
-        qsizetype oldEnd = oldLine.size();
-        if (followingAt < lineEnd) {
-            const qsizetype found = oldLine.indexOf(after[followingAt], oldStart + 1);
-            oldEnd = found < 0 ? oldLine.size() : found;
-        }
-        if (mark.kind == spell::SpellingMark::Kind::Changed && oldStart < oldLine.size()) {
-            tip = oldLine.mid(oldStart, oldEnd - oldStart);
-        }
-        shift = oldEnd - (column + length);
         out.push_back({static_cast<int>(mark.line), static_cast<int>(mark.column),
                        static_cast<int>(mark.length),
-                       mark.kind == spell::SpellingMark::Kind::Ambiguous
-                           ? LineListEdit::WordMarkKind::Ambiguous
-                           : LineListEdit::WordMarkKind::Changed,
+                       ambiguous ? LineListEdit::WordMarkKind::Ambiguous
+                                 : LineListEdit::WordMarkKind::Changed,
                        tip});
     }
     return out;
@@ -988,8 +955,7 @@ void MainWindow::correctConvertedSpelling() {
         return;
     }
     const QString text = toWidgetText(result.text);
-    std::vector<LineListEdit::WordMark> marks =
-        spellingWordMarks(result.marks, text, *m_convertedList);
+    std::vector<LineListEdit::WordMark> marks = spellingWordMarks(result.marks);
     m_convertedList->replaceAllText(text);
     m_convertedList->setWordMarks(std::move(marks));
     restoreDefaultPointer();

@@ -150,12 +150,18 @@ TEST(GreekSpelling, MarksTheReplacedWordsWhereTheyAreInTheResult) {
     EXPECT_EQ(result.text, u"ξύλο καλημέρα\r\n\r\n3 ξύλο-θάλασσα\r\nλαστ καλημέρα");
     const struct {
         std::size_t line, column, length;
-    } expected[] = {{0, 0, 4}, {0, 5, 8}, {2, 2, 4}, {2, 7, 7}, {3, 5, 8}};
+        std::u16string_view replaced;
+    } expected[] = {{0, 0, 4, u"κσιλο"},
+                    {0, 5, 8, u"καλιμερα"},
+                    {2, 2, 4, u"κσιλο"},
+                    {2, 7, 7, u"8αλασσα"},
+                    {3, 5, 8, u"καλιμερα"}};
     ASSERT_EQ(result.marks.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(result.marks[i].line, expected[i].line) << i;
         EXPECT_EQ(result.marks[i].column, expected[i].column) << i;
         EXPECT_EQ(result.marks[i].length, expected[i].length) << i;
+        EXPECT_EQ(result.marks[i].replaced, expected[i].replaced) << i;
         EXPECT_EQ(result.marks[i].kind, SpellingMark::Kind::Changed) << i;
         EXPECT_TRUE(result.marks[i].alternatives.empty()) << i;
     }

@@ -12,10 +12,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRadioButton>
+#include <QShortcut>
 #include <QTest>
 #include <QTextBlock>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
@@ -78,6 +81,23 @@ int main(int argc, char** argv) {
         converted->setPlainText(lines.join(QLatin1Char('\n')));
         QTest::qWait(200); // the marks follow a moment after the change
         ok &= l2h::test::saveWindowShot(mainWindow, folder, "marked-lines.png");
+
+        // The names in lower case, then spelled right from the Greek dictionary: the words
+        // it changed underlined, the uncertain ones waved.
+        if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache == nullptr) {
+            qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((home.path() / "cache").string()));
+        }
+        mainWindow.findChild<QRadioButton*>(QStringLiteral("Option1_2"))->click();
+        auto* spellMenu =
+            mainWindow.findChild<QShortcut*>(QStringLiteral("CorrectGreekSpellingShortcut"));
+        if (spellMenu != nullptr) {
+            Q_EMIT spellMenu->activated();
+            QTest::qWait(200);
+            ok &= l2h::test::saveWindowShot(mainWindow, folder, "greek-spelling.png");
+        } else {
+            std::fprintf(stderr, "no Greek spelling shortcut\n");
+            ok = false;
+        }
     }
     {
         l2h::ui::AppContext context;

@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to the Greek index's reader, as a damaged cache file would: it must
+// never crash, read out of bounds or loop, and an index it accepts must answer look-ups and
+// write itself back to the very bytes it was read from.
+#include "core/spell/greeklish_index.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const auto index = l2h::spell::GreeklishIndex::read(bytes);
+    if (!index) {
+        return 0;
+    }
+    std::string written;
+    index->appendTo(written);
+    if (written != bytes) {
+        std::abort();
+    }
+    (void)index->keysAgree(64);
+    for (const char16_t* word : {u"kalimera", u"8alassa", u"pote", u"i"}) {
+        if (const auto choice = index->choose(word); choice && choice->candidates.empty()) {
+            std::abort();
+        }
+    }
+    for (std::size_t i = 0; i < index->size() && i < 64; ++i) {
+        (void)index->word(i);
+    }
+    return 0;
+}

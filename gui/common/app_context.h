@@ -9,10 +9,13 @@
 #pragma once
 
 #include "core/alphabet/alphabet_table.h"
+#include "core/spell/greek_index_store.h"
 #include "gui/common/platform.h"
 
 #include <QString>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 namespace l2h::ui {
 
@@ -23,6 +26,11 @@ struct AppContext {
     Platform* platform = nullptr;
     // All arguments joined by single spaces: the folder to open, or empty.
     QString commandLine;
+    // Where the Greek spelling finds hunspell-el's el_GR (a test stands in for a machine
+    // without it).
+    std::function<std::optional<spell::GreekDictionaryFiles>()> findGreekDictionary = [] {
+        return spell::findGreekDictionary();
+    };
 };
 
 } // namespace l2h::ui

@@ -936,7 +936,7 @@ void MainWindow::correctConvertedSpelling() {
     if (m_convertedList->isReadOnly()) {
         return;
     }
-    const std::optional<spell::GreekDictionaryFiles> dictionary = spell::findGreekDictionary();
+    const std::optional<spell::GreekDictionaryFiles> dictionary = m_context.findGreekDictionary();
     if (!dictionary) {
         platform().showMessage(this, fromU16(spell::noGreekDictionaryMessage()),
                                MessageStyle::Exclamation);

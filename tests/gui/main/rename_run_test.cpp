@@ -359,6 +359,27 @@ TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {
 // ---------------------------------------------------------------------------------------
 // Correct Greek Spelling
 
+// Without the Greek dictionary the command says which package brings it and leaves the list,
+// its undo and its marks alone.
+TEST_F(RenameRunTest, CorrectGreekSpellingWithoutTheDictionarySaysSoAndChangesNothing) {
+    dir.write("kalimera.mp3");
+    show();
+    loadFromPicture(dir.path());
+    context.findGreekDictionary = [] { return std::optional<spell::GreekDictionaryFiles>(); };
+    ui::LineListEdit* list = converted();
+    const QString before = list->toPlainText();
+    platform.messages.clear();
+
+    QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_EQ(platform.messages[0].text,
+              QString::fromStdU16String(spell::noGreekDictionaryMessage()));
+    EXPECT_TRUE(platform.messages[0].text.contains(QStringLiteral("hunspell-el")));
+    EXPECT_EQ(list->toPlainText(), before);
+    EXPECT_TRUE(list->wordMarks().empty());
+    EXPECT_FALSE(list->isUndoAvailable());
+}
+
 TEST_F(RenameRunTest, CorrectGreekSpellingRespellsText2AsOneStepAndMarksTheWords) {
     const TempDir cache;
     const StateHome cacheHome(cache.path(), "XDG_CACHE_HOME"); // the index's cache goes there

@@ -936,6 +936,14 @@ void MainWindow::correctConvertedSpelling() {
     if (m_convertedList->isReadOnly()) {
         return;
     }
+    if (direction() != Direction::Forward) {
+        platform().showMessage(this,
+                               QStringLiteral("Correct Greek Spelling spells Greek words: the "
+                                              "converted list is in Latin letters, so nothing "
+                                              "changes."),
+                               MessageStyle::Information);
+        return;
+    }
     const std::optional<spell::GreekDictionaryFiles> dictionary = m_context.findGreekDictionary();
     if (!dictionary) {
         platform().showMessage(this, fromU16(spell::noGreekDictionaryMessage()),

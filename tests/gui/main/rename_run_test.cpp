@@ -360,7 +360,7 @@ TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {
 // Correct Greek Spelling
 
 // Without the Greek dictionary the command says which package brings it and leaves the list,
-// its undo and its marks alone.
+// its undo and its marks alone; so it does in Hellas2Latin, saying why.
 TEST_F(RenameRunTest, CorrectGreekSpellingWithoutTheDictionarySaysSoAndChangesNothing) {
     dir.write("kalimera.mp3");
     show();
@@ -378,6 +378,16 @@ TEST_F(RenameRunTest, CorrectGreekSpellingWithoutTheDictionarySaysSoAndChangesNo
     EXPECT_EQ(list->toPlainText(), before);
     EXPECT_TRUE(list->wordMarks().empty());
     EXPECT_FALSE(list->isUndoAvailable());
+
+    // Converting to Latin letters there is no Greek word to spell: it says so, and the
+    // dictionary is not even looked for.
+    QTest::mouseClick(control<QPushButton>("Option2_1"), Qt::LeftButton); // Hellas2Latin
+    const QString latin = list->toPlainText();
+    platform.messages.clear();
+    QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_TRUE(platform.messages[0].text.contains(QStringLiteral("Latin letters")));
+    EXPECT_EQ(list->toPlainText(), latin);
 }
 
 TEST_F(RenameRunTest, CorrectGreekSpellingRespellsText2AsOneStepAndMarksTheWords) {

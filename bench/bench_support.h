@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,36 @@
 #include <malloc.h>
 #include <unistd.h>
 
+// The build type CMake gives each benchmark; empty when it gives none.
+#ifndef L2H_BUILD_TYPE
+#define L2H_BUILD_TYPE ""
+#endif
+
 namespace l2h::bench {
+
+// A goal's word in the printed figures.
+inline const char* verdict(bool met) {
+    return met ? "MET" : "MISSED";
+}
+
+// Says so when the figures do not come from a Release build.
+inline void warnUnlessRelease() {
+    if (std::string(L2H_BUILD_TYPE) != "Release") {
+        std::printf("WARNING: a %s build, not Release: the figures are not the program's\n",
+                    *L2H_BUILD_TYPE == '\0' ? "unknown" : L2H_BUILD_TYPE);
+    }
+}
+
+// "10000,100000" as numbers: the sizes a benchmark is asked for.
+inline std::vector<int> parseCounts(const char* text) {
+    std::vector<int> counts;
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        counts.push_back(std::atoi(item.c_str()));
+    }
+    return counts;
+}
 
 // Resident memory in MB from /proc/self/status ("VmRSS" now, "VmHWM" the peak).
 inline double memoryMegabytes(const char* field) {

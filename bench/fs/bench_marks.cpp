@@ -20,23 +20,16 @@
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
-
-#ifndef L2H_BUILD_TYPE
-#define L2H_BUILD_TYPE ""
-#endif
 
 namespace {
 
@@ -45,7 +38,9 @@ using l2h::bench::makeFiles;
 using l2h::bench::median;
 using l2h::bench::memoryMegabytes;
 using l2h::bench::millisecondsSince;
+using l2h::bench::parseCounts;
 using l2h::bench::resetPeakMemory;
+using l2h::bench::verdict;
 
 // Every 100th line replaced by the line before it: that file would take the name of the one
 // before it in the list.
@@ -146,28 +141,11 @@ double perFileMicroseconds(double ms, int files) {
     return ms * 1000.0 / files;
 }
 
-const char* verdict(bool met) {
-    return met ? "MET" : "MISSED";
-}
-
-std::vector<int> parseCounts(const char* text) {
-    std::vector<int> counts;
-    std::stringstream list(text);
-    std::string item;
-    while (std::getline(list, item, ',')) {
-        counts.push_back(std::atoi(item.c_str()));
-    }
-    return counts;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<int> counts = parseCounts(argc > 1 ? argv[1] : "10000,100000,1000000");
-    if (std::string(L2H_BUILD_TYPE) != "Release") {
-        std::printf("WARNING: a %s build, not Release: the figures are not the program's\n",
-                    *L2H_BUILD_TYPE == '\0' ? "unknown" : L2H_BUILD_TYPE);
-    }
+    l2h::bench::warnUnlessRelease();
     l2h::AlphabetTable table;
     l2h::loadDefaultAlphabet(table);
 

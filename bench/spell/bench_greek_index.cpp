@@ -17,18 +17,12 @@
 #include <system_error>
 #include <vector>
 
-#ifndef L2H_BUILD_TYPE
-#define L2H_BUILD_TYPE ""
-#endif
-
 namespace {
 
 using l2h::bench::memoryMegabytes;
 using Clock = l2h::bench::Clock;
 
-const char* verdict(bool met) {
-    return met ? "MET" : "MISSED";
-}
+using l2h::bench::verdict;
 
 } // namespace
 

@@ -36,9 +36,6 @@
 #include <unordered_set>
 #include <vector>
 
-#ifndef L2H_BUILD_TYPE
-#define L2H_BUILD_TYPE ""
-#endif
 #ifndef L2H_GREEK_EVAL
 #define L2H_GREEK_EVAL "greek-eval.tsv"
 #endif

@@ -18,10 +18,6 @@
 
 #include <malloc.h>
 
-#ifndef L2H_BUILD_TYPE
-#define L2H_BUILD_TYPE ""
-#endif
-
 namespace {
 
 using l2h::bench::memoryMegabytes;

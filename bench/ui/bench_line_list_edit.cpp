@@ -14,6 +14,7 @@
 //   bench_line_list_edit [counts=10000,100000,1000000] [--no-plain]
 //
 // --no-plain leaves QPlainTextEdit out (it takes seconds a run at a million lines).
+#include "bench/bench_support.h"
 #include "gui/common/line_list_edit.h"
 
 #include <QApplication>
@@ -22,11 +23,9 @@
 #include <QTextBlock>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <malloc.h>
 #include <random>
@@ -34,34 +33,14 @@
 #include <string>
 #include <vector>
 
-#ifndef L2H_BUILD_TYPE
-#define L2H_BUILD_TYPE ""
-#endif
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using l2h::bench::Clock;
+using l2h::bench::median;
+using l2h::bench::memoryMegabytes;
+using l2h::bench::millisecondsSince;
+using l2h::bench::verdict;
 using l2h::ui::LineListEdit;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double residentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-        }
-    }
-    return 0;
-}
 
 // Lines as the lists hold them: a running number and a few Greeklish words, ~30 characters.
 QString makeText(int lines) {
@@ -214,7 +193,7 @@ double bytesHeld(Subject& subject, const QString& source, int lines) {
     subject.set(QString());
     QApplication::processEvents();
     malloc_trim(0);
-    const double before = residentMegabytes();
+    const double before = memoryMegabytes("VmRSS");
     {
         QString text = source;
         text.detach();
@@ -222,13 +201,9 @@ double bytesHeld(Subject& subject, const QString& source, int lines) {
         subject.widget->viewport()->repaint();
     }
     malloc_trim(0);
-    const double held = residentMegabytes() - before;
+    const double held = memoryMegabytes("VmRSS") - before;
     subject.set(QString());
     return held * 1024 * 1024 / lines;
-}
-
-const char* verdict(bool met) {
-    return met ? "MET" : "MISSED";
 }
 
 } // namespace
@@ -238,10 +213,7 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
-    if (std::strcmp(L2H_BUILD_TYPE, "Release") != 0) {
-        std::printf("WARNING: a %s build, not Release: the figures are not the program's\n",
-                    L2H_BUILD_TYPE);
-    }
+    l2h::bench::warnUnlessRelease();
     std::vector<int> counts = {10000, 100000, 1000000};
     bool withPlain = true;
     for (int i = 1; i < argc; ++i) {

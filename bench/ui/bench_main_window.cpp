@@ -29,19 +29,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#ifndef L2H_BUILD_TYPE
-#define L2H_BUILD_TYPE ""
-#endif
 
 namespace {
 
@@ -50,7 +44,9 @@ using l2h::bench::makeFiles;
 using l2h::bench::median;
 using l2h::bench::memoryMegabytes;
 using l2h::bench::millisecondsSince;
+using l2h::bench::parseCounts;
 using l2h::bench::resetPeakMemory;
+using l2h::bench::verdict;
 
 struct Window {
     l2h::test::FakePlatform platform;
@@ -192,20 +188,6 @@ Keystrokes measureKeystrokes(const std::filesystem::path& folder) {
     return result;
 }
 
-const char* verdict(bool met) {
-    return met ? "MET" : "MISSED";
-}
-
-std::vector<int> parseCounts(const char* text) {
-    std::vector<int> counts;
-    std::stringstream list(text);
-    std::string item;
-    while (std::getline(list, item, ',')) {
-        counts.push_back(std::atoi(item.c_str()));
-    }
-    return counts;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -215,10 +197,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::vector<int> counts = parseCounts(argc > 1 ? argv[1] : "10000,100000,1000000");
     const int nameCount = argc > 2 ? std::atoi(argv[2]) : 10000;
-    if (std::string(L2H_BUILD_TYPE) != "Release") {
-        std::printf("WARNING: a %s build, not Release: the figures are not the program's\n",
-                    *L2H_BUILD_TYPE == '\0' ? "unknown" : L2H_BUILD_TYPE);
-    }
+    l2h::bench::warnUnlessRelease();
 
     l2h::test::TempDir temporary;
     const char* kept = std::getenv("L2H_BENCH_FILES");

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/json.h"
+#include "cli/ordered_blocks.h"
 
 #include "core/alphabet/alphabet_file.h"
 #include "core/alphabet/codepage.h"
@@ -461,6 +462,36 @@ void convertInput(const ConversionOptions& options, Output& out) {
         return;
     }
     std::u16string converted;
+    const unsigned threads = orderedBlockThreads();
+    if (threads > 1 && !out.escapesNames()) {
+        model.convert(names, converted);
+        speller.apply(names, converted);
+        out.writeLines(converted);
+        // The conversion and the spelling share only what they read; each thread keeps
+        // its own buffers.
+        const auto convertBlock = [&](std::string_view block, std::string& result) {
+            thread_local std::u16string text;
+            thread_local std::u16string fallback;
+            thread_local std::u16string lines;
+            const std::u16string_view blockText = blockAsText(block, text, fallback);
+            model.convert(blockText, lines);
+            speller.apply(blockText, lines);
+            const std::size_t room = utf8Room(lines.size()) + 1;
+            if (result.size() < room) {
+                result.resize(room);
+            }
+            std::size_t used = encodeUtf8Lines(lines, '\n', result.data());
+            // As writeLines: a last line without its line end still gets one.
+            if (!lines.empty() && !lines.ends_with(kLineEnd)) {
+                result[used++] = '\n';
+            }
+            return used;
+        };
+        runOrderedBlocks(
+            threads, [&] { return input.next(); }, convertBlock,
+            [&](std::string_view bytes) { out.write(bytes); });
+        return;
+    }
     std::u16string buffer;
     std::u16string_view text = names;
     for (;;) {

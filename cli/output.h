@@ -36,6 +36,7 @@ public:
     // Writes out what is buffered. False once any write has failed; error() says why.
     bool flush();
     int error() const { return m_error; }
+    bool escapesNames() const { return m_escape; }
 
 private:
     void drain(std::string_view bytes);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <string>
@@ -123,6 +124,51 @@ TEST(ConvertStream, StandardInputInBlocksPrintsWhatTheWholeListDoes) {
             EXPECT_TRUE(streamed.out == whole.out); // megabytes: no diff printed
             EXPECT_EQ(streamed.out.size(), whole.out.size());
         }
+    }
+}
+
+TEST(ConvertStream, ManyMoreBlocksThanThreadsComeOutWholeAndInOrder) {
+    // Numbered lines, so that a block written twice, lost or out of its place shows; some
+    // not UTF-8, one without its LF at the end. About fifty blocks: the threads' slots are
+    // used many times over.
+    std::mt19937 rng(1821);
+    std::string input;
+    int number = 0;
+    for (const std::string& line : randomLines(rng, 3'000'000)) {
+        input += std::to_string(++number) + " " + line + "\n";
+    }
+    input += "teleftaia";
+    l2h::test::TempDir dir;
+    // The same table twice, the second with a search across a line end that never matches:
+    // that one is converted as a whole list, in one piece.
+    auto alphabet = [&](const std::string& name, bool acrossLines) {
+        std::string bytes;
+        auto add = [&bytes](std::string_view text) {
+            bytes += static_cast<char>(text.size() & 0xFF);
+            bytes += static_cast<char>(text.size() >> 8);
+            bytes += text;
+        };
+        for (int entry = 1; entry <= 42; ++entry) {
+            add(entry == 1 ? "k" : entry == 2 && acrossLines ? "\r\nQQQ\r\n" : "");
+            add(entry == 1 ? "\xCE\xBA" : entry == 2 && acrossLines ? "Z" : "");
+        }
+        const std::string path = (dir.path() / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    const std::string inBlocks = alphabet("blocks.dat", false);
+    const std::string whole = alphabet("whole.dat", true);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--forward", "--lower"}, {"--forward", "--capitalize"}}) {
+        std::vector<std::string> args = {"convert", "--alphabet", inBlocks};
+        args.insert(args.end(), options.begin(), options.end());
+        const auto streamed = runL2h(args, withInput(input));
+        args[2] = whole;
+        const auto reference = runL2h(args, withInput(input));
+        ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+        ASSERT_EQ(reference.exitCode, 0) << reference.err;
+        EXPECT_EQ(std::count(streamed.out.begin(), streamed.out.end(), '\n'), number + 1);
+        EXPECT_TRUE(streamed.out == reference.out); // megabytes: no diff printed
     }
 }
 

@@ -302,7 +302,10 @@ std::string lowerGreek(std::string_view utf8) {
     return toUtf8(text);
 }
 
-std::vector<std::string> greekWords(std::string_view text) {
+namespace {
+
+// The runs of Greek words of a stripped text, lower-cased; a word in capitals ends a run.
+std::vector<std::vector<std::string>> greekRuns(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const auto* nfc = icu::Normalizer2::getNFCInstance(status);
     auto source = icu::UnicodeString::fromUTF8(
@@ -314,27 +317,59 @@ std::vector<std::string> greekWords(std::string_view text) {
     if (U_FAILURE(status)) {
         normal = source;
     }
-    std::vector<std::string> words;
+    std::vector<std::vector<std::string>> runs(1);
     icu::UnicodeString word;
+    std::int32_t letters = 0;
+    bool small = false; // a small letter in the word
     auto flush = [&] {
-        if (!word.isEmpty()) {
+        if (word.isEmpty()) {
+            return;
+        }
+        if (letters >= 2 && !small) {
+            // Greek capitals drop their accents: such a word does not say how it is
+            // spelled, and lower-cased it would be a word that no one writes.
+            if (!runs.back().empty()) {
+                runs.emplace_back();
+            }
+        } else {
             // Lower-cased alone, so that a sigma before a cut directive counts as final.
             word.toLower(icu::Locale("el"));
-            words.push_back(toUtf8(word));
-            word.remove();
+            runs.back().push_back(toUtf8(word));
         }
+        word.remove();
+        letters = 0;
+        small = false;
     };
     for (std::int32_t i = 0; i < normal.length();) {
         const UChar32 c = normal.char32At(i);
         const bool mark = !word.isEmpty() && (c == 0x0301 || c == 0x0308);
         if (isGreekLetter(c) || mark) {
             word.append(c);
+            if (!mark) {
+                ++letters;
+                small = small || u_islower(c);
+            }
         } else {
             flush();
         }
         i += U16_LENGTH(c);
     }
     flush();
+    if (runs.back().empty()) {
+        runs.pop_back();
+    }
+    return runs;
+}
+
+} // namespace
+
+std::vector<std::string> greekWords(std::string_view text) {
+    std::vector<std::string> words;
+    for (auto& run : greekRuns(text)) {
+        for (auto& word : run) {
+            words.push_back(std::move(word));
+        }
+    }
     return words;
 }
 
@@ -367,9 +402,8 @@ std::vector<std::vector<std::string>> messagePhrases(std::string_view message) {
         const bool end = i == text.size() || text[i] == kGap || isAsciiLetter(text[i]) ||
                          isAsciiDigit(text[i]) || std::strchr(".,;:!?()[]\"/", text[i]) != nullptr;
         if (end) {
-            if (auto words = greekWords(std::string_view(text).substr(start, i - start));
-                !words.empty()) {
-                phrases.push_back(std::move(words));
+            for (auto& run : greekRuns(std::string_view(text).substr(start, i - start))) {
+                phrases.push_back(std::move(run));
             }
             start = i + 1;
         }

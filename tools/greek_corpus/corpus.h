@@ -35,7 +35,8 @@ std::string stripDirectives(std::string_view text, char gap = ' ');
 std::string lowerGreek(std::string_view utf8);
 
 // The runs of Greek letters (with their accents and diaeresis, NFC) of a stripped text,
-// lower-cased.
+// lower-cased. A word of two letters or more in capitals is left out: Greek capitals drop
+// the accents, so it does not show how the word is spelled.
 std::vector<std::string> greekWords(std::string_view text);
 
 // The words of a raw message: stripDirectives, then greekWords.
@@ -48,7 +49,8 @@ std::vector<std::string> messageWords(std::string_view message);
 std::string catalogueFamily(std::string_view fileName);
 
 // The runs of words of a raw message that follow one another in the text a reader sees:
-// a directive, a Latin word, a number or a sentence's punctuation ends a run.
+// a directive, a Latin word, a number, a sentence's punctuation or a word in capitals ends a
+// run.
 std::vector<std::vector<std::string>> messagePhrases(std::string_view message);
 
 // Whether a catalogue (by its file name, without folders) feeds the frequency list; the

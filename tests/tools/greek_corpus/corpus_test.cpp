@@ -97,10 +97,12 @@ TEST(LowerGreek, KeepsTheFinalSigmaAndTheAccents) {
 }
 
 TEST(GreekWords, TakesLowerCasedRunsOfGreekLetters) {
-    EXPECT_EQ(greekWords("Η ΟΔΟΣ, του Hello-κόσμου 2 Ϊατρός"),
-              (std::vector<std::string>{"η", "οδος", "του", "κόσμου", "ϊατρός"}));
-    // A directive cut out leaves the sigma before it final.
-    EXPECT_EQ(messageWords("ΑΡΧΕΙΟΣ%sΑΛΛΟΣ"), (std::vector<std::string>{"αρχειος", "αλλος"}));
+    // A word in capitals has lost its accents: left out. One capital letter is a word
+    // that starts a sentence.
+    EXPECT_EQ(greekWords("Η ΟΔΟΣ, του Hello-κόσμου 2 Ϊατρός Όχι"),
+              (std::vector<std::string>{"η", "του", "κόσμου", "ϊατρός", "όχι"}));
+    // A directive cut out parts the words either side of it.
+    EXPECT_EQ(messageWords("Λόγος%sάλλος"), (std::vector<std::string>{"λόγος", "άλλος"}));
     // Decomposed accents are composed; the Greek oxia is the tonos.
     EXPECT_EQ(greekWords("καλημε\xcc\x81ρα \xe1\xbd\xb9\xcf\x87\xce\xb9"),
               (std::vector<std::string>{"καλημέρα", "όχι"}));
@@ -115,6 +117,8 @@ TEST(MessagePhrases, EndAtDirectivesLatinWordsAndPunctuation) {
     // Markup ends a run, an accelerator does not; the words stay whole.
     EXPECT_EQ(messagePhrases("<b>Νέο</b> _αρχείο"), (Phrases{{"νέο"}, {"αρχείο"}}));
     EXPECT_EQ(messagePhrases("Νέο &αρχείο"), (Phrases{{"νέο", "αρχείο"}}));
+    // A word in capitals is left out, and the words either side are not one phrase.
+    EXPECT_EQ(messagePhrases("Δώστε ΑΡΧΕΙΟ ή φάκελο"), (Phrases{{"δώστε"}, {"ή", "φάκελο"}}));
 }
 
 // A catalogue name of a family of its own for each i: "domain" and i's digits as letters.

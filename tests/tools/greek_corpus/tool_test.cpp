@@ -62,10 +62,10 @@ TEST(GreekCorpusTool, PutsEachCatalogueInOneHalf) {
             name += static_cast<char>('a' + (c - '0'));
         }
         name += ".mo";
-        const std::string upper = "ΚΟΙΝΗ ΛΕΞΗ"; // in every file, so in both halves
+        const std::string shared = "Κοινή λέξη"; // in every file, so in both halves
         std::ofstream(catalogues / name, std::ios::binary)
             << writeMo({{"", "Content-Type: text/plain; charset=UTF-8\n"},
-                        {"a", "%s " + wordOf(i) + " &" + upper + " <b>τέλος</b>"}},
+                        {"a", "%s " + wordOf(i) + " &" + shared + " <b>τέλος</b>"}},
                        i % 2 == 1);
         (inFrequencyHalf(name) ? frequencyWords : evaluationWords).insert(wordOf(i));
     }
@@ -84,7 +84,7 @@ TEST(GreekCorpusTool, PutsEachCatalogueInOneHalf) {
     // The shared words first, most frequent first, then the single ones by their spelling.
     ASSERT_GE(counted.size(), 3u);
     EXPECT_EQ(std::set<std::string>(counted.begin(), counted.begin() + 3),
-              (std::set<std::string>{"κοινη", "λεξη", "τέλος"}));
+              (std::set<std::string>{"κοινή", "λέξη", "τέλος"}));
     EXPECT_EQ(counts[0], std::to_string(frequencyWords.size()));
     EXPECT_EQ(std::set<std::string>(counted.begin() + 3, counted.end()), frequencyWords);
     EXPECT_TRUE(std::is_sorted(counted.begin() + 3, counted.end()));

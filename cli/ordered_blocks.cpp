@@ -76,9 +76,6 @@ void runOrderedBlocks(unsigned threads, const std::function<std::string_view()>&
             }
         }
     } joiner{mutex, stop, wake, workers};
-    for (unsigned i = 0; i < threads; ++i) {
-        workers.emplace_back(worker);
-    }
 
     std::size_t submitted = 0;
     std::size_t written = 0;
@@ -98,6 +95,10 @@ void runOrderedBlocks(unsigned threads, const std::function<std::string_view()>&
                 slots[at].ready = false;
                 slots[at].error = nullptr;
                 queue.push_back(at);
+            }
+            // A thread for each block up to the most: a short input starts only what it uses.
+            if (workers.size() < threads) {
+                workers.emplace_back(worker);
             }
             wake.notify_one();
             ++submitted;

@@ -12,7 +12,7 @@ namespace l2h::cli {
 
 // `work(block, out)` writes a block's result at the start of `out`, growing it as needed,
 // and returns how many bytes it wrote; `out` is the same string for every block of a slot,
-// so it grows only now and then. It runs in `threads` threads at once: whatever it shares
+// so it grows only now and then. It runs in up to `threads` threads at once: whatever it shares
 // besides its arguments must be safe to read from several. `next` gives the blocks (empty
 // at the end; valid until its next call) and `done` takes the results in order; both run
 // on the calling thread. At most twice `threads` blocks are read ahead of the one waiting

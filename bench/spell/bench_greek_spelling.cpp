@@ -215,8 +215,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Built as the program builds it (no cache, no personal words): every form of el_GR, with
-    // the installed frequencies.
+    // Built as the program builds it (no cache, no personal words): every form of el_GR and
+    // the frequency list's words of keys el_GR lacks, with the list's frequencies.
     std::shared_ptr<const GreeklishIndex> loaded;
     try {
         const auto start = Clock::now();
@@ -287,8 +287,9 @@ int main(int argc, char** argv) {
                 spelled.ambiguous);
 
     const std::vector<std::u16string> latinLines = splitLines(latin);
-    // The dictionary's forms, lower-cased: a word of the set that is none of them (a typing
-    // slip of the catalogues, a cut word, a name) can be spelled by no stage that reads it.
+    // The index's words, lower-cased: the dictionary's forms and the words of running text it
+    // adds. A word of the set that is none of them (a typing slip of the catalogues, a cut
+    // word, a name) can be spelled by no stage that reads them.
     std::unordered_set<std::u16string> forms;
     for (std::size_t i = 0; i < index.size(); ++i) {
         icu::UnicodeString lower(index.word(i).data(), static_cast<int32_t>(index.word(i).size()));
@@ -318,7 +319,7 @@ int main(int argc, char** argv) {
         printScore(method.name, "words", words);
         printScore(method.name, "phrases", phrases);
         printScore(method.name, "all", all);
-        printScore(method.name, "in el_GR", spelled);
+        printScore(method.name, "known", spelled);
         stageExact = percent(all.exact, all.words);
         stageSpelled = percent(spelled.exact, spelled.words);
     }
@@ -348,25 +349,23 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        // And the words that are no form of the dictionary at all (typing slips of the
-        // catalogues, cut words, names): no stage that spells from it can get them.
+        // And the words the index does not know at all (typing slips of the catalogues, cut
+        // words, names): no stage that spells from it can get them.
         std::size_t unknown = 0;
         for (const std::u16string& line : expected) {
             for (const std::u16string& word : splitWords(line)) {
                 unknown += forms.count(word) == 0 ? 1 : 0;
             }
         }
-        std::printf("words of the set that are no form of el_GR: %.1f %%\n",
-                    percent(unknown, total));
-        std::printf("right word among the dictionary's words of the key: %.1f %%; of the stage's "
+        std::printf("words of the set the index does not know: %.1f %%\n", percent(unknown, total));
+        std::printf("right word among the index's words of the key: %.1f %%; of the stage's "
                     "%zu wrong words, %zu left as the table made them\n",
                     percent(reachable, total), wrong, unchanged);
     }
     std::printf("goal: >= %.0f %% of words exactly right with the stage: %s (%.1f %%)\n", kGoal,
                 stageExact >= kGoal ? "MET" : "MISSED", stageExact);
-    std::printf(
-        "      the same over the words that are forms of el_GR (\"in el_GR\"): %s (%.1f %%)\n",
-        stageSpelled >= kGoal ? "MET" : "MISSED", stageSpelled);
+    std::printf("      the same over the words the index knows (\"known\"): %s (%.1f %%)\n",
+                stageSpelled >= kGoal ? "MET" : "MISSED", stageSpelled);
 
     if (errors > 0) {
         const std::vector<std::u16string>& stage = methods.back().lines;

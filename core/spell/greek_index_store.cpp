@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,7 +31,7 @@ namespace {
 // The version must change with the index's layout; a change to greekKey, whose keys the
 // cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 // Words of a cache whose keys are checked against greekKey when it is read.
 constexpr std::size_t kKeySamples = 1024;
 // Written as a number, read back as one: a cache from a machine of the other byte order
@@ -199,17 +200,20 @@ bool capitalizeFirst(std::u16string& word) {
     return true;
 }
 
-void setFrequencies(GreeklishIndex& index, const std::filesystem::path& path) {
+// The frequency list: a word and its count on each line, in UTF-8, split by a tab. Lines
+// that do not read so are skipped.
+std::vector<std::pair<std::u16string, std::uint32_t>>
+readFrequencies(const std::filesystem::path& path) {
+    std::vector<std::pair<std::u16string, std::uint32_t>> counts;
     if (path.empty()) {
-        return;
+        return counts;
     }
     const std::optional<std::string> bytes = readSmallFile(path, kMostFrequencyBytes);
     if (!bytes) {
-        return;
+        return counts;
     }
     const std::string_view text = *bytes;
     std::u16string word;
-    std::u16string capitalized;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -244,12 +248,40 @@ void setFrequencies(GreeklishIndex& index, const std::filesystem::path& path) {
             continue;
         }
         word.resize(written);
-        index.setFrequency(word, static_cast<std::uint32_t>(count));
+        counts.emplace_back(word, static_cast<std::uint32_t>(count));
+    }
+    return counts;
+}
+
+// Words of the frequency list whose key no dictionary word has, met at least this often:
+// the running text's words the dictionary lacks (εικονοστοιχεία), but not a slip made once.
+constexpr std::uint32_t kLeastTextCount = 2;
+
+// The list's words that fill a key of their own, to be indexed after the dictionary's; a
+// word the dictionary has a word of the same key for never is one, so that the text's
+// misspellings (ποιό for ποιο) cannot outrank the dictionary.
+Lexicon textWords(const GreeklishIndex& index,
+                  const std::vector<std::pair<std::u16string, std::uint32_t>>& counts) {
+    Lexicon words;
+    for (const auto& [word, count] : counts) {
+        if (count >= kLeastTextCount && !index.hasKeyOf(word)) {
+            words.units.append(word);
+            words.ends.push_back(static_cast<std::uint32_t>(words.units.size()));
+        }
+    }
+    return words;
+}
+
+void setFrequencies(GreeklishIndex& index,
+                    const std::vector<std::pair<std::u16string, std::uint32_t>>& counts) {
+    std::u16string capitalized;
+    for (const auto& [word, count] : counts) {
+        index.setFrequency(word, count);
         // The counts are of lower-case words; a name the dictionary spells with a capital
         // (Απρίλιος) is the same word.
         capitalized = word;
         if (capitalizeFirst(capitalized)) {
-            index.setFrequency(capitalized, static_cast<std::uint32_t>(count));
+            index.setFrequency(capitalized, count);
         }
     }
 }
@@ -373,7 +405,15 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
             index->add(lexicon[i]);
         }
     }
-    setFrequencies(*index, files.frequencies);
+    const auto counts = readFrequencies(files.frequencies);
+    {
+        Lexicon text = textWords(*index, counts);
+        applyPersonalList(text, files.personal.excluded, removeExcludedWords);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            index->add(text[i]);
+        }
+    }
+    setFrequencies(*index, counts);
     if (!cacheFile.empty()) {
         writeCache(cacheFile, stamp, *index);
     }

@@ -212,6 +212,11 @@ void GreeklishIndex::setFrequency(std::u16string_view frequent, std::uint32_t co
     }
 }
 
+bool GreeklishIndex::hasKeyOf(std::u16string_view word) const {
+    const std::string key = greekKey(word);
+    return !key.empty() && findKey(key) != kNone;
+}
+
 void GreeklishIndex::appendTo(std::string& out) const {
     appendArray(out, m_text.data(), m_text.size());
     appendArray(out, m_offsets.data(), m_offsets.size());

@@ -21,6 +21,8 @@ public:
     // How often a word is used (from a frequency list), for words of the same evidence. Only
     // a word already added counts; any other is ignored.
     void setFrequency(std::u16string_view word, std::uint32_t count);
+    // Whether some word has the key of `word` (none when it has no key).
+    bool hasKeyOf(std::u16string_view word) const;
 
     std::size_t size() const { return m_offsets.size(); }
     std::u16string_view word(std::size_t index) const;

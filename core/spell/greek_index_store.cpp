@@ -253,9 +253,10 @@ readFrequencies(const std::filesystem::path& path) {
     return counts;
 }
 
-// Words of the frequency list whose key no dictionary word has, met at least this often:
-// the running text's words the dictionary lacks (εικονοστοιχεία), but not a slip made once.
-constexpr std::uint32_t kLeastTextCount = 2;
+// Words of the frequency list whose key no dictionary word has, met at least this often: the
+// running text's words the dictionary lacks (εικονοστοιχεία). Once is enough, since such a
+// word only ever stands where the table's letters would stay, which are no word either.
+constexpr std::uint32_t kLeastTextCount = 1;
 
 // The list's words that fill a key of their own, to be indexed after the dictionary's; a
 // word the dictionary has a word of the same key for never is one, so that the text's

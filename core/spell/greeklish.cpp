@@ -572,6 +572,11 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
             if (marked.empty()) {
                 continue;
             }
+            // After an a or an e, "v" is how αυ and ευ are written as often as αβ and εβ
+            // (evros is εύρος): it tells nothing either way.
+            if (marked == u"β" && at > 0 && ((*lower)[at - 1] == 'a' || (*lower)[at - 1] == 'e')) {
+                continue;
+            }
             bool matched = false;
             bool seen = false;
             bool neutral = false;

@@ -377,6 +377,113 @@ std::vector<std::string> messageWords(std::string_view message) {
     return greekWords(stripDirectives(message));
 }
 
+namespace {
+
+// Where `needle` is in `text` from `from` on, ASCII letters in either case.
+std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from) {
+    const auto lower = [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+        bool same = true;
+        for (std::size_t k = 0; k < needle.size() && same; ++k) {
+            same = lower(text[i + k]) == needle[k];
+        }
+        if (same) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        out += ' ';
+    } else if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string htmlText(std::string_view html) {
+    if (const std::size_t area = html.find("id=\"DisplayArea\""); area != std::string_view::npos) {
+        html.remove_prefix(area);
+        if (const std::size_t tagEnd = html.find('>'); tagEnd != std::string_view::npos) {
+            html.remove_prefix(tagEnd + 1);
+        }
+    }
+    std::string out;
+    out.reserve(html.size());
+    std::size_t i = 0;
+    while (i < html.size()) {
+        const char c = html[i];
+        if (c == '<') {
+            // What a reader never sees goes whole: comments, scripts and styles.
+            std::string_view close = ">";
+            if (html.substr(i, 4) == "<!--") {
+                close = "-->";
+            } else if (findNoCase(html.substr(i, 7), "<script", 0) == 0) {
+                close = "</script>";
+            } else if (findNoCase(html.substr(i, 6), "<style", 0) == 0) {
+                close = "</style>";
+            }
+            const std::size_t end = findNoCase(html, close, i + 1);
+            i = end == std::string_view::npos ? html.size() : end + close.size();
+            out += ' ';
+        } else if (c == '&') {
+            const std::size_t semicolon = html.find(';', i);
+            if (semicolon == std::string_view::npos || semicolon - i > 10) {
+                out += ' ';
+                ++i;
+                continue;
+            }
+            const std::string_view name = html.substr(i + 1, semicolon - i - 1);
+            if (name.size() > 1 && name[0] == '#') {
+                const bool hex = name[1] == 'x' || name[1] == 'X';
+                std::uint32_t value = 0;
+                bool number = name.size() > (hex ? 2U : 1U);
+                for (const char d : name.substr(hex ? 2 : 1)) {
+                    const int digit = std::isdigit(static_cast<unsigned char>(d)) ? d - '0'
+                                      : hex && std::isxdigit(static_cast<unsigned char>(d))
+                                          ? std::tolower(static_cast<unsigned char>(d)) - 'a' + 10
+                                          : -1;
+                    if (digit < 0 || value > 0x10FFFF) {
+                        number = false;
+                        break;
+                    }
+                    value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+                }
+                if (number) {
+                    appendUtf8(out, value);
+                } else {
+                    out += ' ';
+                }
+            } else {
+                // &amp;, &nbsp; and the like: none is a letter of a word.
+                out += ' ';
+            }
+            i = semicolon + 1;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::string catalogueFamily(std::string_view fileName) {
     std::string name = lowerAscii(fileName);
     if (name.ends_with(".mo")) {

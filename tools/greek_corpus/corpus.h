@@ -42,6 +42,11 @@ std::vector<std::string> greekWords(std::string_view text);
 // The words of a raw message: stripDirectives, then greekWords.
 std::vector<std::string> messageWords(std::string_view message);
 
+// The text a reader sees of an HTML page: its tags, scripts, styles and comments turned into
+// spaces, its character references decoded. A page of LibreOffice's help gives only its
+// "DisplayArea", the page's own text, without the header and index every page repeats.
+std::string htmlText(std::string_view html);
+
 // The family a catalogue belongs to, by its file name: the name's first word ("gtk20" and
 // "gtk30-properties" are "gtk", "iso_639-3" and "iso_639_3" are "iso", "pg_dump-15" is "pg"),
 // and "gnulib" for the copies of gnulib's messages. One family's catalogues repeat each

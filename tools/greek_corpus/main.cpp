@@ -1,15 +1,17 @@
 // greek_corpus: the Greek word frequencies and the Greeklish evaluation set, from the Greek
 // gettext catalogues of the system.
 //
-//   l2h_greek_corpus --catalogues DIR [--frequency-only DIR]... [--frequency FILE]
-//                    [--evaluation FILE] [--seed N] [--phrases N]
+//   l2h_greek_corpus --catalogues DIR [--frequency-only DIR]... [--frequency-html DIR]...
+//                    [--frequency FILE] [--evaluation FILE] [--seed N] [--phrases N]
 //
 // The catalogues (*.mo) are split by file name: one half counts the words of --frequency
 // ("word TAB count", most frequent first), the other gives --evaluation ("greek TAB
 // greeklish": every distinct word of two letters or more, then N phrases of 2-4 words from one
 // message). The catalogues of each --frequency-only folder (another program's, as LibreOffice's
 // Greek translation) count for the frequencies only, all of them: text the evaluation never
-// sees. A missing or empty folder gives empty files and a message, never a failure, so
+// sees. So do the HTML pages (*.html, *.xhtml) anywhere under each --frequency-html folder,
+// as LibreOffice's Greek help: running text of many more words. A missing or empty folder
+// gives empty files and a message, never a failure, so
 // that a build on a system without the Greek catalogues still goes through.
 #include "tools/greek_corpus/corpus.h"
 #include "tools/greek_corpus/greeklish.h"
@@ -117,8 +119,9 @@ std::string evaluationSet(const Half& half, std::uint64_t seed, std::size_t phra
 }
 
 int usage() {
-    std::cerr << "usage: l2h_greek_corpus --catalogues DIR [--frequency FILE] "
-                 "[--evaluation FILE] [--seed N] [--phrases N]\n";
+    std::cerr << "usage: l2h_greek_corpus --catalogues DIR [--frequency-only DIR]... "
+                 "[--frequency-html DIR]... [--frequency FILE] [--evaluation FILE] [--seed N] "
+                 "[--phrases N]\n";
     return 2;
 }
 
@@ -127,6 +130,7 @@ int usage() {
 int main(int argc, char** argv) {
     fs::path catalogues, frequencyPath, evaluationPath;
     std::vector<fs::path> frequencyOnly;
+    std::vector<fs::path> frequencyHtml;
     std::uint64_t seed = 1;
     std::size_t phraseCount = 300;
     for (int i = 1; i < argc; ++i) {
@@ -140,6 +144,8 @@ int main(int argc, char** argv) {
                 catalogues = value;
             } else if (option == "--frequency-only") {
                 frequencyOnly.emplace_back(value);
+            } else if (option == "--frequency-html") {
+                frequencyHtml.emplace_back(value);
             } else if (option == "--frequency") {
                 frequencyPath = value;
             } else if (option == "--evaluation") {
@@ -215,6 +221,31 @@ int main(int argc, char** argv) {
                 if (phrase.size() >= 2) {
                     half.phrases.push_back(std::move(phrase));
                 }
+            }
+        }
+    }
+
+    for (const auto& folder : frequencyHtml) {
+        std::vector<fs::path> pages;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            const auto extension = it->path().extension();
+            if ((extension == ".html" || extension == ".xhtml") && it->is_regular_file(error)) {
+                pages.push_back(it->path());
+            }
+        }
+        std::sort(pages.begin(), pages.end());
+        std::cout << "greek_corpus: " << pages.size() << " HTML pages in " << folder.string()
+                  << ", for the frequencies only\n";
+        for (const auto& page : pages) {
+            std::ifstream in(page, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            const auto words = greekWords(htmlText(bytes));
+            ++frequency.files;
+            frequency.tokens += words.size();
+            for (const auto& word : words) {
+                ++frequency.counts[word];
             }
         }
     }

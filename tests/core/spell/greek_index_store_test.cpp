@@ -220,22 +220,22 @@ TEST_F(GreekIndexStoreTest, BadFrequencyLinesAreSkipped) {
 }
 
 TEST_F(GreekIndexStoreTest, TheRunningTextsWordsFillKeysTheDictionaryLacks) {
-    // εικονοστοιχεία, twice in the text and of a key of its own, is indexed with its count;
-    // once is not enough (a slip made once); ποτε, of the key of πότε and ποτέ, never
-    // outranks the dictionary, however often it is met; an excluded word stays out.
+    // εικονοστοιχεία and εικονοστοιχειά, of a key of their own, are indexed with their counts;
+    // ποτε, of the key of πότε and ποτέ, never outranks the dictionary, however often it is
+    // met; an excluded word stays out.
     m_dir.write("greek-words.tsv",
                 "ποτε\t50\nεικονοστοιχεία\t2\nεικονοστοιχειά\t1\nθάλασσα\t3\nκαλημέρα\t7\n");
     m_dir.write("enchant/el_GR.exc", "θάλασσα\n");
     const LoadedGreekIndex loaded = load();
-    EXPECT_EQ(loaded.index->size(), 6U);
+    EXPECT_EQ(loaded.index->size(), 7U);
     EXPECT_EQ(candidatesOf(*loaded.index, u"ikonostixia"),
-              std::vector<std::u16string>{u"εικονοστοιχεία"});
+              (std::vector<std::u16string>{u"εικονοστοιχεία", u"εικονοστοιχειά"}));
     EXPECT_EQ(candidatesOf(*loaded.index, u"pote"),
               (std::vector<std::u16string>{u"πότε", u"ποτέ"}));
     EXPECT_TRUE(candidatesOf(*loaded.index, u"thalassa").empty());
     // And the same from the cache.
     EXPECT_EQ(candidatesOf(*load().index, u"ikonostixia"),
-              std::vector<std::u16string>{u"εικονοστοιχεία"});
+              (std::vector<std::u16string>{u"εικονοστοιχεία", u"εικονοστοιχειά"}));
 }
 
 TEST(FindGreekDictionaryTest, LooksWhereEnchantLooksInItsOrder) {

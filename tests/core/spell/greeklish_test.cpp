@@ -121,6 +121,11 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         {u"vala", u"Βάλα", 1},
         {u"vala", u"μπάλα", -1},
         {u"avtos", u"αυτός", 0},
+        // After an a or an e, "v" is αυ, ευ as often as αβ, εβ: it marks neither.
+        {u"evros", u"εύρος", 0},
+        {u"evros", u"Έβρος", 0},
+        {u"avra", u"αύρα", 0},
+        {u"ovos", u"όβος", 1},
         {u"oikogeneia", u"οικογένεια", 2},
         {u"ikogenia", u"οικογένεια", 0},
         {u"pwlhths", u"πωλητής", 3}, // w, h, and the h of "th" read as τη

@@ -109,6 +109,30 @@ TEST(GreekCorpusTool, PutsEachCatalogueInOneHalf) {
     EXPECT_EQ(readFile(again), readFile(evaluation));
 }
 
+TEST(GreekCorpusTool, CountsTheWordsOfHtmlPagesForTheFrequenciesOnly) {
+    test::TempDir dir;
+    const auto pages = dir.path() / "help";
+    std::filesystem::create_directories(pages / "text" / "shared");
+    std::ofstream(pages / "index.html", std::ios::binary)
+        << "<html><head><title>Βοήθεια</title><script>var x = 'κρυφό';</script></head>"
+           "<body><p>Η βοήθεια &amp; η <b>λέξη</b></p><!-- σχόλιο --></body></html>";
+    std::ofstream(pages / "text" / "shared" / "page.html", std::ios::binary)
+        << "<body><header>Βοήθεια</header><div id=\"DisplayArea\" class=\"x\">"
+           "<p>λέξη &#955;&#x3AD;&#958;&#951; ΚΕΦΑΛΑΙΑ</p></div></body>";
+    std::ofstream(pages / "notes.txt", std::ios::binary) << "άλλη λέξη";
+    const auto frequency = dir.path() / "words.tsv";
+    const auto evaluation = dir.path() / "eval.tsv";
+    ASSERT_EQ(run("--catalogues " + (dir.path() / "none").string() + " --frequency-html " +
+                  pages.string() + " --frequency " + frequency.string() + " --evaluation " +
+                  evaluation.string()),
+              0);
+    // The pages' words, their references decoded, with neither script, comment, the header
+    // a help page repeats, capitals, nor other files.
+    const std::string expected = "λέξη\t3\nβοήθεια\t2\nη\t2\n";
+    EXPECT_EQ(readFile(frequency), expected);
+    EXPECT_EQ(readFile(evaluation), "");
+}
+
 TEST(GreekCorpusTool, WritesEmptyListsWithoutCatalogues) {
     test::TempDir dir;
     const auto frequency = dir.path() / "words.tsv";

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 namespace l2h::cli {
 
 namespace {
@@ -120,7 +122,18 @@ void runOrderedBlocks(unsigned threads, const std::function<std::string_view()>&
 }
 
 unsigned orderedBlockThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+    // The cores this process may run on (taskset, a container's cpuset), not all the
+    // machine's.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    unsigned cores = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        cores = static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    if (cores == 0) {
+        cores = std::thread::hardware_concurrency();
+    }
+    return std::clamp(cores, 1U, 4U);
 }
 
 } // namespace l2h::cli

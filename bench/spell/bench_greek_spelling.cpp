@@ -2,7 +2,9 @@
 // many words come out exactly right (accents included, in lower case) and right but for
 // their accents, for the table alone, the table with the speller's first suggestion for each
 // word it rejects, and the table with the stage; the set's single words and its phrases
-// apart and together. Then the stage's speed on the set's names with the index loaded.
+// apart and together, the words the index knows, and the single words each counted as often
+// as the evaluation's text uses them ("running"). Then the stage's speed on the set's names
+// with the index loaded.
 //
 //   bench_greek_spelling [--no-speller] [--errors N] [eval.tsv [words.tsv]]
 //
@@ -116,16 +118,19 @@ struct Score {
     std::size_t lines = 0;
     std::size_t linesExact = 0;
 
-    void add(const std::vector<std::u16string>& expected, const std::vector<std::u16string>& got) {
+    // Each word counts `weight` times: how often the text uses it, for the running text's
+    // score.
+    void add(const std::vector<std::u16string>& expected, const std::vector<std::u16string>& got,
+             std::size_t weight = 1) {
         ++lines;
         bool all = got.size() == expected.size();
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            ++words;
+            words += weight;
             const bool right = i < got.size() && got[i] == expected[i];
-            exact += right ? 1 : 0;
+            exact += right ? weight : 0;
             unaccented +=
                 right || (i < got.size() && withoutAccents(got[i]) == withoutAccents(expected[i]))
-                    ? 1
+                    ? weight
                     : 0;
             all = all && right;
         }
@@ -146,7 +151,7 @@ double percent(std::size_t part, std::size_t whole) {
 }
 
 void printScore(const char* method, const char* part, const Score& score) {
-    std::printf("  %-24s %-7s %4zu words: exact %5.1f %%, ignoring accents %5.1f %%", method, part,
+    std::printf("  %-24s %-8s %6zu words: exact %5.1f %%, ignoring accents %5.1f %%", method, part,
                 score.words, percent(score.exact, score.words),
                 percent(score.unaccented, score.words));
     if (std::strcmp(part, "phrases") == 0) {
@@ -196,6 +201,7 @@ int main(int argc, char** argv) {
                 evalPath.c_str(), wordsPath.c_str());
 
     std::vector<std::u16string> expected;
+    std::vector<std::size_t> uses; // how often the text uses each single word (1 if unknown)
     std::u16string latin;
     std::size_t wordLines = 0;
     for (const std::string& line : readLines(evalPath)) {
@@ -204,7 +210,13 @@ int main(int argc, char** argv) {
             continue;
         }
         expected.push_back(fromUtf8(line.substr(0, tab)));
-        const std::u16string greeklish = fromUtf8(line.substr(tab + 1));
+        const std::size_t countTab = line.find('\t', tab + 1);
+        uses.push_back(
+            countTab == std::string::npos
+                ? 1
+                : std::max<std::size_t>(1, std::strtoul(line.c_str() + countTab + 1, nullptr, 10)));
+        const std::u16string greeklish = fromUtf8(line.substr(
+            tab + 1, countTab == std::string::npos ? std::string::npos : countTab - tab - 1));
         wordLines += greeklish.find(u' ') == std::u16string::npos ? 1 : 0;
         latin += greeklish;
         latin += l2h::kLineEnd;
@@ -301,13 +313,16 @@ int main(int argc, char** argv) {
     double stageExact = 0;
     double stageSpelled = 0;
     for (const Method& method : methods) {
-        Score words, phrases, spelled;
+        Score words, phrases, spelled, running;
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const std::vector<std::u16string> want = splitWords(expected[i]);
             const std::vector<std::u16string> got = i < method.lines.size()
                                                         ? splitWords(method.lines[i])
                                                         : std::vector<std::u16string>{};
             (want.size() == 1 ? words : phrases).add(want, got);
+            if (want.size() == 1) {
+                running.add(want, got, uses[i]);
+            }
             for (std::size_t w = 0; w < want.size(); ++w) {
                 if (forms.count(want[w]) != 0) {
                     spelled.add({want[w]}, {w < got.size() ? got[w] : std::u16string()});
@@ -320,6 +335,7 @@ int main(int argc, char** argv) {
         printScore(method.name, "phrases", phrases);
         printScore(method.name, "all", all);
         printScore(method.name, "known", spelled);
+        printScore(method.name, "running", running);
         stageExact = percent(all.exact, all.words);
         stageSpelled = percent(spelled.exact, spelled.words);
     }
@@ -362,8 +378,8 @@ int main(int argc, char** argv) {
                     "%zu wrong words, %zu left as the table made them\n",
                     percent(reachable, total), wrong, unchanged);
     }
-    std::printf("goal: >= %.0f %% of words exactly right with the stage: %s (%.1f %%)\n", kGoal,
-                stageExact >= kGoal ? "MET" : "MISSED", stageExact);
+    std::printf("goal: >= %.0f %% of words exactly right with the stage (all): %s (%.1f %%)\n",
+                kGoal, stageExact >= kGoal ? "MET" : "MISSED", stageExact);
     std::printf("      the same over the words the index knows (\"known\"): %s (%.1f %%)\n",
                 stageSpelled >= kGoal ? "MET" : "MISSED", stageSpelled);
 

@@ -6,13 +6,14 @@
 //
 // The catalogues (*.mo) are split by file name: one half counts the words of --frequency
 // ("word TAB count", most frequent first), the other gives --evaluation ("greek TAB
-// greeklish": every distinct word of two letters or more, then N phrases of 2-4 words from one
-// message). The catalogues of each --frequency-only folder (another program's, as LibreOffice's
-// Greek translation) count for the frequencies only, all of them: text the evaluation never
-// sees. So do the HTML pages (*.html, *.xhtml) anywhere under each --frequency-html folder,
-// as LibreOffice's Greek help: running text of many more words. A missing or empty folder
-// gives empty files and a message, never a failure, so
-// that a build on a system without the Greek catalogues still goes through.
+// greeklish TAB count" for every distinct word of two letters or more, with how often its
+// half uses it, then "greek TAB greeklish" for N phrases of 2-4 words from one message). The
+// catalogues of each --frequency-only folder (another program's, as LibreOffice's Greek
+// translation) count for the frequencies only, all of them: text the evaluation never sees. So do
+// the HTML pages (*.html, *.xhtml) anywhere under each --frequency-html folder, as LibreOffice's
+// Greek help: running text of many more words. A missing or empty folder gives empty files and a
+// message, never a failure, so that a build on a system without the Greek catalogues still goes
+// through.
 #include "tools/greek_corpus/corpus.h"
 #include "tools/greek_corpus/greeklish.h"
 
@@ -86,6 +87,8 @@ std::string evaluationSet(const Half& half, std::uint64_t seed, std::size_t phra
         out += word;
         out += '\t';
         out += generator.spell(word);
+        out += '\t';
+        out += std::to_string(count);
         out += '\n';
         ++wordLines;
     }

@@ -91,11 +91,18 @@ TEST(GreekCorpusTool, PutsEachCatalogueInOneHalf) {
 
     std::set<std::string> evaluated;
     std::size_t phrases = 0;
-    for (const auto& greek : columnOf(readFile(evaluation), 0)) {
+    const std::string evaluationText = readFile(evaluation);
+    const auto evaluationGreek = columnOf(evaluationText, 0);
+    const auto evaluationRest = columnOf(evaluationText, 1);
+    for (std::size_t i = 0; i < evaluationGreek.size(); ++i) {
+        const std::string& greek = evaluationGreek[i];
         if (greek.find(' ') != std::string::npos) {
             ++phrases;
+            EXPECT_EQ(evaluationRest[i].find('\t'), std::string::npos) << "a phrase has no count";
         } else if (greek.starts_with("λεξη") && greek != "λεξη") {
             evaluated.insert(greek);
+            // Its Greeklish, then how often its half uses it: once, in its own catalogue.
+            EXPECT_TRUE(evaluationRest[i].ends_with("\t1")) << evaluationRest[i];
         }
     }
     EXPECT_EQ(evaluated, evaluationWords);

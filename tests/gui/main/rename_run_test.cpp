@@ -390,6 +390,32 @@ TEST_F(RenameRunTest, CorrectGreekSpellingWithoutTheDictionarySaysSoAndChangesNo
     EXPECT_EQ(list->toPlainText(), latin);
 }
 
+// A dictionary that cannot be read (a damaged .dic here) is said so, with its file and line,
+// and the list, its undo and the pointer are as they were.
+TEST_F(RenameRunTest, CorrectGreekSpellingWithADamagedDictionarySaysSoAndChangesNothing) {
+    const TempDir cache;
+    const StateHome cacheHome(cache.path(), "XDG_CACHE_HOME");
+    const TempDir dictionary;
+    spell::GreekDictionaryFiles files;
+    files.aff = dictionary.write("el_GR.aff", "SET UTF-8\n");
+    files.dic = dictionary.write("el_GR.dic", "not a count\nκαλημέρα\n");
+    dir.write("kalimera.mp3");
+    show();
+    loadFromPicture(dir.path());
+    context.findGreekDictionary = [files] { return std::optional(files); };
+    ui::LineListEdit* list = converted();
+    const QString before = list->toPlainText();
+    platform.messages.clear();
+
+    QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_TRUE(platform.messages[0].text.contains(QStringLiteral("el_GR.dic line 1")))
+        << platform.messages[0].text.toStdString();
+    EXPECT_EQ(list->toPlainText(), before);
+    EXPECT_FALSE(list->isUndoAvailable());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(RenameRunTest, CorrectGreekSpellingRespellsText2AsOneStepAndMarksTheWords) {
     const TempDir cache;
     const StateHome cacheHome(cache.path(), "XDG_CACHE_HOME"); // the index's cache goes there

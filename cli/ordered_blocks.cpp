@@ -1,5 +1,7 @@
 #include "cli/ordered_blocks.h"
 
+#include "core/system/cores.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <sched.h>
 
 namespace l2h::cli {
 
@@ -122,18 +122,7 @@ void runOrderedBlocks(unsigned threads, const std::function<std::string_view()>&
 }
 
 unsigned orderedBlockThreads() {
-    // The cores this process may run on (taskset, a container's cpuset), not all the
-    // machine's.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    unsigned cores = 0;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        cores = static_cast<unsigned>(CPU_COUNT(&set));
-    }
-    if (cores == 0) {
-        cores = std::thread::hardware_concurrency();
-    }
-    return std::clamp(cores, 1U, 4U);
+    return std::min(usableCores(), 4U);
 }
 
 } // namespace l2h::cli

@@ -2,6 +2,7 @@
 
 #include "core/files/folder_table.h"
 #include "core/files/path_buffer.h"
+#include "core/system/cores.h"
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 
@@ -514,8 +515,7 @@ void detail::collectInto(PathBuffer& out, const std::string& folder, std::string
 void detail::collectUnordered(PathBuffer& out, const std::string& folder, std::string_view filter,
                               bool includeSubFolders, FolderHandles* handles,
                               std::vector<SkippedFolder>* skipped) {
-    const unsigned threads =
-        std::min(kWalkThreads, std::max(1U, std::thread::hardware_concurrency()));
+    const unsigned threads = std::min(kWalkThreads, usableCores());
     if (folder.empty() || !includeSubFolders || threads < 2) {
         collectInto(out, folder, filter, includeSubFolders, handles, skipped);
         return;

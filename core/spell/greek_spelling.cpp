@@ -3,12 +3,15 @@
 #include "core/convert/text.h"
 #include "core/spell/greeklish.h"
 #include "core/spell/greeklish_index.h"
+#include "core/system/cores.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
+#include <thread>
 
 namespace l2h::spell {
 
@@ -394,10 +397,8 @@ std::u16string_view stem(std::u16string_view name, bool hasExtension) {
     return dot == std::u16string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-} // namespace
-
-SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_view latin,
-                                    std::u16string_view converted, const SpellingOptions& options) {
+SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin,
+                          std::u16string_view converted, const SpellingOptions& options) {
     SpellingResult result;
     result.text.reserve(converted.size() + converted.size() / 4);
     Speller speller(index, options);
@@ -456,6 +457,114 @@ SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_
         if (ended) {
             result.text.append(kLineEnd);
         }
+    }
+    return result;
+}
+
+// Where the line after `lines` more lines of `text` from `at` starts (text's end when it has
+// fewer).
+std::size_t afterLines(std::u16string_view text, std::size_t at, std::size_t lines) {
+    for (; lines > 0 && at < text.size(); --lines) {
+        const std::size_t end = text.find(kLineEnd, at);
+        at = end == std::u16string_view::npos ? text.size() : end + kLineEnd.size();
+    }
+    return at;
+}
+
+std::size_t lineEndsIn(std::u16string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = text.find(kLineEnd, at)) != std::u16string_view::npos;
+         at += kLineEnd.size()) {
+        ++count;
+    }
+    return count;
+}
+
+// Below this many units a list is spelled in one go: a thread costs more than it saves.
+constexpr std::size_t kPartUnits = std::size_t{1} << 17;
+constexpr unsigned kMostThreads = 4;
+
+} // namespace
+
+SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_view latin,
+                                    std::u16string_view converted, const SpellingOptions& options) {
+    const unsigned most =
+        options.threads != 0 ? options.threads : std::min(kMostThreads, usableCores());
+    const auto parts = static_cast<unsigned>(
+        std::min<std::size_t>(most, std::max<std::size_t>(1, converted.size() / kPartUnits)));
+    if (parts < 2) {
+        return spellLines(index, latin, converted, options);
+    }
+    // Each part whole lines of both lists, the same lines of each; the lines of a part are
+    // spelled as they would be in the whole list.
+    struct Part {
+        std::u16string_view latin;
+        std::u16string_view converted;
+        std::size_t firstLine = 0;
+        SpellingResult result;
+        std::exception_ptr error;
+    };
+    std::vector<Part> split;
+    std::size_t convertedAt = 0;
+    std::size_t latinAt = 0;
+    std::size_t line = 0;
+    for (unsigned k = 1; k <= parts && convertedAt < converted.size(); ++k) {
+        std::size_t cut = converted.size();
+        if (k < parts) {
+            const std::size_t end =
+                converted.find(kLineEnd, std::max(convertedAt, converted.size() / parts * k));
+            cut = end == std::u16string_view::npos ? converted.size() : end + kLineEnd.size();
+        }
+        const std::u16string_view piece = converted.substr(convertedAt, cut - convertedAt);
+        const std::size_t lines = lineEndsIn(piece) + (piece.ends_with(kLineEnd) ? 0 : 1);
+        const std::size_t latinCut =
+            cut == converted.size() ? latin.size() : afterLines(latin, latinAt, lines);
+        split.push_back({latin.substr(latinAt, latinCut - latinAt), piece, line, {}, {}});
+        convertedAt = cut;
+        latinAt = latinCut;
+        line += lines;
+    }
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < split.size(); ++i) {
+            threads.emplace_back([&, i] {
+                try {
+                    split[i].result =
+                        spellLines(index, split[i].latin, split[i].converted, options);
+                } catch (...) {
+                    split[i].error = std::current_exception();
+                }
+            });
+        }
+        try {
+            split[0].result = spellLines(index, split[0].latin, split[0].converted, options);
+        } catch (...) {
+            split[0].error = std::current_exception();
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+    }
+    SpellingResult result;
+    std::size_t units = 0;
+    std::size_t marks = 0;
+    for (const Part& part : split) {
+        if (part.error) {
+            std::rethrow_exception(part.error);
+        }
+        units += part.result.text.size();
+        marks += part.result.marks.size();
+    }
+    result.text.reserve(units);
+    result.marks.reserve(marks);
+    for (Part& part : split) {
+        result.text += part.result.text;
+        for (SpellingMark& mark : part.result.marks) {
+            mark.line += part.firstLine;
+            result.marks.push_back(std::move(mark));
+        }
+        result.changed += part.result.changed;
+        result.ambiguous += part.result.ambiguous;
     }
     return result;
 }

@@ -42,6 +42,9 @@ struct SpellingOptions {
     // Names carry their extension ("kalimera.mp3", as l2h convert reads them): the part after
     // the last dot is never a word to spell. The window's and rename's names have lost it.
     bool namesHaveExtensions = false;
+    // A long list is spelled in parts of whole lines at once, in up to this many threads (0:
+    // up to four, as many as the cores the process may run on); the result is the same.
+    unsigned threads = 0;
 };
 
 // `latin` holds the names as the table read them and `converted` what the table made of

@@ -130,6 +130,49 @@ TEST_F(InstalledGreekSpelling, WordsAsLikelyAsEachOtherAreMarkedWithTheOthers) {
     EXPECT_TRUE(upper.marks.empty());
 }
 
+// A long list is spelled in parts at once: the same text and the same marks, on the same
+// lines, as in one go, whether the Latin list has as many lines, fewer, or more; unpaired
+// lines, a last line without its line end and lines of no word included.
+TEST_F(InstalledGreekSpelling, ALongListInPartsGivesWhatItGivesInOneGo) {
+    const std::vector<std::u16string> names = {
+        u"kalimera",      u"8alassa 2024",        u"xronia polla",         u"",
+        u"pote kai pote", u"123 - 456",           u"Giorgos Papadopoulos", u"ta paidia paizoun",
+        u"psari",         u"oikogeneia sto spiti"};
+    std::u16string latin;
+    for (std::size_t i = 0; latin.size() < 420'000; ++i) { // three parts
+        latin += names[i % names.size()] + u"\r\n";
+    }
+    AlphabetTable table;
+    loadDefaultAlphabet(table);
+    std::u16string converted = convertNames(latin, table, Direction::Forward, CaseMode::Proper);
+    converted += u"teleftaia"; // without its line end
+    // The Latin list whole, cut short, and longer than the converted one.
+    const std::u16string longer = latin + u"ekstra\r\n";
+    for (const std::u16string_view given :
+         {std::u16string_view(latin), std::u16string_view(latin).substr(0, latin.size() / 3),
+          std::u16string_view(longer)}) {
+        SpellingOptions options;
+        options.caseMode = CaseMode::Proper;
+        options.threads = 1;
+        const SpellingResult whole = correctGreekSpelling(*s_index, given, converted, options);
+        options.threads = 4;
+        const SpellingResult parts = correctGreekSpelling(*s_index, given, converted, options);
+        ASSERT_GT(whole.marks.size(), 1000U);
+        EXPECT_TRUE(parts.text == whole.text); // hundreds of kilobytes: no diff printed
+        EXPECT_EQ(parts.changed, whole.changed);
+        EXPECT_EQ(parts.ambiguous, whole.ambiguous);
+        ASSERT_EQ(parts.marks.size(), whole.marks.size());
+        for (std::size_t i = 0; i < whole.marks.size(); ++i) {
+            const SpellingMark& a = parts.marks[i];
+            const SpellingMark& b = whole.marks[i];
+            ASSERT_TRUE(a.line == b.line && a.column == b.column && a.length == b.length &&
+                        a.kind == b.kind && a.alternatives == b.alternatives &&
+                        a.replaced == b.replaced)
+                << "mark " << i << " on line " << b.line;
+        }
+    }
+}
+
 // A few words, as the dictionary would give them.
 GreeklishIndex smallIndex() {
     GreeklishIndex index;

@@ -4,7 +4,7 @@
 // word it rejects, and the table with the stage; the set's single words and its phrases
 // apart and together, the words the index knows, and the single words each counted as often
 // as the evaluation's text uses them ("running"). Then the stage's speed on the set's names
-// with the index loaded.
+// with the index loaded, and on the set 180 times over in one thread and in parts.
 //
 //   bench_greek_spelling [--no-speller] [--errors N] [eval.tsv [words.tsv]]
 //
@@ -425,5 +425,31 @@ int main(int argc, char** argv) {
     std::printf("\nspeed: %.0f names/s through the stage (median of 5 runs over %zu names); "
                 "goal >= 20000: %s\n",
                 rate, names, rate >= 20000 ? "MET" : "MISSED");
+
+    // And a window's worth: the set 180 times over (about a million names), in one thread
+    // and in the parts a long list is spelled in.
+    std::u16string manyLatin;
+    std::u16string manyConverted;
+    for (int copy = 0; copy < 180; ++copy) {
+        manyLatin += latin;
+        manyConverted += converted;
+    }
+    for (const unsigned threads : {1U, 0U}) {
+        l2h::spell::SpellingOptions many = options;
+        many.threads = threads;
+        std::vector<double> times;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = Clock::now();
+            const l2h::spell::SpellingResult result =
+                l2h::spell::correctGreekSpelling(index, manyLatin, manyConverted, many);
+            times.push_back(l2h::bench::millisecondsSince(start));
+            if (result.changed != 180 * spelled.changed) {
+                std::printf("the long list gave another result\n");
+            }
+        }
+        std::printf("%zu names in %s: %.0f ms (median of 3)\n", 180 * names,
+                    threads == 1 ? "one thread" : "parts (up to four threads)",
+                    l2h::bench::median(times));
+    }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,25 +66,30 @@ std::vector<std::string> randomLines(std::mt19937& rng, std::size_t bytes) {
     return lines;
 }
 
+// A user table file (lng.dat: 42 entries of two strings, each a 16-bit little-endian byte
+// count and its bytes), entry i+1 holding pairs[i] and the 42nd entry "XX" -> "".
+std::string alphabetFile(const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
+    std::string bytes;
+    auto add = [&bytes](std::string_view text) {
+        bytes += static_cast<char>(text.size() & 0xFF);
+        bytes += static_cast<char>(text.size() >> 8);
+        bytes += text;
+    };
+    for (std::size_t entry = 0; entry < 42; ++entry) {
+        add(entry < pairs.size() ? pairs[entry].first : entry == 41 ? "XX" : "");
+        add(entry < pairs.size() ? pairs[entry].second : "");
+    }
+    return bytes;
+}
+
 TEST(ConvertStream, StandardInputInBlocksPrintsWhatTheWholeListDoes) {
     std::mt19937 rng(1253);
     l2h::test::TempDir dir;
     int files = 0;
-    // A user table (lng.dat: 42 entries of two strings, each a 16-bit little-endian byte
-    // count and its bytes) with `found` -> `replace` in slot 1 and "k" -> "x" in slot 2.
+    // A user table with `found` -> `replace` in slot 1 and "k" -> "x" in slot 2.
     auto alphabet = [&](std::string_view found, std::string_view replace) {
-        std::string bytes;
-        auto add = [&bytes](std::string_view text) {
-            bytes += static_cast<char>(text.size() & 0xFF);
-            bytes += static_cast<char>(text.size() >> 8);
-            bytes += text;
-        };
-        for (int entry = 1; entry <= 42; ++entry) {
-            add(entry == 1 ? found : entry == 2 ? "k" : entry == 42 ? "XX" : "");
-            add(entry == 1 ? replace : entry == 2 ? "x" : "");
-        }
         const std::string path = (dir.path() / ("lng" + std::to_string(++files) + ".dat")).string();
-        std::ofstream(path, std::ios::binary) << bytes;
+        std::ofstream(path, std::ios::binary) << alphabetFile({{found, replace}, {"k", "x"}});
         return path;
     };
     // About six blocks of standard input, in arguments well below the system's limit.
@@ -142,18 +148,10 @@ TEST(ConvertStream, ManyMoreBlocksThanThreadsComeOutWholeAndInOrder) {
     // The same table twice, the second with a search across a line end that never matches:
     // that one is converted as a whole list, in one piece.
     auto alphabet = [&](const std::string& name, bool acrossLines) {
-        std::string bytes;
-        auto add = [&bytes](std::string_view text) {
-            bytes += static_cast<char>(text.size() & 0xFF);
-            bytes += static_cast<char>(text.size() >> 8);
-            bytes += text;
-        };
-        for (int entry = 1; entry <= 42; ++entry) {
-            add(entry == 1 ? "k" : entry == 2 && acrossLines ? "\r\nQQQ\r\n" : "");
-            add(entry == 1 ? "\xCE\xBA" : entry == 2 && acrossLines ? "Z" : "");
-        }
         const std::string path = (dir.path() / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
+        std::ofstream(path, std::ios::binary)
+            << (acrossLines ? alphabetFile({{"k", "\xCE\xBA"}, {"\r\nQQQ\r\n", "Z"}})
+                            : alphabetFile({{"k", "\xCE\xBA"}}));
         return path;
     };
     const std::string inBlocks = alphabet("blocks.dat", false);

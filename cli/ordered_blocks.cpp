@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -99,8 +100,16 @@ void runOrderedBlocks(unsigned threads, const std::function<std::string_view()>&
                 queue.push_back(at);
             }
             // A thread for each block up to the most: a short input starts only what it uses.
+            // Where the system gives no more threads, those it gave do the work.
             if (workers.size() < threads) {
-                workers.emplace_back(worker);
+                try {
+                    workers.emplace_back(worker);
+                } catch (const std::system_error&) {
+                    if (workers.empty()) {
+                        throw;
+                    }
+                    threads = static_cast<unsigned>(workers.size());
+                }
             }
             wake.notify_one();
             ++submitted;

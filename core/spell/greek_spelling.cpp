@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace l2h::spell {
@@ -525,21 +527,25 @@ SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_
         line += lines;
     }
     {
+        const auto spellPart = [&](Part& part) {
+            try {
+                part.result = spellLines(index, part.latin, part.converted, options);
+            } catch (...) {
+                part.error = std::current_exception();
+            }
+        };
+        // The first part here; a part the system gives no thread for, here too.
         std::vector<std::thread> threads;
+        std::vector<Part*> here = {&split[0]};
         for (std::size_t i = 1; i < split.size(); ++i) {
-            threads.emplace_back([&, i] {
-                try {
-                    split[i].result =
-                        spellLines(index, split[i].latin, split[i].converted, options);
-                } catch (...) {
-                    split[i].error = std::current_exception();
-                }
-            });
+            try {
+                threads.emplace_back(spellPart, std::ref(split[i]));
+            } catch (const std::system_error&) {
+                here.push_back(&split[i]);
+            }
         }
-        try {
-            split[0].result = spellLines(index, split[0].latin, split[0].converted, options);
-        } catch (...) {
-            split[0].error = std::current_exception();
+        for (Part* part : here) {
+            spellPart(*part);
         }
         for (std::thread& t : threads) {
             t.join();

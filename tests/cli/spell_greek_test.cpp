@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,20 @@ TEST_F(SpellGreekTest, ConvertSpellsEachCaseAndKeepsWhatIsNoWord) {
     }
     // The index was kept for the next run, in the user's cache folder.
     EXPECT_TRUE(fs::is_regular_file(s_cache->path() / "latin2hellas" / "greek-index"));
+}
+
+// kalimera is καλημέρα or καλήμερα by the way it is written; the installed frequencies
+// (counted at build time, from libreoffice-help-el among others) decide for καλημέρα.
+TEST_F(SpellGreekTest, TheFrequenciesDecideKalimera) {
+    std::ifstream list(L2H_BINARY_DIR "/data/greek-words.tsv", std::ios::binary);
+    const std::string words{std::istreambuf_iterator<char>(list), {}};
+    if (words.find("\nκαλημέρα\t") == std::string::npos) {
+        GTEST_SKIP() << "NOT CHECKED: the build's frequency list does not count καλημέρα "
+                        "(is libreoffice-help-el installed?)";
+    }
+    const RunResult result = run({"convert", "--spell-greek", "--lower"}, "kalimera\n");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "καλημέρα\n");
 }
 
 // Standard input is converted a block at a time; the stage must give what the whole list

@@ -140,7 +140,7 @@ Figures measure(Subject& subject, const QString& source, int lines, int runs) {
     return figures;
 }
 
-// The memory a widget holds for the text, once the caller's string is gone.
+// Setting, painting and editing with word marks on every line, against the same lines plain.
 struct MarkFigures {
     double setMs = 0;
     double paintMs = 0;
@@ -189,6 +189,7 @@ MarkFigures measureWordMarks(LineListEdit& edit, const QString& source, int line
             median(key), median(lineBreak), marks.size()};
 }
 
+// The memory a widget holds for the text, once the caller's string is gone.
 double bytesHeld(Subject& subject, const QString& source, int lines) {
     subject.set(QString());
     QApplication::processEvents();

@@ -107,47 +107,6 @@ std::size_t greekLetterCount(std::u16string_view word) {
     return letters;
 }
 
-// The lower-case monotonic letter of a Greek letter, without its accent; 0 for others.
-char16_t plainLower(char16_t c) {
-    if (c >= 0x0391 && c <= 0x03A9) {
-        c = static_cast<char16_t>(c + 0x20);
-    }
-    if (c >= 0x03B1 && c <= 0x03C9) {
-        return c == u'ς' ? u'σ' : c;
-    }
-    switch (c) {
-    case u'ά':
-    case u'Ά':
-        return u'α';
-    case u'έ':
-    case u'Έ':
-        return u'ε';
-    case u'ή':
-    case u'Ή':
-        return u'η';
-    case u'ί':
-    case u'Ί':
-    case u'ϊ':
-    case u'Ϊ':
-    case u'ΐ':
-        return u'ι';
-    case u'ό':
-    case u'Ό':
-        return u'ο';
-    case u'ύ':
-    case u'Ύ':
-    case u'ϋ':
-    case u'Ϋ':
-    case u'ΰ':
-        return u'υ';
-    case u'ώ':
-    case u'Ώ':
-        return u'ω';
-    default:
-        return 0;
-    }
-}
-
 // The converted word read back into Latin letters that keep what its letters tell: η as "h",
 // ω as "w", υ as "y", β as "v", ξ as "ks", χ as "ch", so that choose() weighs the table's own
 // letters as it weighs a Greeklish spelling. An η after a letter that "h" would join (θ from
@@ -162,8 +121,8 @@ void latinReading(std::u16string_view greek, std::u16string& out) {
             previous = c;
             continue;
         }
-        const char16_t letter = plainLower(c);
-        if (letter == 0) {
+        const char16_t letter = baseGreekLetter(c);
+        if (letter < 2) {
             continue; // a mark
         }
         std::u16string_view latin;

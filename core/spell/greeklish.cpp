@@ -22,8 +22,8 @@ void append(std::string& key, std::string_view letters) {
     }
 }
 
-// The lower-case Greek letter of a code point without its accents and breathings (ς as σ),
-// or 0 for anything else. Combining marks are reported as 1, to be skipped.
+} // namespace
+
 char16_t baseGreekLetter(char32_t c) {
     if (c >= 0x0300 && c <= 0x036F) {
         return 1;
@@ -80,6 +80,8 @@ char16_t baseGreekLetter(char32_t c) {
     }
     return 0;
 }
+
+namespace {
 
 std::string_view letterKey(char16_t letter) {
     switch (letter) {

@@ -330,6 +330,8 @@ namespace {
 // dialytika on the second (γονεϊκός) parts them. No key letter.
 constexpr char16_t kApart = u'|';
 
+} // namespace
+
 bool hasTonos(char16_t c) {
     switch (c) {
     case u'ά':
@@ -353,6 +355,8 @@ bool hasTonos(char16_t c) {
         return false;
     }
 }
+
+namespace {
 
 bool hasDialytika(char16_t c) {
     return c == u'ϊ' || c == u'ϋ' || c == u'Ϊ' || c == u'Ϋ' || c == u'ΐ' || c == u'ΰ';

@@ -20,6 +20,8 @@ namespace l2h::spell {
 // The lower-case Greek letter of a code point without its accents and breathings (ς as σ),
 // or 0 for anything else. Combining marks are reported as 1, to be skipped.
 char16_t baseGreekLetter(char32_t c);
+// Whether a monotonic Greek letter carries the tonos (ά, Ά, ΐ ...).
+bool hasTonos(char16_t c);
 
 // The key of a word in Greek letters (monotonic or polytonic, any case). Empty when the word
 // holds anything but Greek letters and their marks.

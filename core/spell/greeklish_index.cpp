@@ -18,13 +18,7 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // A form with two accents (θάλασσά) is written only before an enclitic word.
 bool hasTwoAccents(std::u16string_view word) {
-    int accents = 0;
-    for (const char16_t c : word) {
-        const bool accented = c == u'ά' || c == u'έ' || c == u'ή' || c == u'ί' || c == u'ό' ||
-                              c == u'ύ' || c == u'ώ' || c == u'ΐ' || c == u'ΰ';
-        accents += accented ? 1 : 0;
-    }
-    return accents > 1;
+    return std::count_if(word.begin(), word.end(), hasTonos) > 1;
 }
 
 bool startsWithCapital(std::u16string_view word) {

@@ -160,8 +160,12 @@ std::string_view pairKey(char16_t first, char16_t second) {
 // One place of a Latin word: the key letters it reads as, the usual reading first.
 struct Reading {
     std::string_view usual;
-    std::string_view other; // empty: one reading only
-    std::size_t length = 1; // the Latin letters it takes
+    std::string_view other;      // empty: one reading only
+    std::size_t length = 1;      // the Latin letters it takes
+    std::string_view third = {}; // empty: two readings at most
+
+    std::size_t count() const { return other.empty() ? 1 : third.empty() ? 2 : 3; }
+    std::string_view at(std::size_t i) const { return i == 0 ? usual : i == 1 ? other : third; }
 };
 
 // The reading at `at` of a word of lower-case ASCII letters and digits.
@@ -187,7 +191,8 @@ Reading readLatin(std::string_view word, std::size_t at) {
         break;
     case 'k':
         if (next == 'h') {
-            return pair("x", "ki");
+            // χ, κη, or κ and χ (εκχώρηση written "ekhorisi").
+            return Reading{"x", "ki", 2, "kx"};
         }
         if (next == 's') {
             return pair("x");
@@ -219,7 +224,7 @@ Reading readLatin(std::string_view word, std::size_t at) {
             return pair("e", "ai"); // αι, or α and η or ϊ apart
         }
         if (next == 'u') {
-            return pair("ab");
+            return pair("ab", "au"); // αυ, or α and ου (λαού written "lau")
         }
         if (next == 'f') {
             return pair("af", "ab"); // αφ, or αυ before a voiceless sound
@@ -233,7 +238,7 @@ Reading readLatin(std::string_view word, std::size_t at) {
             return pair("i", "ei"); // ει, or ε and η apart
         }
         if (next == 'u') {
-            return pair("eb");
+            return pair("eb", "eu"); // ευ, or ε or αι and ου (πηγαίου written "pigeu")
         }
         if (next == 'f') {
             return pair("ef", "eb");
@@ -244,6 +249,14 @@ Reading readLatin(std::string_view word, std::size_t at) {
         break;
     case 'm':
         if (next == 'p') {
+            // No Greek word has μπσ or μπχ: "mps" is μψ, "mph" μφ or μπη.
+            const char third = at + 2 < word.size() ? word[at + 2] : '\0';
+            if (third == 's') {
+                return Reading{"mps", {}, 3};
+            }
+            if (third == 'h') {
+                return Reading{"mf", "bi", 3};
+            }
             return pair("b");
         }
         break;
@@ -257,6 +270,10 @@ Reading readLatin(std::string_view word, std::size_t at) {
         }
         break;
     case 'g':
+        // No Greek word has γκσ: "gks" is γξ (έλεγξε).
+        if (next == 'k' && at + 2 < word.size() && word[at + 2] == 's') {
+            return Reading{"gx", {}, 3};
+        }
         if (next == 'g' || next == 'k') {
             return pair("g");
         }
@@ -466,7 +483,7 @@ std::u16string_view markedGreek(std::string_view spelling, std::string_view key)
         // Usually ου; read as υ it says nothing.
         return key == "u" ? u"ου" : u"";
     }
-    if (key.size() == 2 && spelling.size() == 2 && spelling[1] == 'h') {
+    if (key.size() == 2 && key[1] == 'i' && spelling.size() == 2 && spelling[1] == 'h') {
         return u"η"; // "th", "kh", "ph", "dh" read as τη, κη, πη, δη
     }
     if (key.size() == 2 && (spelling == "oi" || spelling == "ei" || spelling == "ai")) {
@@ -474,9 +491,9 @@ std::u16string_view markedGreek(std::string_view spelling, std::string_view key)
     }
     static constexpr std::pair<std::string_view, std::u16string_view> kMarks[] = {
         {"w", u"ω"},   {"y", u"υ"},   {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"},
-        {"ks", u"ξ"},  {"3", u"ξ"},   {"ch", u"χ"},  {"kh", u"χ"},  {"mp", u"μπ"},
-        {"v", u"β"},   {"nt", u"ντ"}, {"gk", u"γκ"}, {"gg", u"γγ"}, {"ay", u"αυ"},
-        {"ey", u"ευ"}, {"th", u"θ"},  {"ph", u"φ"},  {"8", u"θ"},
+        {"ks", u"ξ"},  {"gks", u"ξ"}, {"3", u"ξ"},   {"ch", u"χ"},  {"kh", u"χ"},
+        {"mp", u"μπ"}, {"v", u"β"},   {"nt", u"ντ"}, {"gk", u"γκ"}, {"gg", u"γγ"},
+        {"ay", u"αυ"}, {"ey", u"ευ"}, {"th", u"θ"},  {"ph", u"φ"},  {"8", u"θ"},
     };
     for (const auto& [latin, greek] : kMarks) {
         if (spelling == latin) {
@@ -524,25 +541,29 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
             }
         }
     }
-    std::vector<std::size_t> twoWay;
+    // The places read more than one way, and how many ways in all.
+    std::vector<std::size_t> manyWays;
+    std::size_t choices = 1;
     for (std::size_t r = 0; r < readings->size(); ++r) {
-        if (!(*readings)[r].second.other.empty()) {
-            twoWay.push_back(r);
+        const std::size_t ways = (*readings)[r].second.count();
+        if (ways > 1) {
+            manyWays.push_back(r);
+            choices = std::min<std::size_t>(choices * ways, 64);
         }
     }
-    // The readings tried in the order greeklishKeys gives them, as far as it goes.
-    const std::size_t choices = twoWay.size() >= 6 ? 64 : std::size_t{1} << twoWay.size();
+    // The readings tried in the order greeklishKeys gives them, as far as it goes: the first
+    // place is the lowest digit of the choice.
     for (std::size_t choice = 0; choice < choices; ++choice) {
         std::string key;
         std::vector<std::size_t> owner;
         std::vector<std::string_view> readAs(readings->size());
+        std::size_t rest = choice;
         for (std::size_t r = 0; r < readings->size(); ++r) {
             const Reading& reading = (*readings)[r].second;
             readAs[r] = reading.usual;
-            const auto found = std::find(twoWay.begin(), twoWay.end(), r);
-            if (found != twoWay.end() &&
-                ((choice >> static_cast<std::size_t>(found - twoWay.begin())) & 1U) != 0) {
-                readAs[r] = reading.other;
+            if (std::find(manyWays.begin(), manyWays.end(), r) != manyWays.end()) {
+                readAs[r] = reading.at(rest % reading.count());
+                rest /= reading.count();
             }
             for (const char c : readAs[r]) {
                 if (key.empty() || key.back() != c) {
@@ -617,11 +638,11 @@ std::vector<std::string> greeklishKeys(std::u16string_view word, std::size_t mos
     std::vector<std::string> keys{std::string()};
     for (const auto& [at, reading] : *readings) {
         const std::size_t count = keys.size();
-        if (!reading.other.empty()) {
-            // Each key so far read both ways, the usual reading of every place first.
+        // Each key so far read every other way, the usual reading of every place first.
+        for (std::size_t way = 1; way < reading.count(); ++way) {
             for (std::size_t k = 0; k < count && keys.size() < most; ++k) {
                 std::string other = keys[k];
-                append(other, reading.other);
+                append(other, reading.at(way));
                 keys.push_back(std::move(other));
             }
         }

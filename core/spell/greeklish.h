@@ -28,9 +28,10 @@ bool hasTonos(char16_t c);
 std::string greekKey(std::u16string_view word);
 
 // The keys a word in Latin letters may stand for, the usual reading first, at most `most`
-// of them. A few spellings read two ways: a lone "h" is χ or η, "af"/"ef" are αφ/εφ or
-// αυ/ευ. Digits stand for the letters they look like inside a word ("8" θ, "3" ξ). Empty when
-// the word holds anything but Latin letters and those digits, or no letter at all.
+// of them. A few spellings read more than one way: a lone "h" is χ or η, "af"/"ef" are αφ/εφ
+// or αυ/ευ, "au"/"eu" are αυ/ευ or α/ε and ου, "kh" is χ, κη or κχ. Digits stand for the letters
+// they look like inside a word ("8" θ, "3" ξ). Empty when the word holds anything but Latin letters
+// and those digits, or no letter at all.
 std::vector<std::string> greeklishKeys(std::u16string_view word, std::size_t most = 8);
 
 // How much the way `latin` is written points at `greek`, a word of the same key: +1 for each

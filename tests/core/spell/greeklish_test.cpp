@@ -60,6 +60,15 @@ TEST(GreeklishKey, EveryUsualSpellingReachesItsWord) {
         {u"αγνοήθηκε", {u"agnoithike", u"agnohthike"}},
         {u"ακέραιη", {u"akerei", u"akeraih"}},
         {u"άνθρωπος", {u"anthropos", u"an8rwpos"}},
+        // Greek has no μπσ, μπχ or γκσ: "mps" is μψ, "mph" μφ (or μπη), "gks" γξ.
+        {u"παράκαμψη", {u"parakampsi", u"parakampsh"}},
+        {u"εμφανίζω", {u"emfanizo", u"emphanizo"}},
+        {u"μπήκε", {u"mphke", u"bike"}},
+        {u"έλεγξε", {u"elegxe", u"elegkse", u"eleg3e"}},
+        // "kh" is also κ and χ; "au", "eu" also α or ε (αι) and ου.
+        {u"εκχώρηση", {u"ekxorisi", u"ekhorisi", u"ekchorisi"}},
+        {u"λαού", {u"laou", u"lau"}},
+        {u"πηγαίου", {u"pigaiou", u"pigeou", u"pigeu"}},
     };
     for (const auto& c : cases) {
         for (const char16_t* spelling : c.spellings) {
@@ -147,6 +156,10 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         {u"aftu", u"αυτή", 0},
         // Read as two letters, "oi" says nothing of the second: only the "th" counts.
         {u"agnoithike", u"αγνοήθηκε", 1},
+        // "gks" marks the ξ of γξ; "kh" read as κ and χ marks the χ, not an η.
+        {u"elegksi", u"ελέγξει", 1},
+        {u"elegksi", u"ελέγχει", -1},
+        {u"ekhorisi", u"εκχώρηση", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(spellingEvidence(c.latin, c.greek), c.evidence)

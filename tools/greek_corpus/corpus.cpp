@@ -1,8 +1,14 @@
 #include "tools/greek_corpus/corpus.h"
 
+#include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/strenum.h>
+#include <unicode/timezone.h>
+#include <unicode/tznames.h>
 #include <unicode/uchar.h>
+#include <unicode/ucurr.h>
+#include <unicode/uloc.h>
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
@@ -10,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 namespace l2h::corpus {
 namespace {
@@ -474,6 +481,86 @@ std::string htmlText(std::string_view html) {
         }
     }
     return out;
+}
+
+std::vector<std::string> localeNames(const char* locale) {
+    std::vector<std::string> names;
+    const auto add = [&names](const icu::UnicodeString& name) {
+        if (!name.isEmpty()) {
+            names.push_back(toUtf8(name));
+        }
+    };
+    // A display name of a locale ID, only where the language has one of its own: ICU falls
+    // back to the code itself ("Xsux") where it has none.
+    const auto display = [&](auto function, const std::string& id) {
+        UChar buffer[256];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = function(id.c_str(), locale, buffer, 256, &status);
+        if (status == U_ZERO_ERROR && length > 0) {
+            add(icu::UnicodeString(buffer, length));
+        }
+    };
+    const icu::Locale where(locale);
+    for (const char* const* code = uloc_getISOLanguages(); *code != nullptr; ++code) {
+        display(uloc_getDisplayLanguage, *code);
+    }
+    for (const char* const* code = uloc_getISOCountries(); *code != nullptr; ++code) {
+        display(uloc_getDisplayCountry, std::string("und_") + *code);
+    }
+    for (int script = 0; script < USCRIPT_CODE_LIMIT; ++script) {
+        if (const char* code = uscript_getShortName(static_cast<UScriptCode>(script))) {
+            display(uloc_getDisplayScript, std::string("und_") + code);
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    if (UEnumeration* currencies = ucurr_openISOCurrencies(UCURR_ALL, &status)) {
+        while (const char* code = uenum_next(currencies, nullptr, &status)) {
+            UChar iso[4] = {};
+            u_charsToUChars(code, iso, 3);
+            UBool isChoice = false;
+            int32_t length = 0;
+            UErrorCode nameStatus = U_ZERO_ERROR;
+            const UChar* name =
+                ucurr_getName(iso, locale, UCURR_LONG_NAME, &isChoice, &length, &nameStatus);
+            if (nameStatus == U_ZERO_ERROR && name != nullptr) {
+                add(icu::UnicodeString(name, length));
+            }
+        }
+        uenum_close(currencies);
+    }
+    status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(where, status);
+    if (U_SUCCESS(status)) {
+        for (const auto context :
+             {icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::STANDALONE}) {
+            for (const auto width :
+                 {icu::DateFormatSymbols::WIDE, icu::DateFormatSymbols::ABBREVIATED}) {
+                int32_t count = 0;
+                const icu::UnicodeString* months = symbols.getMonths(count, context, width);
+                for (int32_t i = 0; i < count; ++i) {
+                    add(months[i]);
+                }
+                const icu::UnicodeString* days = symbols.getWeekdays(count, context, width);
+                for (int32_t i = 0; i < count; ++i) {
+                    add(days[i]);
+                }
+            }
+        }
+    }
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::TimeZoneNames> zoneNames(
+        icu::TimeZoneNames::createInstance(where, status));
+    std::unique_ptr<icu::StringEnumeration> zones(icu::TimeZone::createEnumeration(status));
+    if (U_SUCCESS(status) && zoneNames && zones) {
+        while (const icu::UnicodeString* zone = zones->snext(status)) {
+            icu::UnicodeString name;
+            add(zoneNames->getExemplarLocationName(*zone, name));
+            for (const auto type : {UTZNM_LONG_STANDARD, UTZNM_LONG_DAYLIGHT}) {
+                add(zoneNames->getDisplayName(*zone, type, 0, name));
+            }
+        }
+    }
+    return names;
 }
 
 std::string catalogueFamily(std::string_view fileName) {

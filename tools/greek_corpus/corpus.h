@@ -47,6 +47,12 @@ std::vector<std::string> messageWords(std::string_view message);
 // "DisplayArea", the page's own text, without the header and index every page repeats.
 std::string htmlText(std::string_view html);
 
+// The names ICU's locale data gives in a language (`locale`, as "el"): of the languages,
+// countries, scripts and currencies, the months and weekdays in full and short, the time
+// zones and their cities. Words a program's messages use that running text seldom does
+// (αραβικά, ιούλ). Empty when ICU has no data for the language.
+std::vector<std::string> localeNames(const char* locale);
+
 // The family a catalogue belongs to, by its file name: the name's first word ("gtk20" and
 // "gtk30-properties" are "gtk", "iso_639-3" and "iso_639_3" are "iso", "pg_dump-15" is "pg"),
 // and "gnulib" for the copies of gnulib's messages. One family's catalogues repeat each

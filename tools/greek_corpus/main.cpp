@@ -2,7 +2,8 @@
 // gettext catalogues of the system.
 //
 //   l2h_greek_corpus --catalogues DIR [--frequency-only DIR]... [--frequency-html DIR]...
-//                    [--frequency FILE] [--evaluation FILE] [--seed N] [--phrases N]
+//                    [--frequency-locale LANG] [--frequency FILE] [--evaluation FILE]
+//                    [--seed N] [--phrases N]
 //
 // The catalogues (*.mo) are split by file name: one half counts the words of --frequency
 // ("word TAB count", most frequent first), the other gives --evaluation ("greek TAB
@@ -11,9 +12,10 @@
 // catalogues of each --frequency-only folder (another program's, as LibreOffice's Greek
 // translation) count for the frequencies only, all of them: text the evaluation never sees. So do
 // the HTML pages (*.html, *.xhtml) anywhere under each --frequency-html folder, as LibreOffice's
-// Greek help: running text of many more words. A missing or empty folder gives empty files and a
-// message, never a failure, so that a build on a system without the Greek catalogues still goes
-// through.
+// Greek help: running text of many more words. And so do the names ICU's locale data gives in
+// --frequency-locale's language (languages, countries, scripts, months ...). A missing or empty
+// folder gives empty files and a message, never a failure, so that a build on a system without the
+// Greek catalogues still goes through.
 #include "tools/greek_corpus/corpus.h"
 #include "tools/greek_corpus/greeklish.h"
 
@@ -123,8 +125,8 @@ std::string evaluationSet(const Half& half, std::uint64_t seed, std::size_t phra
 
 int usage() {
     std::cerr << "usage: l2h_greek_corpus --catalogues DIR [--frequency-only DIR]... "
-                 "[--frequency-html DIR]... [--frequency FILE] [--evaluation FILE] [--seed N] "
-                 "[--phrases N]\n";
+                 "[--frequency-html DIR]... [--frequency-locale LANG] [--frequency FILE] "
+                 "[--evaluation FILE] [--seed N] [--phrases N]\n";
     return 2;
 }
 
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
     fs::path catalogues, frequencyPath, evaluationPath;
     std::vector<fs::path> frequencyOnly;
     std::vector<fs::path> frequencyHtml;
+    std::string frequencyLocale;
     std::uint64_t seed = 1;
     std::size_t phraseCount = 300;
     for (int i = 1; i < argc; ++i) {
@@ -149,6 +152,8 @@ int main(int argc, char** argv) {
                 frequencyOnly.emplace_back(value);
             } else if (option == "--frequency-html") {
                 frequencyHtml.emplace_back(value);
+            } else if (option == "--frequency-locale") {
+                frequencyLocale = value;
             } else if (option == "--frequency") {
                 frequencyPath = value;
             } else if (option == "--evaluation") {
@@ -246,6 +251,19 @@ int main(int argc, char** argv) {
             const std::string bytes{std::istreambuf_iterator<char>(in), {}};
             const auto words = greekWords(htmlText(bytes));
             ++frequency.files;
+            frequency.tokens += words.size();
+            for (const auto& word : words) {
+                ++frequency.counts[word];
+            }
+        }
+    }
+
+    if (!frequencyLocale.empty()) {
+        const auto names = localeNames(frequencyLocale.c_str());
+        std::cout << "greek_corpus: " << names.size() << " names of ICU's locale data in \""
+                  << frequencyLocale << "\", for the frequencies only\n";
+        for (const auto& name : names) {
+            const auto words = greekWords(name);
             frequency.tokens += words.size();
             for (const auto& word : words) {
                 ++frequency.counts[word];

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,24 @@ TEST(GreekWords, TakesLowerCasedRunsOfGreekLetters) {
     EXPECT_EQ(greekWords("καλημε\xcc\x81ρα \xe1\xbd\xb9\xcf\x87\xce\xb9"),
               (std::vector<std::string>{"καλημέρα", "όχι"}));
     EXPECT_TRUE(greekWords("only latin, 123").empty());
+}
+
+TEST(LocaleNames, GiveTheLanguagesOwnNamesAndNoCodes) {
+    const std::vector<std::string> names = localeNames("el");
+    const auto has = [&names](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    // A language, a script, a month in full and short, a weekday.
+    for (const char* name : {"Ελληνικά", "Αραβικό", "Ιανουάριος", "Ιουλ", "Κυριακή"}) {
+        EXPECT_TRUE(has(name)) << name;
+    }
+    // Where ICU has no name of its own it gives the code back: left out.
+    EXPECT_FALSE(has("Xsux"));
+    EXPECT_FALSE(has("zxx"));
+    // A language ICU has no data for gives no Greek word.
+    for (const std::string& name : localeNames("qq")) {
+        EXPECT_TRUE(greekWords(name).empty()) << name;
+    }
 }
 
 TEST(MessagePhrases, EndAtDirectivesLatinWordsAndPunctuation) {

@@ -140,6 +140,20 @@ TEST(GreekCorpusTool, CountsTheWordsOfHtmlPagesForTheFrequenciesOnly) {
     EXPECT_EQ(readFile(evaluation), "");
 }
 
+TEST(GreekCorpusTool, CountsTheLocaleDatasNamesForTheFrequenciesOnly) {
+    test::TempDir dir;
+    const auto frequency = dir.path() / "words.tsv";
+    const auto evaluation = dir.path() / "eval.tsv";
+    ASSERT_EQ(run("--catalogues " + (dir.path() / "none").string() + " --frequency-locale el" +
+                  " --frequency " + frequency.string() + " --evaluation " + evaluation.string()),
+              0);
+    const std::string words = readFile(frequency);
+    for (const char* word : {"\nκυριακή\t", "\nελληνικά\t", "\nιουλ\t"}) {
+        EXPECT_NE(words.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(readFile(evaluation), "");
+}
+
 TEST(GreekCorpusTool, WritesEmptyListsWithoutCatalogues) {
     test::TempDir dir;
     const auto frequency = dir.path() / "words.tsv";

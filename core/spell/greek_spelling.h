@@ -51,7 +51,8 @@ struct SpellingOptions {
 // them, each line ended by CR LF (kLineEnd), the same number of lines in both. The Latin
 // spelling is the evidence between words of one key; where a line's words cannot be paired
 // with the table's, the converted words alone are looked up. A word stays as the table made
-// it when the dictionary has no word of its key, when its spelling
+// it when the dictionary has no word of its key (nor a prefix and a word of its key, as
+// υπο-πρότυπο), when its spelling
 // points away from the best word (negative evidence), or when the best word is what the table
 // wrote already; only words that change are marked.
 SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_view latin,

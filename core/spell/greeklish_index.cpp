@@ -31,6 +31,23 @@ bool startsWithCapital(std::u16string_view word) {
     return u_isupper(first) != 0 || u_istitle(first) != 0;
 }
 
+// The prefixes Greek makes new words with (υποπρότυπο, επαναφόρτωση, πολυεκπομπή), as they
+// stand before a word; longer forms before shorter. A word the dictionary lacks may be one of
+// these and a word it has.
+constexpr std::u16string_view kPrefixes[] = {
+    u"αλληλο", u"οπισθο", u"ηλεκτρο", u"δευτερο", u"επανα", u"ψευδο", u"μικρο", u"μακρο", u"βιντεο",
+    u"ραδιο",  u"θερμο",  u"ετερο",   u"πρωτο",   u"υπερ",  u"αντι",  u"αυτο",  u"ξανα",  u"πολυ",
+    u"μισο",   u"κακο",   u"μονο",    u"τηλε",    u"φωτο",  u"αρχι",  u"ενδο",  u"μετα",  u"παρα",
+    u"κατα",   u"περι",   u"αερο",    u"μεγα",    u"επαν",  u"προσ",  u"υπο",   u"απο",   u"προ",
+    u"νεο",    u"δια",    u"ανα",     u"επι",     u"ημι",   u"ισο",   u"ομο",   u"εξω",
+};
+bool isVowel(char16_t letter) {
+    return std::u16string_view(u"αεηιουω").find(letter) != std::u16string_view::npos;
+}
+
+// The fewest key letters of the word after the prefix: shorter ones match by chance.
+constexpr std::size_t kLeastCompoundRest = 4;
+
 // FNV-1a: keys are a few ASCII letters. Part of the cache's format: the slots are stored.
 std::uint64_t keyHash(std::string_view key) {
     std::uint64_t hash = 14695981039346656037ULL;
@@ -289,7 +306,7 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
         }
     }
     if (candidates.empty()) {
-        return std::nullopt;
+        return chooseCompound(latinWord);
     }
     // Best first: the closest writing, then the most used, then a form that stands on its own
     // and in the Greeklish word's own case, then the dictionary's order.
@@ -313,6 +330,94 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
                            static_cast<std::uint64_t>(best.frequency) <
                                2 * static_cast<std::uint64_t>(next.frequency) + 1 &&
                            next.rareForm == best.rareForm && next.otherCapital == best.otherCapital;
+    }
+    return choice;
+}
+
+std::optional<GreeklishIndex::Choice>
+GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
+    struct Candidate {
+        std::u16string word;
+        int evidence;
+        std::uint32_t frequency; // of the word after the prefix
+        std::size_t prefixLength;
+        bool shared; // the word after the prefix begins with the prefix's last key letter
+        bool rareForm;
+        std::uint32_t index;
+    };
+    static const std::vector<std::string> prefixKeys = [] {
+        std::vector<std::string> keys;
+        for (const std::u16string_view prefix : kPrefixes) {
+            keys.push_back(greekKey(prefix));
+        }
+        return keys;
+    }();
+    std::vector<Candidate> candidates;
+    std::u16string compound;
+    for (const std::string& key : greeklishKeys(latinWord)) {
+        for (std::size_t p = 0; p < std::size(kPrefixes); ++p) {
+            const std::string& prefixKey = prefixKeys[p];
+            if (key.size() < prefixKey.size() + kLeastCompoundRest ||
+                key.compare(0, prefixKey.size(), prefixKey) != 0) {
+                continue;
+            }
+            // The word after the prefix, and the same with the letter its key shares with the
+            // prefix's end (υπο and οθόνη meet on one "o").
+            const std::string rests[] = {key.substr(prefixKey.size()),
+                                         key.substr(prefixKey.size() - 1)};
+            for (std::size_t r = 0; r < std::size(rests); ++r) {
+                const std::string& rest = rests[r];
+                const std::uint32_t found = findKey(rest);
+                if (found == kNone) {
+                    continue;
+                }
+                for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
+                    const std::u16string_view part = word(at);
+                    if (startsWithCapital(part)) {
+                        continue; // a name is no part of a word
+                    }
+                    compound.assign(kPrefixes[p]);
+                    // Before a vowel a prefix's α falls away (επαν-άνοιγμα, ξαν-αρχίζω).
+                    if (compound.back() == u'α' && isVowel(baseGreekLetter(part.front()))) {
+                        compound.pop_back();
+                    }
+                    compound.append(part);
+                    const int evidence = spellingEvidence(latinWord, compound);
+                    if (evidence == kNoEvidence ||
+                        std::any_of(candidates.begin(), candidates.end(),
+                                    [&](const Candidate& c) { return c.word == compound; })) {
+                        continue;
+                    }
+                    candidates.push_back({compound, evidence, m_frequency[at], kPrefixes[p].size(),
+                                          r == 1, hasTwoAccents(part), at});
+                }
+            }
+        }
+    }
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    // As choose() ranks (the frequency is that of the word after the prefix), then one that
+    // keeps every letter of the Greeklish before one that shares a letter with the prefix,
+    // then the longer prefix.
+    const auto rank = [](const Candidate& c) {
+        return std::make_tuple(-c.evidence, -static_cast<std::int64_t>(c.frequency), c.shared,
+                               c.rareForm, -static_cast<std::int64_t>(c.prefixLength), c.index);
+    };
+    std::sort(candidates.begin(), candidates.end(),
+              [&](const Candidate& a, const Candidate& b) { return rank(a) < rank(b); });
+    Choice choice;
+    choice.word = candidates[0].word;
+    for (const Candidate& c : candidates) {
+        choice.candidates.push_back(c.word);
+    }
+    if (candidates.size() > 1) {
+        const Candidate& best = candidates[0];
+        const Candidate& next = candidates[1];
+        choice.ambiguous = next.evidence == best.evidence &&
+                           static_cast<std::uint64_t>(best.frequency) <
+                               2 * static_cast<std::uint64_t>(next.frequency) + 1 &&
+                           next.rareForm == best.rareForm;
     }
     return choice;
 }

@@ -32,7 +32,9 @@ public:
         bool ambiguous = false;                 // the next candidate was as likely
         std::vector<std::u16string> candidates; // every word of the key, best first
     };
-    // The word a Greeklish word stands for; nothing when no word has any of its keys.
+    // The word a Greeklish word stands for; nothing when no word has any of its keys. A word
+    // no key finds may be a prefix Greek makes words with and a word of the index
+    // (υποπρότυπο): then the best such compound, ranked the same way.
     std::optional<Choice> choose(std::u16string_view latinWord) const;
 
     // The index as flat arrays in this machine's byte order, appended to `out`, for a cache
@@ -46,6 +48,7 @@ public:
     bool keysAgree(std::size_t samples) const;
 
 private:
+    std::optional<Choice> chooseCompound(std::u16string_view latinWord) const;
     std::uint32_t findKey(std::string_view key) const;
     std::string_view key(std::uint32_t index) const;
     void growSlots();

@@ -84,6 +84,46 @@ void expectSameChoices(const GreeklishIndex& a, const GreeklishIndex& b) {
     }
 }
 
+TEST(GreeklishIndex, AWordNoKeyFindsMayBeAPrefixAndAWordOfTheIndex) {
+    GreeklishIndex index;
+    for (const char16_t* word : {u"πρότυπο", u"εντολές", u"νύγμα", u"άνοιγμα", u"αντίγραφο",
+                                 u"γράφω", u"Αθήνα", u"ενημέρωση", u"ενημερώσει"}) {
+        index.add(word);
+    }
+    index.setFrequency(u"ενημέρωση", 3);
+    const struct {
+        const char16_t* latin;
+        const char16_t* chosen; // nullptr: no choice
+    } cases[] = {
+        {u"ypoprotypo", u"υποπρότυπο"},
+        {u"ipoentoles", u"υποεντολές"},
+        // Before a vowel a prefix's α falls away; "oi" marks the οι of άνοιγμα, not νύγμα.
+        {u"epananoigma", u"επανάνοιγμα"},
+        {u"ksananoigma", u"ξανάνοιγμα"},
+        // Among the words after a prefix, the one used more.
+        {u"aftoenimerosi", u"αυτοενημέρωση"},
+        // A word the index has is never split.
+        {u"antigrafo", u"αντίγραφο"},
+        // Too little after the prefix, a name after it, or no prefix at all.
+        {u"ipogra", nullptr},
+        {u"ipoathina", nullptr},
+        {u"xyzprotypo", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto choice = index.choose(c.latin);
+        if (c.chosen == nullptr) {
+            EXPECT_FALSE(choice.has_value());
+            continue;
+        }
+        ASSERT_TRUE(choice.has_value());
+        EXPECT_EQ(choice->word, std::u16string(c.chosen));
+        EXPECT_EQ(choice->candidates.front(), choice->word);
+    }
+    const auto both = index.choose(u"aftoenimerosi");
+    EXPECT_EQ(both->candidates, (std::vector<std::u16string>{u"αυτοενημέρωση", u"αυτοενημερώσει"}));
+    EXPECT_FALSE(both->ambiguous); // used three times, the other never
+}
+
 TEST(GreeklishIndex, ReadBackChoosesAsTheBuiltOneAndTakesNewWords) {
     const GreeklishIndex built = smallIndex();
     std::string bytes = "prefix";

@@ -52,9 +52,8 @@ struct SpellingOptions {
 // spelling is the evidence between words of one key; where a line's words cannot be paired
 // with the table's, the converted words alone are looked up. A word stays as the table made
 // it when the dictionary has no word of its key (nor a prefix and a word of its key, as
-// υπο-πρότυπο), when its spelling
-// points away from the best word (negative evidence), or when the best word is what the table
-// wrote already; only words that change are marked.
+// υπο-πρότυπο), when its spelling points away from the best word (negative evidence), or
+// when the best word is what the table wrote already; only words that change are marked.
 SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_view latin,
                                     std::u16string_view converted, const SpellingOptions& options);
 

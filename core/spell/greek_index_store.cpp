@@ -31,7 +31,7 @@ namespace {
 // The version must change with the index's layout; a change to greekKey, whose keys the
 // cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 // Words of a cache whose keys are checked against greekKey when it is read.
 constexpr std::size_t kKeySamples = 1024;
 // Written as a number, read back as one: a cache from a machine of the other byte order
@@ -185,8 +185,6 @@ void writeCache(const std::filesystem::path& cacheFile, std::string_view stamp,
     (void)writeFileAtomically(cacheFile, bytes, 0600);
 }
 
-// greek-words.tsv: a word, a tab and its count on each line. A line that is not that (no
-// tab, not UTF-8, a count that is not a number or too big) is skipped.
 // The word with its first letter a capital; false when that changes nothing.
 bool capitalizeFirst(std::u16string& word) {
     if (word.empty() || U16_IS_SURROGATE(word[0])) {
@@ -200,8 +198,9 @@ bool capitalizeFirst(std::u16string& word) {
     return true;
 }
 
-// The frequency list: a word and its count on each line, in UTF-8, split by a tab. Lines
-// that do not read so are skipped.
+// The frequency list: a word and its count on each line, in UTF-8, split by a tab, then two
+// words split by a space and how often they follow one another. Lines that do not read so
+// are skipped.
 std::vector<std::pair<std::u16string, std::uint32_t>>
 readFrequencies(const std::filesystem::path& path) {
     std::vector<std::pair<std::u16string, std::uint32_t>> counts;
@@ -251,6 +250,20 @@ readFrequencies(const std::filesystem::path& path) {
         counts.emplace_back(word, static_cast<std::uint32_t>(count));
     }
     return counts;
+}
+
+// The list's lines of two words ("των εγγραφών"): how often the second follows the first.
+std::vector<GreeklishIndex::PairCount>
+pairCounts(const std::vector<std::pair<std::u16string, std::uint32_t>>& counts) {
+    std::vector<GreeklishIndex::PairCount> pairs;
+    for (const auto& [words, count] : counts) {
+        const std::size_t space = words.find(u' ');
+        if (space != std::u16string::npos && space > 0 && space + 1 < words.size() &&
+            words.find(u' ', space + 1) == std::u16string::npos) {
+            pairs.push_back({words.substr(0, space), words.substr(space + 1), count});
+        }
+    }
+    return pairs;
 }
 
 // Words of the frequency list whose key no dictionary word has, met at least this often: the
@@ -415,6 +428,7 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
         }
     }
     setFrequencies(*index, counts);
+    index->setPairCounts(pairCounts(counts));
     if (!cacheFile.empty()) {
         writeCache(cacheFile, stamp, *index);
     }

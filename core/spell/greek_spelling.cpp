@@ -262,25 +262,28 @@ public:
     Speller(const GreeklishIndex& index, const SpellingOptions& options)
         : m_index(index), m_options(options) {}
 
-    // The word `converted` (the table's, read from `latin` where known) spelled right, into
-    // word(); false when it stays as the table made it. Fills the mark's kind and
-    // alternatives.
-    bool spell(std::u16string_view latin, std::u16string_view converted, bool startsName,
-               SpellingMark& mark) {
+    // The index's choice for the word `converted` (the table's), read from `latin` where
+    // known, else from the converted word's own letters (into `reading`).
+    std::optional<GreeklishIndex::Choice> choose(std::u16string_view latin,
+                                                 std::u16string_view converted,
+                                                 std::u16string& reading) const {
         // Words of one letter are spelled too: "i" is far more often the article η than ι,
         // which the table writes (the evaluation set's phrases gain 3 %).
         if (greekLetterCount(converted) == 0) {
-            return false;
+            return std::nullopt;
         }
         if (latin.empty()) {
-            latinReading(converted, m_reading);
-            latin = m_reading;
+            latinReading(converted, reading);
+            latin = reading;
         }
-        const std::optional<GreeklishIndex::Choice> choice = m_index.choose(latin);
-        if (!choice) {
-            return false;
-        }
-        const int evidence = spellingEvidence(latin, choice->word);
+        return m_index.choose(latin);
+    }
+
+    // The chosen word in the list's case, into word(); false when the word stays as the table
+    // made it. Fills the mark's kind and alternatives.
+    bool spell(const GreeklishIndex::Choice& choice, std::u16string_view latin,
+               std::u16string_view converted, bool startsName, SpellingMark& mark) {
+        const int evidence = spellingEvidence(latin, choice.word);
         // Written against the word's own letters: more likely a word the dictionary lacks.
         if (evidence < 0) {
             return false;
@@ -290,18 +293,18 @@ public:
             (firstLetterIsCapital(converted) ||
              (m_options.caseMode == CaseMode::Proper && startsName && !converted.empty() &&
               !isGreekLetter(converted[0]) && !isAsciiLetter(converted[0])));
-        applyCase(choice->word, m_options.caseMode, capital, m_word);
+        applyCase(choice.word, m_options.caseMode, capital, m_word);
         if (m_word == converted) {
             return false;
         }
         mark.kind = SpellingMark::Kind::Changed;
         mark.alternatives.clear();
-        if (choice->ambiguous) {
+        if (choice.ambiguous) {
             // The other words as likely: as closely written, spelled differently in this case.
-            for (std::size_t i = 1; i < choice->candidates.size() && mark.alternatives.size() < 8;
+            for (std::size_t i = 0; i < choice.candidates.size() && mark.alternatives.size() < 8;
                  ++i) {
-                const std::u16string& candidate = choice->candidates[i];
-                if (spellingEvidence(latin, candidate) != evidence) {
+                const std::u16string& candidate = choice.candidates[i];
+                if (candidate == choice.word || spellingEvidence(latin, candidate) != evidence) {
                     continue;
                 }
                 applyCase(candidate, m_options.caseMode, capital, m_alternative);
@@ -323,7 +326,6 @@ public:
 private:
     const GreeklishIndex& m_index;
     const SpellingOptions& m_options;
-    std::u16string m_reading;
     std::u16string m_word;
     std::u16string m_alternative;
 };
@@ -358,6 +360,74 @@ std::u16string_view stem(std::u16string_view name, bool hasExtension) {
     return dot == std::u16string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// One word of a line: the Latin it was read from and the index's choice.
+struct LineWord {
+    std::u16string_view latin;
+    std::u16string reading; // the Latin read back from the table's letters, where none is known
+    std::optional<GreeklishIndex::Choice> choice;
+};
+
+// Whether only spaces or underscores part two words of a line: words of one phrase.
+bool follows(std::u16string_view stem, const Token& before, const Token& after) {
+    if (after.begin <= before.end) {
+        return false;
+    }
+    const std::u16string_view gap = stem.substr(before.end, after.begin - before.end);
+    return gap.find_first_not_of(u" _") == std::u16string_view::npos;
+}
+
+// Between the words of one key as closely written as the best, the one that goes with its
+// neighbours in running text most often (τις αλλαγές, των εγγραφών, οι τιμές), where that is
+// more often than the best does. Left to right, each word with its neighbours' picks.
+void applyContext(const GreeklishIndex& index, std::u16string_view stem,
+                  const std::vector<Token>& tokens, std::vector<LineWord>& words) {
+    if (index.pairs() == 0 || words.size() < 2) {
+        return;
+    }
+    const auto pick = [&](std::size_t t) {
+        const auto& choice = words[t].choice;
+        return choice ? choice->numbers.front() : GreeklishIndex::kNoWord;
+    };
+    for (std::size_t t = 0; t < words.size(); ++t) {
+        auto& choice = words[t].choice;
+        if (!choice || choice->candidates.size() < 2) {
+            continue;
+        }
+        const std::uint32_t before = t > 0 && follows(stem, tokens[t - 1], tokens[t])
+                                         ? pick(t - 1)
+                                         : GreeklishIndex::kNoWord;
+        const std::uint32_t after = t + 1 < words.size() && follows(stem, tokens[t], tokens[t + 1])
+                                        ? pick(t + 1)
+                                        : GreeklishIndex::kNoWord;
+        if (before == GreeklishIndex::kNoWord && after == GreeklishIndex::kNoWord) {
+            continue;
+        }
+        const auto together = [&](std::uint32_t number) {
+            return std::uint64_t{index.pairCount(before, number)} + index.pairCount(number, after);
+        };
+        const int evidence = spellingEvidence(words[t].latin, choice->candidates.front());
+        std::size_t best = 0;
+        std::uint64_t bestCount = together(choice->numbers.front());
+        for (std::size_t i = 1; i < choice->candidates.size(); ++i) {
+            const std::uint64_t count = together(choice->numbers[i]);
+            if (count > bestCount &&
+                spellingEvidence(words[t].latin, choice->candidates[i]) == evidence) {
+                best = i;
+                bestCount = count;
+            }
+        }
+        if (best != 0) {
+            std::rotate(choice->candidates.begin(),
+                        choice->candidates.begin() + static_cast<std::ptrdiff_t>(best),
+                        choice->candidates.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+            std::rotate(choice->numbers.begin(),
+                        choice->numbers.begin() + static_cast<std::ptrdiff_t>(best),
+                        choice->numbers.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+            choice->word = choice->candidates.front();
+        }
+    }
+}
+
 SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin,
                           std::u16string_view converted, const SpellingOptions& options) {
     SpellingResult result;
@@ -365,6 +435,7 @@ SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin
     Speller speller(index, options);
     std::vector<Token> latinTokens;
     std::vector<Token> convertedTokens;
+    std::vector<LineWord> words;
     SpellingMark mark;
     std::size_t latinAt = 0;
     std::size_t convertedAt = 0;
@@ -385,20 +456,34 @@ SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin
             tokenize(latinStem, latinTokens);
             paired = wordsPair(latinStem, latinTokens, convertedStem, convertedTokens);
         }
+        // Each word's choice first, then the choices its neighbours make likelier.
+        words.resize(convertedTokens.size());
+        for (std::size_t t = 0; t < convertedTokens.size(); ++t) {
+            const Token& token = convertedTokens[t];
+            LineWord& lineWord = words[t];
+            lineWord.latin = paired ? latinStem.substr(latinTokens[t].begin,
+                                                       latinTokens[t].end - latinTokens[t].begin)
+                                    : std::u16string_view();
+            lineWord.reading.clear();
+            lineWord.choice = speller.choose(
+                lineWord.latin, convertedStem.substr(token.begin, token.end - token.begin),
+                lineWord.reading);
+            if (lineWord.latin.empty()) {
+                lineWord.latin = lineWord.reading;
+            }
+        }
+        applyContext(index, convertedStem, convertedTokens, words);
         const std::size_t lineStart = result.text.size();
         std::size_t copied = 0;
         for (std::size_t t = 0; t < convertedTokens.size(); ++t) {
             const Token& token = convertedTokens[t];
             const std::u16string_view word =
                 convertedStem.substr(token.begin, token.end - token.begin);
-            const std::u16string_view latinWord =
-                paired ? latinStem.substr(latinTokens[t].begin,
-                                          latinTokens[t].end - latinTokens[t].begin)
-                       : std::u16string_view();
             // Where the table capitalised nothing because the word begins with a digit
             // ("8αλασσα"), Capitalize still wants its first letter a capital.
             const bool startsName = token.begin == 0 || isWordBreak(convertedStem[token.begin - 1]);
-            if (!speller.spell(latinWord, word, startsName, mark)) {
+            if (!words[t].choice ||
+                !speller.spell(*words[t].choice, words[t].latin, word, startsName, mark)) {
                 continue;
             }
             result.text.append(line->substr(copied, token.begin - copied));

@@ -210,17 +210,59 @@ void GreeklishIndex::add(std::u16string_view newWord) {
     m_frequency.push_back(0);
 }
 
-void GreeklishIndex::setFrequency(std::u16string_view frequent, std::uint32_t count) {
-    const std::uint32_t found = findKey(greekKey(frequent));
+std::uint32_t GreeklishIndex::find(std::u16string_view wanted) const {
+    const std::uint32_t found = findKey(greekKey(wanted));
     if (found == kNone) {
-        return;
+        return kNone;
     }
     for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
-        if (word(at) == frequent) {
-            m_frequency[at] = count;
-            return;
+        if (word(at) == wanted) {
+            return at;
         }
     }
+    return kNone;
+}
+
+void GreeklishIndex::setFrequency(std::u16string_view frequent, std::uint32_t count) {
+    const std::uint32_t at = find(frequent);
+    if (at != kNone) {
+        m_frequency[at] = count;
+    }
+}
+
+void GreeklishIndex::setPairCounts(const std::vector<PairCount>& pairs) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> known;
+    known.reserve(pairs.size());
+    for (const PairCount& pair : pairs) {
+        const std::uint32_t first = find(pair.first);
+        const std::uint32_t second = first == kNone ? kNone : find(pair.second);
+        if (second != kNone && pair.count > 0) {
+            known.emplace_back(std::uint64_t{first} << 32 | second, pair.count);
+        }
+    }
+    // By pair, the larger count first, so that the first of each pair is kept.
+    std::sort(known.begin(), known.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    m_pairKeys.clear();
+    m_pairCounts.clear();
+    for (const auto& [key, count] : known) {
+        if (m_pairKeys.empty() || m_pairKeys.back() != key) {
+            m_pairKeys.push_back(key);
+            m_pairCounts.push_back(count);
+        }
+    }
+}
+
+std::uint32_t GreeklishIndex::pairCount(std::uint32_t first, std::uint32_t second) const {
+    if (first == kNoWord || second == kNoWord) {
+        return 0;
+    }
+    const std::uint64_t key = std::uint64_t{first} << 32 | second;
+    const auto found = std::lower_bound(m_pairKeys.begin(), m_pairKeys.end(), key);
+    return found != m_pairKeys.end() && *found == key
+               ? m_pairCounts[static_cast<std::size_t>(found - m_pairKeys.begin())]
+               : 0;
 }
 
 bool GreeklishIndex::hasKeyOf(std::u16string_view word) const {
@@ -237,6 +279,8 @@ void GreeklishIndex::appendTo(std::string& out) const {
     appendArray(out, m_keyEnds.data(), m_keyEnds.size());
     appendArray(out, m_keyFirst.data(), m_keyFirst.size());
     appendArray(out, m_slots.data(), m_slots.size());
+    appendArray(out, m_pairKeys.data(), m_pairKeys.size());
+    appendArray(out, m_pairCounts.data(), m_pairCounts.size());
 }
 
 std::optional<GreeklishIndex> GreeklishIndex::read(std::string_view bytes) {
@@ -250,7 +294,9 @@ std::optional<GreeklishIndex> GreeklishIndex::read(std::string_view bytes) {
         !readArray<char>(bytes, most, &index.m_keyText, nullptr) ||
         !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_keyEnds) ||
         !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_keyFirst) ||
-        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_slots) || !bytes.empty()) {
+        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_slots) ||
+        !readArray<std::uint64_t>(bytes, most, nullptr, &index.m_pairKeys) ||
+        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_pairCounts) || !bytes.empty()) {
         return std::nullopt;
     }
     const std::size_t words = index.m_offsets.size();
@@ -277,6 +323,17 @@ std::optional<GreeklishIndex> GreeklishIndex::read(std::string_view bytes) {
     }
     for (const std::uint32_t slot : index.m_slots) {
         if (slot != kNone && slot >= keys) {
+            return std::nullopt;
+        }
+    }
+    // Pairs strictly ascending (the look-up's binary search relies on it), of words there are.
+    if (index.m_pairCounts.size() != index.m_pairKeys.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < index.m_pairKeys.size(); ++i) {
+        const std::uint64_t pair = index.m_pairKeys[i];
+        if ((i > 0 && pair <= index.m_pairKeys[i - 1]) || (pair >> 32) >= words ||
+            (pair & 0xFFFFFFFFU) >= words) {
             return std::nullopt;
         }
     }
@@ -320,6 +377,7 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
     choice.word = word(candidates[0].index);
     for (const Candidate& c : candidates) {
         choice.candidates.emplace_back(word(c.index));
+        choice.numbers.push_back(c.index);
     }
     if (candidates.size() > 1) {
         // As likely: the same evidence, and not clearly more used (twice as often, and at
@@ -410,6 +468,7 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
     choice.word = candidates[0].word;
     for (const Candidate& c : candidates) {
         choice.candidates.push_back(c.word);
+        choice.numbers.push_back(kNoWord);
     }
     if (candidates.size() > 1) {
         const Candidate& best = candidates[0];

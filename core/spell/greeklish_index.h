@@ -21,6 +21,21 @@ public:
     // How often a word is used (from a frequency list), for words of the same evidence. Only
     // a word already added counts; any other is ignored.
     void setFrequency(std::u16string_view word, std::uint32_t count);
+    // How often two words follow one another in running text: between words of the same
+    // evidence, the context of a word's neighbours picks (των before εγγραφών, τις before
+    // αλλαγές). Pairs of words not added are ignored; a pair given twice keeps the larger
+    // count. Replaces the pairs given before.
+    struct PairCount {
+        std::u16string first;
+        std::u16string second;
+        std::uint32_t count = 0;
+    };
+    void setPairCounts(const std::vector<PairCount>& pairs);
+    // The count of a pair of words by their numbers (0 when never seen, or for kNoWord).
+    std::uint32_t pairCount(std::uint32_t first, std::uint32_t second) const;
+    std::size_t pairs() const { return m_pairKeys.size(); }
+    static constexpr std::uint32_t kNoWord = 0xFFFFFFFF;
+
     // Whether some word has the key of `word` (none when it has no key).
     bool hasKeyOf(std::u16string_view word) const;
 
@@ -31,6 +46,7 @@ public:
         std::u16string word;                    // as the dictionary spells it
         bool ambiguous = false;                 // the next candidate was as likely
         std::vector<std::u16string> candidates; // every word of the key, best first
+        std::vector<std::uint32_t> numbers;     // each candidate's number, kNoWord for a compound
     };
     // The word a Greeklish word stands for; nothing when no word has any of its keys. A word
     // no key finds may be a prefix Greek makes words with and a word of the index
@@ -50,6 +66,7 @@ public:
 private:
     std::optional<Choice> chooseCompound(std::u16string_view latinWord) const;
     std::uint32_t findKey(std::string_view key) const;
+    std::uint32_t find(std::u16string_view word) const;
     std::string_view key(std::uint32_t index) const;
     void growSlots();
 
@@ -63,6 +80,10 @@ private:
     // Open addressing by the key's hash, linear probing, at most half full: a key's number,
     // or kNone for a free slot. The size is a power of two (or 0 while empty).
     std::vector<std::uint32_t> m_slots;
+    // The word pairs of running text, by (first word << 32 | second word), ascending, with
+    // their counts.
+    std::vector<std::uint64_t> m_pairKeys;
+    std::vector<std::uint32_t> m_pairCounts;
 };
 
 } // namespace l2h::spell

@@ -6,7 +6,8 @@
 //                    [--seed N] [--phrases N]
 //
 // The catalogues (*.mo) are split by file name: one half counts the words of --frequency
-// ("word TAB count", most frequent first), the other gives --evaluation ("greek TAB
+// ("word TAB count", most frequent first, then "word word TAB count" for the words that follow
+// one another twice or more), the other gives --evaluation ("greek TAB
 // greeklish TAB count" for every distinct word of two letters or more, with how often its
 // half uses it, then "greek TAB greeklish" for N phrases of 2-4 words from one message). The
 // catalogues of each --frequency-only folder (another program's, as LibreOffice's Greek
@@ -39,6 +40,7 @@ struct Half {
     std::size_t files = 0;
     std::size_t tokens = 0;
     std::map<std::string, std::size_t> counts;
+    std::map<std::string, std::size_t> pairs;      // "first second": how often the one follows
     std::vector<std::vector<std::string>> phrases; // runs of two words or more, in order
 };
 
@@ -63,17 +65,37 @@ bool writeFile(const fs::path& path, const std::string& text) {
     return true;
 }
 
-std::string frequencyList(const Half& half) {
-    std::vector<std::pair<std::string, std::size_t>> rows(half.counts.begin(), half.counts.end());
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::string out;
-    for (const auto& [word, count] : rows) {
-        out += word;
-        out += '\t';
-        out += std::to_string(count);
-        out += '\n';
+// Pairs seen once say little and would be most of the list.
+constexpr std::size_t kLeastPairCount = 2;
+
+void countPairs(Half& half, const std::vector<std::vector<std::string>>& phrases) {
+    for (const auto& phrase : phrases) {
+        for (std::size_t i = 1; i < phrase.size(); ++i) {
+            ++half.pairs[phrase[i - 1] + ' ' + phrase[i]];
+        }
     }
+}
+
+std::string frequencyList(const Half& half) {
+    std::string out;
+    const auto write = [&out](const std::map<std::string, std::size_t>& counts, std::size_t least) {
+        std::vector<std::pair<std::string, std::size_t>> rows;
+        for (const auto& row : counts) {
+            if (row.second >= least) {
+                rows.push_back(row);
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        for (const auto& [word, count] : rows) {
+            out += word;
+            out += '\t';
+            out += std::to_string(count);
+            out += '\n';
+        }
+    };
+    write(half.counts, 1);
+    write(half.pairs, kLeastPairCount);
     return out;
 }
 
@@ -225,7 +247,9 @@ int main(int argc, char** argv) {
             for (const auto& word : words) {
                 ++half.counts[word];
             }
-            for (auto& phrase : messagePhrases(text)) {
+            auto phrases = messagePhrases(text);
+            countPairs(half, phrases);
+            for (auto& phrase : phrases) {
                 if (phrase.size() >= 2) {
                     half.phrases.push_back(std::move(phrase));
                 }
@@ -249,7 +273,9 @@ int main(int argc, char** argv) {
         for (const auto& page : pages) {
             std::ifstream in(page, std::ios::binary);
             const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-            const auto words = greekWords(htmlText(bytes));
+            const std::string text = htmlText(bytes);
+            const auto words = greekWords(text);
+            countPairs(frequency, messagePhrases(text));
             ++frequency.files;
             frequency.tokens += words.size();
             for (const auto& word : words) {
@@ -263,6 +289,7 @@ int main(int argc, char** argv) {
         std::cout << "greek_corpus: " << names.size() << " names of ICU's locale data in \""
                   << frequencyLocale << "\", for the frequencies only\n";
         for (const auto& name : names) {
+            countPairs(frequency, messagePhrases(name));
             const auto words = greekWords(name);
             frequency.tokens += words.size();
             for (const auto& word : words) {

@@ -238,6 +238,26 @@ TEST_F(GreekIndexStoreTest, TheRunningTextsWordsFillKeysTheDictionaryLacks) {
               (std::vector<std::u16string>{u"εικονοστοιχεία", u"εικονοστοιχειά"}));
 }
 
+TEST_F(GreekIndexStoreTest, TheListsPairsOfWordsAreKeptAndCached) {
+    // After the words, two words and how often the second follows the first; a pair of a word
+    // the index lacks, or of three words, counts for nothing.
+    m_dir.write("greek-words.tsv", "καλημέρα\t7\nπότε καλημέρα\t4\nποτέ θάλασσα\t3\n"
+                                   "πότε ποτέ καλημέρα\t9\nποτέ  καλημέρα\t2\n");
+    for (const bool cached : {false, true}) {
+        const LoadedGreekIndex loaded = load();
+        EXPECT_EQ(loaded.built, !cached);
+        const GreeklishIndex& index = *loaded.index;
+        EXPECT_EQ(index.pairs(), 1U);
+        const auto pote = index.choose(u"pote");
+        const auto kalimera = index.choose(u"kalimera");
+        ASSERT_TRUE(pote && kalimera);
+        ASSERT_EQ(pote->candidates.front(), u"πότε");
+        EXPECT_EQ(index.pairCount(pote->numbers.front(), kalimera->numbers.front()), 4U);
+        EXPECT_EQ(index.pairCount(kalimera->numbers.front(), pote->numbers.front()), 0U);
+        EXPECT_EQ(index.pairCount(pote->numbers[1], kalimera->numbers.front()), 0U);
+    }
+}
+
 TEST(FindGreekDictionaryTest, LooksWhereEnchantLooksInItsOrder) {
     const test::TempDir dir;
     const fs::path home = dir.path() / "home";

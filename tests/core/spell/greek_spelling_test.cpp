@@ -273,6 +273,43 @@ TEST(GreekSpelling, AmbiguousWordsCarryTheOthersInTheListsCase) {
     EXPECT_EQ(proper.marks[0].alternatives, std::vector<std::u16string>{u"Ποτέ"});
 }
 
+TEST(GreekSpelling, NeighboursPickAmongWordsAsCloselyWritten) {
+    GreeklishIndex index;
+    for (const char16_t* word : {u"της", u"τις", u"αλλαγές", u"πόλης", u"τιμές", u"η", u"οι"}) {
+        index.add(word);
+    }
+    index.setFrequency(u"της", 90);
+    index.setFrequency(u"τις", 30);
+    index.setFrequency(u"η", 90);
+    index.setFrequency(u"οι", 40);
+    index.setPairCounts({{u"τις", u"αλλαγές", 6}, {u"της", u"πόλης", 9}, {u"οι", u"τιμές", 3}});
+    const struct {
+        const char16_t* latin;
+        const char16_t* spelled;
+    } cases[] = {
+        {u"tis", u"της"}, // alone: the more used
+        {u"tis allages", u"τις αλλαγές"},
+        {u"tis_allages", u"τις_αλλαγές"},
+        {u"tis polis", u"της πόλης"},
+        {u"i times", u"οι τιμές"}, // the word after
+        // What is written still comes first: an "h" is η.
+        {u"ths allages", u"της αλλαγές"},
+        // Words apart are no phrase.
+        {u"tis-allages", u"της-αλλαγές"},
+        {u"tis 2 allages", u"της 2 αλλαγές"},
+    };
+    for (const auto& c : cases) {
+        const SpellingResult result = spell(index, line(c.latin), CaseMode::Lower);
+        EXPECT_EQ(result.text, line(c.spelled)) << toUtf8(c.latin);
+    }
+    // The word the neighbours picked is marked as changed, as any other.
+    const SpellingResult marked = spell(index, line(u"i times"), CaseMode::Lower);
+    ASSERT_EQ(marked.marks.size(), 2U);
+    EXPECT_EQ(marked.marks[0].replaced, u"ι");
+    EXPECT_EQ(marked.marks[0].length, 2U);
+    EXPECT_EQ(marked.marks[0].kind, SpellingMark::Kind::Changed);
+}
+
 TEST(GreekSpelling, RanksTheSuggestionsOfTheKeyFirst) {
     const GreeklishIndex index = smallIndex();
     const std::vector<std::u16string> suggestions{u"πόντε", u"ποτέ", u"πότε"};

@@ -176,6 +176,28 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     const std::uint32_t back = 0;
     std::memcpy(looped.data() + links + 4, &back, sizeof back); // word 1 links to word 0
     EXPECT_FALSE(GreeklishIndex::read(looped));
+
+    // The pairs last: two pairs, then their two counts. A pair of a word there is not, or
+    // pairs out of order, are refused; the pairs read back count as they did.
+    GreeklishIndex paired = smallIndex();
+    paired.setPairCounts({{u"πότε", u"θάλασσα", 3}, {u"καλημέρα", u"πότε", 2}});
+    ASSERT_EQ(paired.pairs(), 2U);
+    std::string pairBytes;
+    paired.appendTo(pairBytes);
+    const auto readBack = GreeklishIndex::read(pairBytes);
+    ASSERT_TRUE(readBack.has_value());
+    const auto number = [&](const char16_t* latin) { return readBack->choose(latin)->numbers[0]; };
+    EXPECT_EQ(readBack->pairCount(number(u"pote"), number(u"thalassa")), 3U);
+    EXPECT_EQ(readBack->pairCount(number(u"kalimera"), number(u"pote")), 2U);
+    const std::size_t firstPair = pairBytes.size() - 4 * 2 - 8 - 8 * 2;
+    std::string outside = pairBytes;
+    const std::uint64_t nowhere = std::uint64_t{0xFFFF} << 32;
+    std::memcpy(outside.data() + firstPair, &nowhere, sizeof nowhere);
+    EXPECT_FALSE(GreeklishIndex::read(outside));
+    std::string unordered = pairBytes;
+    std::memcpy(unordered.data() + firstPair, pairBytes.data() + firstPair + 8, 8);
+    std::memcpy(unordered.data() + firstPair + 8, pairBytes.data() + firstPair, 8);
+    EXPECT_FALSE(GreeklishIndex::read(unordered));
 }
 
 // A word stored under a key that greekKey no longer gives it (a cache of another build's keys)

@@ -78,7 +78,14 @@ TEST(GreekCorpusTool, PutsEachCatalogueInOneHalf) {
                   " --evaluation " + evaluation.string() + " --seed 9 --phrases 5"),
               0);
 
-    const auto frequencyText = readFile(frequency);
+    // The words, then the pairs of words that follow one another twice or more.
+    std::string frequencyText = readFile(frequency);
+    const std::size_t pairsAt = frequencyText.find("κοινή λέξη\t");
+    ASSERT_NE(pairsAt, std::string::npos);
+    const std::string pairText = frequencyText.substr(pairsAt);
+    frequencyText.resize(pairsAt);
+    // Markup ends a run of words: λέξη and τέλος are no pair.
+    EXPECT_EQ(pairText, "κοινή λέξη\t" + std::to_string(frequencyWords.size()) + "\n");
     const auto counted = columnOf(frequencyText, 0);
     const auto counts = columnOf(frequencyText, 1);
     // The shared words first, most frequent first, then the single ones by their spelling.
@@ -135,7 +142,7 @@ TEST(GreekCorpusTool, CountsTheWordsOfHtmlPagesForTheFrequenciesOnly) {
               0);
     // The pages' words, their references decoded, with neither script, comment, the header
     // a help page repeats, capitals, nor other files.
-    const std::string expected = "λέξη\t3\nβοήθεια\t2\nη\t2\n";
+    const std::string expected = "λέξη\t3\nβοήθεια\t2\nη\t2\nβοήθεια η\t2\n";
     EXPECT_EQ(readFile(frequency), expected);
     EXPECT_EQ(readFile(evaluation), "");
 }

@@ -346,6 +346,8 @@ int main(int argc, char** argv) {
         std::size_t total = 0;
         std::size_t unchanged = 0;
         std::size_t wrong = 0;
+        std::size_t wrongUnknown = 0; // wrong, and not a word of the index
+        std::size_t rightUnknown = 0; // right though not a word of the index (a compound)
         const std::vector<std::u16string>& stage = methods.back().lines;
         const std::vector<std::u16string>& tableLines = methods.front().lines;
         for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -359,9 +361,13 @@ int main(int argc, char** argv) {
                 if (choice && hasWord(choice->candidates, want[w])) {
                     ++reachable;
                 }
+                const bool known = forms.count(want[w]) != 0;
                 if (w < got.size() && got[w] != want[w]) {
                     ++wrong;
                     unchanged += w < plain.size() && plain[w] == got[w] ? 1 : 0;
+                    wrongUnknown += known ? 0 : 1;
+                } else if (!known) {
+                    ++rightUnknown;
                 }
             }
         }
@@ -375,8 +381,10 @@ int main(int argc, char** argv) {
         }
         std::printf("words of the set the index does not know: %.1f %%\n", percent(unknown, total));
         std::printf("right word among the index's words of the key: %.1f %%; of the stage's "
-                    "%zu wrong words, %zu left as the table made them\n",
-                    percent(reachable, total), wrong, unchanged);
+                    "%zu wrong words, %zu left as the table made them, %zu not words of the "
+                    "index; %zu words that are not are right all the same (a prefix and a "
+                    "word)\n",
+                    percent(reachable, total), wrong, unchanged, wrongUnknown, rightUnknown);
     }
     std::printf("goal: >= %.0f %% of words exactly right with the stage (all): %s (%.1f %%)\n",
                 kGoal, stageExact >= kGoal ? "MET" : "MISSED", stageExact);

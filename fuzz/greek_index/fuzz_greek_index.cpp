@@ -21,10 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     (void)index->keysAgree(64);
-    for (const char16_t* word : {u"kalimera", u"8alassa", u"pote", u"i"}) {
-        if (const auto choice = index->choose(word); choice && choice->candidates.empty()) {
+    std::uint32_t previous = l2h::spell::GreeklishIndex::kNoWord;
+    for (const char16_t* word : {u"kalimera", u"8alassa", u"pote", u"i", u"times"}) {
+        const auto choice = index->choose(word);
+        if (!choice) {
+            continue;
+        }
+        if (choice->candidates.empty() || choice->numbers.size() != choice->candidates.size()) {
             std::abort();
         }
+        for (const std::uint32_t number : choice->numbers) {
+            (void)index->pairCount(previous, number);
+        }
+        previous = choice->numbers.front();
     }
     for (std::size_t i = 0; i < index->size() && i < 64; ++i) {
         (void)index->word(i);

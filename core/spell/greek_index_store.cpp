@@ -401,13 +401,17 @@ std::filesystem::path greekIndexCacheFile(const UserFolders& folders) {
 }
 
 LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
-                                const std::filesystem::path& cacheFile) {
+                                const std::filesystem::path& cacheFile,
+                                const LoadedGreekIndex* kept) {
     // Taken before the files are read: one that changes during the build makes the next
     // start build again.
     const std::string stamp = stampOf(files);
+    if (kept != nullptr && kept->index && kept->stamp == stamp) {
+        return {kept->index, false, stamp};
+    }
     if (!cacheFile.empty()) {
         if (std::optional<GreeklishIndex> cached = readCache(cacheFile, stamp)) {
-            return {std::make_shared<const GreeklishIndex>(std::move(*cached)), false};
+            return {std::make_shared<const GreeklishIndex>(std::move(*cached)), false, stamp};
         }
     }
     auto index = std::make_shared<GreeklishIndex>();
@@ -432,7 +436,7 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
     if (!cacheFile.empty()) {
         writeCache(cacheFile, stamp, *index);
     }
-    return {std::move(index), true};
+    return {std::move(index), true, stamp};
 }
 
 std::u16string noGreekDictionaryMessage() {

@@ -43,6 +43,7 @@ std::filesystem::path greekIndexCacheFile(const UserFolders& folders);
 struct LoadedGreekIndex {
     std::shared_ptr<const GreeklishIndex> index;
     bool built = false; // built from the dictionary now, not read from the cache
+    std::string stamp;  // what its files were as it was made
 };
 
 // The index of `files`: read from `cacheFile` when it was built from these very files (each
@@ -51,9 +52,11 @@ struct LoadedGreekIndex {
 // made for the user alone; a cache that cannot be written is no error). A cache file that
 // is damaged or of another version is built again, never trusted. A dictionary that cannot
 // be read is a FileError; a personal list that cannot be read is left out. An empty
-// `cacheFile` means no cache: always built.
+// `cacheFile` means no cache: always built. `kept`, an index loaded before, is given back as
+// it is when its files are still what they were, without reading the cache again.
 LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
-                                const std::filesystem::path& cacheFile);
+                                const std::filesystem::path& cacheFile,
+                                const LoadedGreekIndex* kept = nullptr);
 
 // What the option says when hunspell-el is not installed (the spelling is then unchanged).
 std::u16string noGreekDictionaryMessage();

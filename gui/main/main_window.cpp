@@ -951,8 +951,9 @@ void MainWindow::correctConvertedSpelling() {
         return;
     }
     showHourglass();
-    const spell::LoadedGreekIndex loaded =
-        spell::loadGreekIndex(*dictionary, spell::greekIndexCacheFile(userFolders()));
+    m_greekIndex = spell::loadGreekIndex(*dictionary, spell::greekIndexCacheFile(userFolders()),
+                                         &m_greekIndex);
+    const spell::LoadedGreekIndex& loaded = m_greekIndex;
     spell::SpellingOptions options;
     options.caseMode = caseMode();
     const spell::SpellingResult result =

@@ -11,6 +11,7 @@
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
 #include "core/layout/layout_rules.h"
+#include "core/spell/greek_index_store.h"
 
 #include <QString>
 #include <QWidget>
@@ -172,6 +173,8 @@ private:
     // each change of Text2 by m_markTimer.
     std::vector<std::pair<int, QString>> m_failureMarks;
     PlanCache m_planCache; // the listed folders as loaded, for the marks only
+    // The Greek spelling's index once loaded, used again while its files stay as they were.
+    spell::LoadedGreekIndex m_greekIndex;
     // Text2 as program text, read again for every mark and Rename: the buffer is kept so
     // that a million names are not written into fresh pages each time.
     mutable std::u16string m_convertedText;

@@ -77,6 +77,23 @@ TEST_F(GreekIndexStoreTest, BuiltOnceThenReadFromTheCache) {
     EXPECT_EQ(second.index->choose(u"pote")->ambiguous, true);
 }
 
+TEST_F(GreekIndexStoreTest, AKeptIndexServesWhileItsFilesStayAsTheyWere) {
+    const LoadedGreekIndex first = load();
+    const LoadedGreekIndex again = loadGreekIndex(m_files, m_cache, &first);
+    EXPECT_EQ(again.index, first.index) << "the same index, not the cache read again";
+    EXPECT_FALSE(again.built);
+    // Even without a cache that can be written: no build each time.
+    const LoadedGreekIndex uncached = loadGreekIndex(m_files, {}, &first);
+    EXPECT_EQ(uncached.index, first.index);
+    touchLater(m_files.frequencies);
+    const LoadedGreekIndex changed = loadGreekIndex(m_files, m_cache, &first);
+    EXPECT_NE(changed.index, first.index);
+    EXPECT_TRUE(changed.built);
+    // An empty kept index is no index.
+    const LoadedGreekIndex none;
+    EXPECT_TRUE(loadGreekIndex(m_files, {}, &none).index);
+}
+
 TEST_F(GreekIndexStoreTest, BuiltAgainWhenAnyOfItsFilesChanges) {
     const struct {
         const char* name;

@@ -31,7 +31,7 @@ namespace {
 // The version must change with the index's layout; a change to greekKey, whose keys the
 // cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 // Words of a cache whose keys are checked against greekKey when it is read.
 constexpr std::size_t kKeySamples = 1024;
 // Written as a number, read back as one: a cache from a machine of the other byte order
@@ -433,6 +433,7 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
     }
     setFrequencies(*index, counts);
     index->setPairCounts(pairCounts(counts));
+    index->learnEndings();
     if (!cacheFile.empty()) {
         writeCache(cacheFile, stamp, *index);
     }

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
 
 namespace l2h::spell {
 
@@ -265,6 +267,101 @@ std::uint32_t GreeklishIndex::pairCount(std::uint32_t first, std::uint32_t secon
                : 0;
 }
 
+namespace {
+
+// The last units of a word where two words of one key part: enough to tell -σης from -σεις
+// and -όμενου from -ομένου, few enough that what the text shows of some words holds for
+// others.
+constexpr std::size_t kEndingUnits = 3;
+// Longer chains are of one-letter keys and the like, whose words are no forms of one word.
+constexpr std::size_t kMostEndingChain = 40;
+
+// The contrast of the endings where two words part, as one number, and whether `b`'s ending
+// is the one that comes first in it.
+std::pair<std::uint64_t, bool> endingContrast(std::u16string_view a, std::u16string_view b) {
+    std::size_t same = 0;
+    while (same < a.size() && same < b.size() && a[same] == b[same]) {
+        ++same;
+    }
+    std::u16string_view x = a.substr(same);
+    std::u16string_view y = b.substr(same);
+    x = x.substr(x.size() > kEndingUnits ? x.size() - kEndingUnits : 0);
+    y = y.substr(y.size() > kEndingUnits ? y.size() - kEndingUnits : 0);
+    const bool swapped = y < x;
+    if (swapped) {
+        std::swap(x, y);
+    }
+    std::uint64_t hash = 14695981039346656037ULL;
+    const auto mix = [&hash](char16_t unit) { hash = (hash ^ unit) * 1099511628211ULL; };
+    for (const char16_t unit : x) {
+        mix(unit);
+    }
+    mix(0xFFFF); // between the endings, so that "ης|εις" and "ηςε|ις" differ
+    for (const char16_t unit : y) {
+        mix(unit);
+    }
+    return {hash, swapped};
+}
+
+} // namespace
+
+void GreeklishIndex::learnEndings() {
+    std::unordered_map<std::uint64_t, std::int32_t> wins;
+    std::vector<std::uint32_t> chain;
+    for (const std::uint32_t first : m_keyFirst) {
+        chain.clear();
+        bool used = false;
+        for (std::uint32_t at = first; at != kNone && chain.size() <= kMostEndingChain;
+             at = m_next[at]) {
+            chain.push_back(at);
+            used = used || m_frequency[at] > 0;
+        }
+        if (!used || chain.size() > kMostEndingChain) {
+            continue;
+        }
+        // Each pair of words of the key that the text uses unequally (one of them, or one
+        // more than the other): a win for the ending of the one it uses more.
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            for (std::size_t j = i + 1; j < chain.size(); ++j) {
+                const std::uint32_t a = m_frequency[chain[i]];
+                const std::uint32_t b = m_frequency[chain[j]];
+                if (a == b) {
+                    continue;
+                }
+                const auto [contrast, swapped] = endingContrast(word(chain[i]), word(chain[j]));
+                wins[contrast] += (a > b) != swapped ? 1 : -1;
+            }
+        }
+    }
+    std::vector<std::pair<std::uint64_t, std::int32_t>> sorted;
+    sorted.reserve(wins.size());
+    for (const auto& [contrast, count] : wins) {
+        if (count != 0) {
+            sorted.emplace_back(contrast, count);
+        }
+    }
+    std::sort(sorted.begin(), sorted.end());
+    m_endingKeys.clear();
+    m_endingWins.clear();
+    for (const auto& [contrast, count] : sorted) {
+        m_endingKeys.push_back(contrast);
+        m_endingWins.push_back(count);
+    }
+}
+
+int GreeklishIndex::endingPreference(std::u16string_view a, std::u16string_view b) const {
+    if (m_endingKeys.empty()) {
+        return 0;
+    }
+    const auto [contrast, swapped] = endingContrast(a, b);
+    const auto found = std::lower_bound(m_endingKeys.begin(), m_endingKeys.end(), contrast);
+    if (found == m_endingKeys.end() || *found != contrast) {
+        return 0;
+    }
+    const std::int32_t wins = m_endingWins[static_cast<std::size_t>(found - m_endingKeys.begin())];
+    return swapped ? -wins : wins;
+}
+
 bool GreeklishIndex::hasKeyOf(std::u16string_view word) const {
     const std::string key = greekKey(word);
     return !key.empty() && findKey(key) != kNone;
@@ -281,6 +378,8 @@ void GreeklishIndex::appendTo(std::string& out) const {
     appendArray(out, m_slots.data(), m_slots.size());
     appendArray(out, m_pairKeys.data(), m_pairKeys.size());
     appendArray(out, m_pairCounts.data(), m_pairCounts.size());
+    appendArray(out, m_endingKeys.data(), m_endingKeys.size());
+    appendArray(out, m_endingWins.data(), m_endingWins.size());
 }
 
 std::optional<GreeklishIndex> GreeklishIndex::read(std::string_view bytes) {
@@ -296,7 +395,9 @@ std::optional<GreeklishIndex> GreeklishIndex::read(std::string_view bytes) {
         !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_keyFirst) ||
         !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_slots) ||
         !readArray<std::uint64_t>(bytes, most, nullptr, &index.m_pairKeys) ||
-        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_pairCounts) || !bytes.empty()) {
+        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_pairCounts) ||
+        !readArray<std::uint64_t>(bytes, most, nullptr, &index.m_endingKeys) ||
+        !readArray<std::int32_t>(bytes, most, nullptr, &index.m_endingWins) || !bytes.empty()) {
         return std::nullopt;
     }
     const std::size_t words = index.m_offsets.size();
@@ -337,6 +438,11 @@ std::optional<GreeklishIndex> GreeklishIndex::read(std::string_view bytes) {
             return std::nullopt;
         }
     }
+    if (index.m_endingWins.size() != index.m_endingKeys.size() ||
+        std::adjacent_find(index.m_endingKeys.begin(), index.m_endingKeys.end(),
+                           std::greater_equal<>()) != index.m_endingKeys.end()) {
+        return std::nullopt;
+    }
     return index;
 }
 
@@ -373,6 +479,35 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
     };
     std::sort(candidates.begin(), candidates.end(),
               [&](const Candidate& a, const Candidate& b) { return rank(a) < rank(b); });
+    // Among the first words, as closely written and as often used, the one whose ending the
+    // text prefers over the others' most often; on a tie the dictionary's order stands.
+    std::size_t tied = 1;
+    while (tied < candidates.size() && candidates[tied].evidence == candidates[0].evidence &&
+           candidates[tied].frequency == candidates[0].frequency &&
+           candidates[tied].rareForm == candidates[0].rareForm &&
+           candidates[tied].otherCapital == candidates[0].otherCapital) {
+        ++tied;
+    }
+    if (tied > 1 && !m_endingKeys.empty()) {
+        std::size_t best = 0;
+        int bestScore = 0;
+        for (std::size_t i = 0; i < tied; ++i) {
+            int score = 0;
+            for (std::size_t j = 0; j < tied; ++j) {
+                if (i != j) {
+                    const int preference =
+                        endingPreference(word(candidates[i].index), word(candidates[j].index));
+                    score += (preference > 0) - (preference < 0);
+                }
+            }
+            if (i == 0 || score > bestScore) {
+                best = i;
+                bestScore = score;
+            }
+        }
+        std::rotate(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(best),
+                    candidates.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    }
     Choice choice;
     choice.word = word(candidates[0].index);
     for (const Candidate& c : candidates) {

@@ -36,6 +36,14 @@ public:
     std::size_t pairs() const { return m_pairKeys.size(); }
     static constexpr std::uint32_t kNoWord = 0xFFFFFFFF;
 
+    // Learns from the words in use (call it once their frequencies are set) which of two
+    // endings that part words of one key the text prefers: -σης over -σεις, -όμενου over
+    // -ομένου. Between words as closely written and as often used (most often: neither in the
+    // text), the one whose endings win over the others' comes first, before the
+    // dictionary's order.
+    void learnEndings();
+    std::size_t endingContrasts() const { return m_endingKeys.size(); }
+
     // Whether some word has the key of `word` (none when it has no key).
     bool hasKeyOf(std::u16string_view word) const;
 
@@ -67,6 +75,8 @@ private:
     std::optional<Choice> chooseCompound(std::u16string_view latinWord) const;
     std::uint32_t findKey(std::string_view key) const;
     std::uint32_t find(std::u16string_view word) const;
+    // How far the text prefers the ending of `a` over that of `b`: above 0 for a, below for b.
+    int endingPreference(std::u16string_view a, std::u16string_view b) const;
     std::string_view key(std::uint32_t index) const;
     void growSlots();
 
@@ -84,6 +94,10 @@ private:
     // their counts.
     std::vector<std::uint64_t> m_pairKeys;
     std::vector<std::uint32_t> m_pairCounts;
+    // The contrasts of two endings (a hash of the pair, the smaller ending first), ascending,
+    // with how many more of the text's pairs of words the first won than lost.
+    std::vector<std::uint64_t> m_endingKeys;
+    std::vector<std::int32_t> m_endingWins;
 };
 
 } // namespace l2h::spell

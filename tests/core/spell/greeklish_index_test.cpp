@@ -124,6 +124,52 @@ TEST(GreeklishIndex, AWordNoKeyFindsMayBeAPrefixAndAWordOfTheIndex) {
     EXPECT_FALSE(both->ambiguous); // used three times, the other never
 }
 
+TEST(GreeklishIndex, WordsNoTextUsesGoByTheEndingsItPrefers) {
+    GreeklishIndex index;
+    for (const char16_t* word :
+         {u"αναλύσεις", u"ανάλυσης", u"ρυθμίσεις", u"ρύθμισης", u"συνδέσεις", u"σύνδεσης"}) {
+        index.add(word);
+    }
+    // The text uses -σης more than -σεις, in words of one key each time.
+    index.setFrequency(u"ανάλυσης", 5);
+    index.setFrequency(u"αναλύσεις", 1);
+    index.setFrequency(u"ρύθμισης", 3);
+    EXPECT_EQ(index.choose(u"sindesis")->word, u"συνδέσεις"); // the dictionary's order
+    index.learnEndings();
+    EXPECT_EQ(index.endingContrasts(), 1U);
+    const auto choice = index.choose(u"sindesis");
+    EXPECT_EQ(choice->word, u"σύνδεσης");
+    EXPECT_TRUE(choice->ambiguous) << "as likely as the other, which stays offered";
+    EXPECT_EQ(choice->candidates, (std::vector<std::u16string>{u"σύνδεσης", u"συνδέσεις"}));
+    // What is written, then what the text uses, still come first.
+    EXPECT_EQ(index.choose(u"syndeseis")->word, u"συνδέσεις");
+    EXPECT_EQ(index.choose(u"analiseis")->word, u"αναλύσεις");
+    // And read back from a cache, the same.
+    std::string bytes;
+    index.appendTo(bytes);
+    const auto read = GreeklishIndex::read(bytes);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->endingContrasts(), 1U);
+    EXPECT_EQ(read->choose(u"sindesis")->word, u"σύνδεσης");
+    // Contrasts out of order are refused.
+    GreeklishIndex two = index;
+    two.add(u"θέσεις");
+    two.add(u"θέσης");
+    two.add(u"χρόνος");
+    two.add(u"χρονός");
+    two.setFrequency(u"χρόνος", 4);
+    two.learnEndings();
+    ASSERT_EQ(two.endingContrasts(), 2U);
+    std::string twoBytes;
+    two.appendTo(twoBytes);
+    const std::size_t firstKey = twoBytes.size() - 4 * 2 - 8 - 8 * 2;
+    std::string unordered = twoBytes;
+    std::memcpy(unordered.data() + firstKey, twoBytes.data() + firstKey + 8, 8);
+    std::memcpy(unordered.data() + firstKey + 8, twoBytes.data() + firstKey, 8);
+    EXPECT_TRUE(GreeklishIndex::read(twoBytes).has_value());
+    EXPECT_FALSE(GreeklishIndex::read(unordered).has_value());
+}
+
 TEST(GreeklishIndex, ReadBackChoosesAsTheBuiltOneAndTakesNewWords) {
     const GreeklishIndex built = smallIndex();
     std::string bytes = "prefix";
@@ -189,7 +235,8 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     const auto number = [&](const char16_t* latin) { return readBack->choose(latin)->numbers[0]; };
     EXPECT_EQ(readBack->pairCount(number(u"pote"), number(u"thalassa")), 3U);
     EXPECT_EQ(readBack->pairCount(number(u"kalimera"), number(u"pote")), 2U);
-    const std::size_t firstPair = pairBytes.size() - 4 * 2 - 8 - 8 * 2;
+    // After them, the ending contrasts' two counts (none learned here).
+    const std::size_t firstPair = pairBytes.size() - 8 - 8 - 4 * 2 - 8 - 8 * 2;
     std::string outside = pairBytes;
     const std::uint64_t nowhere = std::uint64_t{0xFFFF} << 32;
     std::memcpy(outside.data() + firstPair, &nowhere, sizeof nowhere);

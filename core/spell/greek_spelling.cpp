@@ -281,9 +281,9 @@ public:
 
     // The chosen word in the list's case, into word(); false when the word stays as the table
     // made it. Fills the mark's kind and alternatives.
-    bool spell(const GreeklishIndex::Choice& choice, std::u16string_view latin,
-               std::u16string_view converted, bool startsName, SpellingMark& mark) {
-        const int evidence = spellingEvidence(latin, choice.word);
+    bool spell(const GreeklishIndex::Choice& choice, std::u16string_view converted, bool startsName,
+               SpellingMark& mark) {
+        const int evidence = choice.evidence.front();
         // Written against the word's own letters: more likely a word the dictionary lacks.
         if (evidence < 0) {
             return false;
@@ -304,7 +304,7 @@ public:
             for (std::size_t i = 0; i < choice.candidates.size() && mark.alternatives.size() < 8;
                  ++i) {
                 const std::u16string& candidate = choice.candidates[i];
-                if (candidate == choice.word || spellingEvidence(latin, candidate) != evidence) {
+                if (candidate == choice.word || choice.evidence[i] != evidence) {
                     continue;
                 }
                 applyCase(candidate, m_options.caseMode, capital, m_alternative);
@@ -405,13 +405,12 @@ void applyContext(const GreeklishIndex& index, std::u16string_view stem,
         const auto together = [&](std::uint32_t number) {
             return std::uint64_t{index.pairCount(before, number)} + index.pairCount(number, after);
         };
-        const int evidence = spellingEvidence(words[t].latin, choice->candidates.front());
+        const int evidence = choice->evidence.front();
         std::size_t best = 0;
         std::uint64_t bestCount = together(choice->numbers.front());
         for (std::size_t i = 1; i < choice->candidates.size(); ++i) {
             const std::uint64_t count = together(choice->numbers[i]);
-            if (count > bestCount &&
-                spellingEvidence(words[t].latin, choice->candidates[i]) == evidence) {
+            if (count > bestCount && choice->evidence[i] == evidence) {
                 best = i;
                 bestCount = count;
             }
@@ -423,6 +422,9 @@ void applyContext(const GreeklishIndex& index, std::u16string_view stem,
             std::rotate(choice->numbers.begin(),
                         choice->numbers.begin() + static_cast<std::ptrdiff_t>(best),
                         choice->numbers.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+            std::rotate(choice->evidence.begin(),
+                        choice->evidence.begin() + static_cast<std::ptrdiff_t>(best),
+                        choice->evidence.begin() + static_cast<std::ptrdiff_t>(best) + 1);
             choice->word = choice->candidates.front();
         }
     }
@@ -482,8 +484,7 @@ SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin
             // Where the table capitalised nothing because the word begins with a digit
             // ("8αλασσα"), Capitalize still wants its first letter a capital.
             const bool startsName = token.begin == 0 || isWordBreak(convertedStem[token.begin - 1]);
-            if (!words[t].choice ||
-                !speller.spell(*words[t].choice, words[t].latin, word, startsName, mark)) {
+            if (!words[t].choice || !speller.spell(*words[t].choice, word, startsName, mark)) {
                 continue;
             }
             result.text.append(line->substr(copied, token.begin - copied));

@@ -513,6 +513,7 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
     for (const Candidate& c : candidates) {
         choice.candidates.emplace_back(word(c.index));
         choice.numbers.push_back(c.index);
+        choice.evidence.push_back(c.evidence);
     }
     if (candidates.size() > 1) {
         // As likely: the same evidence, and not clearly more used (twice as often, and at
@@ -604,6 +605,7 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
     for (const Candidate& c : candidates) {
         choice.candidates.push_back(c.word);
         choice.numbers.push_back(kNoWord);
+        choice.evidence.push_back(c.evidence);
     }
     if (candidates.size() > 1) {
         const Candidate& best = candidates[0];

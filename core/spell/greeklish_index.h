@@ -55,6 +55,7 @@ public:
         bool ambiguous = false;                 // the next candidate was as likely
         std::vector<std::u16string> candidates; // every word of the key, best first
         std::vector<std::uint32_t> numbers;     // each candidate's number, kNoWord for a compound
+        std::vector<int> evidence; // each candidate's spellingEvidence from the Greeklish word
     };
     // The word a Greeklish word stands for; nothing when no word has any of its keys. A word
     // no key finds may be a prefix Greek makes words with and a word of the index

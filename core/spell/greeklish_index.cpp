@@ -43,6 +43,14 @@ constexpr std::u16string_view kPrefixes[] = {
     u"κατα",   u"περι",   u"αερο",    u"μεγα",    u"επαν",  u"προσ",  u"υπο",   u"απο",   u"προ",
     u"νεο",    u"δια",    u"ανα",     u"επι",     u"ημι",   u"ισο",   u"ομο",   u"εξω",
 };
+// Whether the next word is as likely as the best: the same evidence, and the best not clearly
+// more used (twice as often, and at least once).
+bool asLikely(int bestEvidence, std::uint32_t bestFrequency, int nextEvidence,
+              std::uint32_t nextFrequency) {
+    return nextEvidence == bestEvidence && static_cast<std::uint64_t>(bestFrequency) <
+                                               2 * static_cast<std::uint64_t>(nextFrequency) + 1;
+}
+
 bool isVowel(char16_t letter) {
     return std::u16string_view(u"αεηιουω").find(letter) != std::u16string_view::npos;
 }
@@ -516,13 +524,9 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
         choice.evidence.push_back(c.evidence);
     }
     if (candidates.size() > 1) {
-        // As likely: the same evidence, and not clearly more used (twice as often, and at
-        // least once).
         const Candidate& best = candidates[0];
         const Candidate& next = candidates[1];
-        choice.ambiguous = next.evidence == best.evidence &&
-                           static_cast<std::uint64_t>(best.frequency) <
-                               2 * static_cast<std::uint64_t>(next.frequency) + 1 &&
+        choice.ambiguous = asLikely(best.evidence, best.frequency, next.evidence, next.frequency) &&
                            next.rareForm == best.rareForm && next.otherCapital == best.otherCapital;
     }
     return choice;
@@ -610,9 +614,7 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
     if (candidates.size() > 1) {
         const Candidate& best = candidates[0];
         const Candidate& next = candidates[1];
-        choice.ambiguous = next.evidence == best.evidence &&
-                           static_cast<std::uint64_t>(best.frequency) <
-                               2 * static_cast<std::uint64_t>(next.frequency) + 1 &&
+        choice.ambiguous = asLikely(best.evidence, best.frequency, next.evidence, next.frequency) &&
                            next.rareForm == best.rareForm;
     }
     return choice;

@@ -1,7 +1,7 @@
 // The Greek words of a dictionary by their Greeklish key (greeklish.h), and the choice of
 // the word a Greeklish word most likely stands for: by how closely it is written like each
-// word of its key (spellingEvidence), then by how often the word is used, then by the
-// dictionary's own order. Never by chance.
+// word of its key (spellingEvidence), then by how often the word is used, then by the ending
+// the text prefers, then by the dictionary's own order. Never by chance.
 #pragma once
 
 #include <cstdint>

@@ -277,19 +277,29 @@ std::uint32_t GreeklishIndex::pairCount(std::uint32_t first, std::uint32_t secon
 
 namespace {
 
-// The last units of a word where two words of one key part: enough to tell -σης from -σεις
-// and -όμενου from -ομένου, few enough that what the text shows of some words holds for
-// others.
+// The last units of a word where two words of one key part: enough to tell -σης from -σεις,
+// few enough that what the text shows of some words holds for others.
 constexpr std::size_t kEndingUnits = 3;
 // Longer chains are of one-letter keys and the like, whose words are no forms of one word.
 constexpr std::size_t kMostEndingChain = 40;
 
-// The contrast of the endings where two words part, as one number, and whether `b`'s ending
-// is the one that comes first in it.
+constexpr std::uint64_t kNoContrast = 0;
+constexpr std::size_t kLeastStem = 4;
+
+// The contrast of the endings where two words part, as one number (kNoContrast when they
+// part only by their accents), and whether `b`'s ending is the one that comes first in it.
 std::pair<std::uint64_t, bool> endingContrast(std::u16string_view a, std::u16string_view b) {
+    // Where the letters part, accents aside: ανάλυσης and αναλύσεις share αναλυσ-.
     std::size_t same = 0;
-    while (same < a.size() && same < b.size() && a[same] == b[same]) {
+    while (same < a.size() && same < b.size() &&
+           baseGreekLetter(a[same]) == baseGreekLetter(b[same])) {
         ++same;
+    }
+    // A short stem shared is no sign of two forms of one word (ψάρι, ψαρή); nor are two
+    // words that part only by their accents (πότε, ποτέ), which the dictionary's order
+    // serves better.
+    if (same < kLeastStem || (same == a.size() && same == b.size())) {
+        return {kNoContrast, false};
     }
     std::u16string_view x = a.substr(same);
     std::u16string_view y = b.substr(same);
@@ -337,7 +347,9 @@ void GreeklishIndex::learnEndings() {
                     continue;
                 }
                 const auto [contrast, swapped] = endingContrast(word(chain[i]), word(chain[j]));
-                wins[contrast] += (a > b) != swapped ? 1 : -1;
+                if (contrast != kNoContrast) {
+                    wins[contrast] += (a > b) != swapped ? 1 : -1;
+                }
             }
         }
     }
@@ -362,6 +374,9 @@ int GreeklishIndex::endingPreference(std::u16string_view a, std::u16string_view 
         return 0;
     }
     const auto [contrast, swapped] = endingContrast(a, b);
+    if (contrast == kNoContrast) {
+        return 0;
+    }
     const auto found = std::lower_bound(m_endingKeys.begin(), m_endingKeys.end(), contrast);
     if (found == m_endingKeys.end() || *found != contrast) {
         return 0;

@@ -37,10 +37,10 @@ public:
     static constexpr std::uint32_t kNoWord = 0xFFFFFFFF;
 
     // Learns from the words in use (call it once their frequencies are set) which of two
-    // endings that part words of one key the text prefers: -σης over -σεις, -όμενου over
-    // -ομένου. Between words as closely written and as often used (most often: neither in the
-    // text), the one whose endings win over the others' comes first, before the
-    // dictionary's order.
+    // endings that part words of one key the text prefers (-σης over -σεις), where the words
+    // share a stem of four letters or more and part by more than their accents. Between words
+    // as closely written and as often used (most often: neither in the text), the one whose
+    // endings win over the others' comes first, before the dictionary's order.
     void learnEndings();
     std::size_t endingContrasts() const { return m_endingKeys.size(); }
 

@@ -85,9 +85,13 @@ TEST_F(SpellGreekTest, TheFrequenciesDecideKalimera) {
         GTEST_SKIP() << "NOT CHECKED: the build's frequency list does not count καλημέρα "
                         "(is libreoffice-help-el installed?)";
     }
-    const RunResult result = run({"convert", "--spell-greek", "--lower"}, "kalimera\n");
+    // With the text's own words, pairs and endings: what the text never says (ψάρι, a
+    // short stem that shares no ending with ψαρή) keeps the dictionary's word; τις before
+    // αλλαγές; -σης, which the text prefers to -σεις, where it has neither.
+    const RunResult result = run({"convert", "--spell-greek", "--lower"},
+                                 "kalimera\nena psari\ntis allages\nsindesis\n");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "καλημέρα\n");
+    EXPECT_EQ(result.out, "καλημέρα\nένα ψάρι\nτις αλλαγές\nσύνδεσης\n");
 }
 
 // Standard input is converted a block at a time; the stage must give what the whole list

@@ -153,11 +153,16 @@ TEST(GreeklishIndex, WordsNoTextUsesGoByTheEndingsItPrefers) {
     EXPECT_EQ(read->choose(u"sindesis")->word, u"σύνδεσης");
     // Contrasts out of order are refused.
     GreeklishIndex two = index;
-    two.add(u"θέσεις");
-    two.add(u"θέσης");
+    two.add(u"μεγάλος");
+    two.add(u"μεγάλως");
+    two.setFrequency(u"μεγάλος", 4);
+    // No contrast where words part only by their accents or share a short stem.
     two.add(u"χρόνος");
     two.add(u"χρονός");
     two.setFrequency(u"χρόνος", 4);
+    two.add(u"ψάρι");
+    two.add(u"ψαρή");
+    two.setFrequency(u"ψαρή", 4);
     two.learnEndings();
     ASSERT_EQ(two.endingContrasts(), 2U);
     std::string twoBytes;

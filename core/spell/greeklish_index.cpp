@@ -55,6 +55,9 @@ bool isVowel(char16_t letter) {
     return std::u16string_view(u"αεηιουω").find(letter) != std::u16string_view::npos;
 }
 
+// The fewest letters of the stem before a linking ο.
+constexpr std::size_t kLeastLinkingStem = 3;
+
 // The fewest key letters of the word after the prefix: shorter ones match by chance.
 constexpr std::size_t kLeastCompoundRest = 4;
 
@@ -367,6 +370,44 @@ void GreeklishIndex::learnEndings() {
         m_endingKeys.push_back(contrast);
         m_endingWins.push_back(count);
     }
+    learnLinkingForms();
+}
+
+void GreeklishIndex::learnLinkingForms() {
+    // The endings a word drops before the linking ο, longest first, as baseGreekLetter
+    // spells them (ς as σ).
+    static constexpr std::u16string_view kEndings[] = {u"οσ", u"ασ", u"ησ", u"εσ", u"ου", u"ων",
+                                                       u"ο",  u"α",  u"η",  u"ι",  u"ε"};
+    m_linkingForms.clear();
+    std::u16string letters;
+    for (std::size_t i = 0; i < m_offsets.size(); ++i) {
+        if (m_frequency[i] == 0) {
+            continue;
+        }
+        const std::u16string_view used = word(static_cast<std::uint32_t>(i));
+        if (startsWithCapital(used)) {
+            continue; // a name makes no compounds
+        }
+        letters.clear();
+        for (const char16_t unit : used) {
+            const char16_t letter = baseGreekLetter(unit);
+            if (letter > 1) {
+                letters.push_back(letter);
+            }
+        }
+        for (const std::u16string_view ending : kEndings) {
+            if (letters.size() >= ending.size() + kLeastLinkingStem && letters.ends_with(ending)) {
+                letters.resize(letters.size() - ending.size());
+                letters.push_back(u'ο');
+                std::string key = greekKey(letters);
+                auto& form = m_linkingForms[std::move(key)];
+                if (m_frequency[i] > form.second) {
+                    form = {letters, m_frequency[i]};
+                }
+                break;
+            }
+        }
+    }
 }
 
 int GreeklishIndex::endingPreference(std::u16string_view a, std::u16string_view b) const {
@@ -466,6 +507,7 @@ std::optional<GreeklishIndex> GreeklishIndex::read(std::string_view bytes) {
                            std::greater_equal<>()) != index.m_endingKeys.end()) {
         return std::nullopt;
     }
+    index.learnLinkingForms();
     return index;
 }
 
@@ -603,6 +645,43 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
                     }
                     candidates.push_back({compound, evidence, m_frequency[at], kPrefixes[p].size(),
                                           r == 1, hasTwoAccents(part), at});
+                }
+            }
+        }
+    }
+    // No prefix: the first part may be a word the text uses with the linking ο in place of
+    // its ending (χρονο-γραμμή, πινακο-χώρος, υλικο-λογισμικό).
+    if (candidates.empty() && !m_linkingForms.empty()) {
+        for (const std::string& key : greeklishKeys(latinWord)) {
+            for (std::size_t split = kLeastLinkingStem + 1;
+                 split + kLeastCompoundRest <= key.size(); ++split) {
+                if (key[split - 1] != 'o') {
+                    continue;
+                }
+                const auto form = m_linkingForms.find(key.substr(0, split));
+                if (form == m_linkingForms.end()) {
+                    continue;
+                }
+                const std::uint32_t found = findKey(std::string_view(key).substr(split));
+                if (found == kNone) {
+                    continue;
+                }
+                for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
+                    const std::u16string_view part = word(at);
+                    if (startsWithCapital(part)) {
+                        continue;
+                    }
+                    compound.assign(form->second.first);
+                    compound.append(part);
+                    const int evidence = spellingEvidence(latinWord, compound);
+                    if (evidence == kNoEvidence ||
+                        std::any_of(candidates.begin(), candidates.end(),
+                                    [&](const Candidate& c) { return c.word == compound; })) {
+                        continue;
+                    }
+                    candidates.push_back({compound, evidence, m_frequency[at],
+                                          form->second.first.size(), false, hasTwoAccents(part),
+                                          at});
                 }
             }
         }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace l2h::spell {
@@ -40,7 +42,9 @@ public:
     // endings that part words of one key the text prefers (-σης over -σεις), where the words
     // share a stem of four letters or more and part by more than their accents. Between words
     // as closely written and as often used (most often: neither in the text), the one whose
-    // endings win over the others' comes first, before the dictionary's order.
+    // endings win over the others' comes first, before the dictionary's order. It also
+    // learns the first parts of compounds with a linking ο (χρονο-γραμμή), from the words in
+    // use.
     void learnEndings();
     std::size_t endingContrasts() const { return m_endingKeys.size(); }
 
@@ -99,6 +103,11 @@ private:
     // with how many more of the text's pairs of words the first won than lost.
     std::vector<std::uint64_t> m_endingKeys;
     std::vector<std::int32_t> m_endingWins;
+    // The first parts of compounds with a linking ο, by key: a word in use, its ending dropped
+    // and ο put in its place (χρόνος gives χρονο-), from the most used word of each key. Made
+    // from the frequencies, with the endings, and again as the index is read.
+    std::unordered_map<std::string, std::pair<std::u16string, std::uint32_t>> m_linkingForms;
+    void learnLinkingForms();
 };
 
 } // namespace l2h::spell

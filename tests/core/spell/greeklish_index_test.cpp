@@ -124,6 +124,46 @@ TEST(GreeklishIndex, AWordNoKeyFindsMayBeAPrefixAndAWordOfTheIndex) {
     EXPECT_FALSE(both->ambiguous); // used three times, the other never
 }
 
+TEST(GreeklishIndex, AFirstPartWithTheLinkingOIsAWordTheTextUses) {
+    GreeklishIndex index;
+    for (const char16_t* word :
+         {u"χρόνος", u"γραμμή", u"πίνακας", u"χώρος", u"γάτα", u"Αθήνα", u"υλικό", u"λογισμικό"}) {
+        index.add(word);
+    }
+    index.setFrequency(u"χρόνος", 3);
+    index.setFrequency(u"πίνακας", 2);
+    index.setFrequency(u"υλικό", 1);
+    index.setFrequency(u"Αθήνα", 5);
+    EXPECT_FALSE(index.choose(u"xronogrammi").has_value()) << "nothing learned yet";
+    index.learnEndings();
+    const struct {
+        const char16_t* latin;
+        const char16_t* chosen; // nullptr: no choice
+    } cases[] = {
+        {u"xronogrammi", u"χρονογραμμή"},
+        {u"pinakoxoros", u"πινακοχώρος"},
+        {u"ylikologismiko", u"υλικολογισμικό"},
+        {u"gatoxoros", nullptr},   // γάτα: a word no text uses
+        {u"athinoxoros", nullptr}, // a name makes no compounds
+        {u"xronoxo", nullptr},     // too little after the first part
+    };
+    std::string bytes;
+    index.appendTo(bytes);
+    const auto read = GreeklishIndex::read(bytes);
+    ASSERT_TRUE(read.has_value());
+    for (const GreeklishIndex* each : {static_cast<const GreeklishIndex*>(&index), &*read}) {
+        for (const auto& c : cases) {
+            const auto choice = each->choose(c.latin);
+            if (c.chosen == nullptr) {
+                EXPECT_FALSE(choice.has_value());
+            } else {
+                ASSERT_TRUE(choice.has_value());
+                EXPECT_EQ(choice->word, std::u16string(c.chosen));
+            }
+        }
+    }
+}
+
 TEST(GreeklishIndex, WordsNoTextUsesGoByTheEndingsItPrefers) {
     GreeklishIndex index;
     for (const char16_t* word :

@@ -252,17 +252,23 @@ readFrequencies(const std::filesystem::path& path) {
     return counts;
 }
 
-// The list's lines of two words ("των εγγραφών"): how often the second follows the first.
+// The list's lines of two words ("των εγγραφών": how often the second follows the first),
+// taken out of `counts`, which keeps the single words.
 std::vector<GreeklishIndex::PairCount>
-pairCounts(const std::vector<std::pair<std::u16string, std::uint32_t>>& counts) {
+takePairs(std::vector<std::pair<std::u16string, std::uint32_t>>& counts) {
     std::vector<GreeklishIndex::PairCount> pairs;
-    for (const auto& [words, count] : counts) {
+    std::erase_if(counts, [&pairs](const auto& entry) {
+        const auto& [words, count] = entry;
         const std::size_t space = words.find(u' ');
-        if (space != std::u16string::npos && space > 0 && space + 1 < words.size() &&
+        if (space == std::u16string::npos) {
+            return false;
+        }
+        if (space > 0 && space + 1 < words.size() &&
             words.find(u' ', space + 1) == std::u16string::npos) {
             pairs.push_back({words.substr(0, space), words.substr(space + 1), count});
         }
-    }
+        return true; // no word either way
+    });
     return pairs;
 }
 
@@ -423,7 +429,8 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
             index->add(lexicon[i]);
         }
     }
-    const auto counts = readFrequencies(files.frequencies);
+    auto counts = readFrequencies(files.frequencies);
+    const std::vector<GreeklishIndex::PairCount> pairs = takePairs(counts);
     {
         Lexicon text = textWords(*index, counts);
         applyPersonalList(text, files.personal.excluded, removeExcludedWords);
@@ -432,7 +439,7 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
         }
     }
     setFrequencies(*index, counts);
-    index->setPairCounts(pairCounts(counts));
+    index->setPairCounts(pairs);
     index->learnEndings();
     if (!cacheFile.empty()) {
         writeCache(cacheFile, stamp, *index);

@@ -416,15 +416,14 @@ void applyContext(const GreeklishIndex& index, std::u16string_view stem,
             }
         }
         if (best != 0) {
-            std::rotate(choice->candidates.begin(),
-                        choice->candidates.begin() + static_cast<std::ptrdiff_t>(best),
-                        choice->candidates.begin() + static_cast<std::ptrdiff_t>(best) + 1);
-            std::rotate(choice->numbers.begin(),
-                        choice->numbers.begin() + static_cast<std::ptrdiff_t>(best),
-                        choice->numbers.begin() + static_cast<std::ptrdiff_t>(best) + 1);
-            std::rotate(choice->evidence.begin(),
-                        choice->evidence.begin() + static_cast<std::ptrdiff_t>(best),
-                        choice->evidence.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+            // The candidate's word, number and evidence to the front, the others in their order.
+            const auto toFront = [best](auto& values) {
+                const auto at = values.begin() + static_cast<std::ptrdiff_t>(best);
+                std::rotate(values.begin(), at, at + 1);
+            };
+            toFront(choice->candidates);
+            toFront(choice->numbers);
+            toFront(choice->evidence);
             choice->word = choice->candidates.front();
         }
     }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <tuple>
 #include <unordered_map>
 
@@ -16,7 +15,7 @@ namespace l2h::spell {
 
 namespace {
 
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNone = GreeklishIndex::kNoWord;
 
 // A form with two accents (θάλασσά) is written only before an enclitic word.
 bool hasTwoAccents(std::u16string_view word) {
@@ -609,6 +608,30 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
     }();
     std::vector<Candidate> candidates;
     std::u16string compound;
+    // Each word of the key `found` after `first`, as a compound: its evidence from the whole
+    // Greeklish word. Names are no part of a word; a compound found before is not added again.
+    const auto addCompounds = [&](std::u16string_view first, std::uint32_t found, bool shared) {
+        for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
+            const std::u16string_view part = word(at);
+            if (startsWithCapital(part)) {
+                continue;
+            }
+            compound.assign(first);
+            // Before a vowel a prefix's α falls away (επαν-άνοιγμα, ξαν-αρχίζω).
+            if (compound.back() == u'α' && isVowel(baseGreekLetter(part.front()))) {
+                compound.pop_back();
+            }
+            compound.append(part);
+            const int evidence = spellingEvidence(latinWord, compound);
+            if (evidence == kNoEvidence ||
+                std::any_of(candidates.begin(), candidates.end(),
+                            [&](const Candidate& c) { return c.word == compound; })) {
+                continue;
+            }
+            candidates.push_back({compound, evidence, m_frequency[at], first.size(), shared,
+                                  hasTwoAccents(part), at});
+        }
+    };
     for (const std::string& key : greeklishKeys(latinWord)) {
         for (std::size_t p = 0; p < std::size(kPrefixes); ++p) {
             const std::string& prefixKey = prefixKeys[p];
@@ -621,30 +644,9 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
             const std::string rests[] = {key.substr(prefixKey.size()),
                                          key.substr(prefixKey.size() - 1)};
             for (std::size_t r = 0; r < std::size(rests); ++r) {
-                const std::string& rest = rests[r];
-                const std::uint32_t found = findKey(rest);
-                if (found == kNone) {
-                    continue;
-                }
-                for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
-                    const std::u16string_view part = word(at);
-                    if (startsWithCapital(part)) {
-                        continue; // a name is no part of a word
-                    }
-                    compound.assign(kPrefixes[p]);
-                    // Before a vowel a prefix's α falls away (επαν-άνοιγμα, ξαν-αρχίζω).
-                    if (compound.back() == u'α' && isVowel(baseGreekLetter(part.front()))) {
-                        compound.pop_back();
-                    }
-                    compound.append(part);
-                    const int evidence = spellingEvidence(latinWord, compound);
-                    if (evidence == kNoEvidence ||
-                        std::any_of(candidates.begin(), candidates.end(),
-                                    [&](const Candidate& c) { return c.word == compound; })) {
-                        continue;
-                    }
-                    candidates.push_back({compound, evidence, m_frequency[at], kPrefixes[p].size(),
-                                          r == 1, hasTwoAccents(part), at});
+                const std::uint32_t found = findKey(rests[r]);
+                if (found != kNone) {
+                    addCompounds(kPrefixes[p], found, r == 1);
                 }
             }
         }
@@ -663,25 +665,8 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
                     continue;
                 }
                 const std::uint32_t found = findKey(std::string_view(key).substr(split));
-                if (found == kNone) {
-                    continue;
-                }
-                for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
-                    const std::u16string_view part = word(at);
-                    if (startsWithCapital(part)) {
-                        continue;
-                    }
-                    compound.assign(form->second.first);
-                    compound.append(part);
-                    const int evidence = spellingEvidence(latinWord, compound);
-                    if (evidence == kNoEvidence ||
-                        std::any_of(candidates.begin(), candidates.end(),
-                                    [&](const Candidate& c) { return c.word == compound; })) {
-                        continue;
-                    }
-                    candidates.push_back({compound, evidence, m_frequency[at],
-                                          form->second.first.size(), false, hasTwoAccents(part),
-                                          at});
+                if (found != kNone) {
+                    addCompounds(form->second.first, found, false);
                 }
             }
         }

@@ -7,9 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <system_error>
+#include <unordered_map>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,16 +127,14 @@ JournalWriter::JournalWriter(const fs::path& journalFolder, const RunStart& star
     m_record = journalHead();
     appendRecord(m_record,
                  HeaderRecord{0, now.sinceEpochMicros(), start.kind, std::string(start.folder),
-                              std::string(start.options), std::string(start.undoes)});
+                              std::string(start.options), std::string(start.undoes),
+                              start.folderDevice, start.folderInode, start.fileSystem});
     if (m_record.size() - kJournalHeadSize - kRecordFrameSize > kMaxPayload) {
         throw FileError::fromErrno(ENAMETOOLONG, m_folder);
     }
 
     makeFolders(m_folder);
-    m_folderFd.reset(::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!m_folderFd.valid()) {
-        throw FileError::fromErrno(m_folder);
-    }
+    m_folderFd = detail::openJournalFolderForWriting(m_folder);
     // A second run in the same microsecond takes the next counter.
     const long pid = static_cast<long>(::getpid());
     for (int counter = 0; !m_file.valid(); ++counter) {
@@ -147,7 +149,16 @@ JournalWriter::JournalWriter(const fs::path& journalFolder, const RunStart& star
         }
     }
 
-    int failure = writeAll(m_file.get(), m_record);
+    // A umask such as 0277 would leave the file 0400, which a reader refuses.
+    int failure = ::fchmod(m_file.get(), 0600) == 0 ? 0 : errno;
+    // Held until the file is closed: by it a reader tells that the run goes on. Where the
+    // file system has no locks the run only looks stopped while it goes on, and a stopped
+    // run is never pruned, so that is no reason to refuse the run.
+    while (::flock(m_file.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (failure == 0) {
+        failure = writeAll(m_file.get(), m_record);
+    }
     if (failure == 0 && ::fdatasync(m_file.get()) != 0) {
         failure = errno;
     }
@@ -173,9 +184,16 @@ JournalWriter::~JournalWriter() {
     }
 }
 
+bool JournalWriter::fits(std::size_t bytes) const {
+    // Room is kept for the outcome of every intent without one (this one's too) and for the
+    // end record, so that a run that reaches the limit still closes its journal cleanly.
+    const std::uint64_t owed =
+        (m_pending.size() + 1) * std::uint64_t{kLargestOutcomeRecord} + kEndRecordSize;
+    return m_size + m_held.size() + bytes + owed <= kMaxJournalFileSize;
+}
+
 JournalAppend JournalWriter::intent(std::string_view folder, std::string_view oldName,
-                                    std::string_view newName, std::uint64_t device,
-                                    std::uint64_t inode) {
+                                    std::string_view newName, const FileIdentity& before) {
     if (m_error != 0 || !m_file.valid()) {
         return {m_error != 0 ? m_error : EBADF};
     }
@@ -183,20 +201,26 @@ JournalAppend JournalWriter::intent(std::string_view folder, std::string_view ol
         return {EINVAL};
     }
     m_record.clear();
-    appendIntent(m_record, m_nextSequence, {folder, oldName, newName, device, inode});
+    appendIntent(m_record, m_nextSequence, {folder, oldName, newName, before});
     if (payloadSize(m_record) > kMaxPayload) {
         return {ENAMETOOLONG};
     }
+    if (!fits(m_record.size())) {
+        return {EFBIG};
+    }
     const JournalAppend result = write();
     if (result) {
-        m_intents.push_back(result.sequence);
-        m_settled.push_back(false);
+        m_pending.add(result.sequence);
     }
     return result;
 }
 
+JournalAppend JournalWriter::done(std::uint64_t intentSequence, const FileIdentity& after) {
+    return settle(intentSequence, DoneRecord{m_nextSequence, intentSequence, after});
+}
+
 JournalAppend JournalWriter::done(std::uint64_t intentSequence) {
-    return settle(intentSequence, DoneRecord{m_nextSequence, intentSequence});
+    return settle(intentSequence, DoneRecord{m_nextSequence, intentSequence, std::nullopt});
 }
 
 JournalAppend JournalWriter::failed(std::uint64_t intentSequence, int errnoValue) {
@@ -209,17 +233,11 @@ JournalAppend JournalWriter::settle(std::uint64_t intentSequence, const JournalR
     }
     // A second outcome, or one for no intent, would make the reader stop there and lose every
     // record after it.
-    const auto found = std::lower_bound(m_intents.begin(), m_intents.end(), intentSequence);
-    if (found == m_intents.end() || *found != intentSequence) {
+    if (!m_pending.settle(intentSequence)) {
         return {EINVAL};
     }
-    const auto index = static_cast<std::size_t>(found - m_intents.begin());
-    if (m_settled[index]) {
-        return {EINVAL};
-    }
-    // Held for the next write: the rename it tells of is already made either way.
+    // Held for the next write: the move it tells of is already made either way.
     appendRecord(m_held, record);
-    m_settled[index] = true;
     const JournalAppend result{0, m_nextSequence++};
     if (std::chrono::steady_clock::now() - m_lastFlush >= kFlushInterval) {
         if (writeHeld() == 0) {
@@ -274,13 +292,14 @@ void JournalWriter::flushIfDue() {
     }
 }
 
-int JournalWriter::close() {
+int JournalWriter::close(bool complete) {
     if (!m_file.valid()) {
         return m_error != 0 ? m_error : EBADF;
     }
     if (m_error == 0) {
         m_record.clear();
-        appendRecord(m_record, EndRecord{m_nextSequence, wallTimeNow().sinceEpochMicros()});
+        appendRecord(m_record,
+                     EndRecord{m_nextSequence, wallTimeNow().sinceEpochMicros(), complete});
         write();
     }
     if (m_error == 0 && ::fdatasync(m_file.get()) != 0) {
@@ -293,119 +312,292 @@ int JournalWriter::close() {
     return m_error;
 }
 
-void pruneJournalFolder(const fs::path& journalFolder, std::size_t keep,
-                        std::string_view currentRunId) {
-    std::error_code ec;
-    std::vector<std::string> names;
-    for (auto it = fs::directory_iterator(journalFolder, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        std::string name = it->path().filename().native();
-        if (isJournalFileName(name)) {
-            names.push_back(std::move(name));
-        }
-    }
-    if (names.size() <= keep) {
-        return;
-    }
-    std::sort(names.begin(), names.end());
-    const std::string current = std::string(currentRunId) + std::string(kJournalExtension);
-    for (std::size_t i = 0; i + keep < names.size(); ++i) {
-        if (names[i] != current) {
-            fs::remove(journalFolder / names[i], ec);
-        }
+namespace {
+
+constexpr std::size_t kReadPiece = 64 * 1024;
+
+void warn(JournalWarnings* warnings, const std::string& text) {
+    if (warnings != nullptr && !text.empty()) {
+        warnings->push_back(text);
     }
 }
 
-JournalContents readJournalFile(const fs::path& file) {
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid()) {
-        throw FileError::fromErrno(file);
+// Whether a writer holds the file's lock. The shared lock taken to find out is let go at
+// once, so that a reader never holds up a writer.
+bool isLocked(int fd) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        return false;
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        throw FileError::fromErrno(file);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw FileError::fromErrno(EINVAL, file);
-    }
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t filled = 0;
+    return errno == EWOULDBLOCK;
+}
+
+// Reads `fd` from the start in pieces into `parser`, until the end or until parsing stops:
+// after a bad record nothing more is read.
+JournalStop stream(int fd, const fs::path& path, JournalParser& parser,
+                   const JournalParser::Sink& sink) {
+    std::vector<char> piece(kReadPiece);
+    std::uint64_t total = 0;
     for (;;) {
-        if (filled == bytes.size()) {
-            bytes.resize(bytes.size() + 4096); // it may have grown since fstat
-        }
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(fd, piece.data(), piece.size());
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw FileError::fromErrno(file);
+            throw FileError::fromErrno(path);
         }
         if (got == 0) {
             break;
         }
-        filled += static_cast<std::size_t>(got);
+        total += static_cast<std::uint64_t>(got);
+        if (!parser.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)), sink) ||
+            total > kMaxJournalFileSize) {
+            break; // what grew past the size a run writes is not a run's
+        }
     }
-    bytes.resize(filled);
-    return parseJournal(bytes);
+    return parser.finish();
 }
 
-JournalContents readRun(const fs::path& journalFolder, std::string_view runId) {
+// The folder's descriptor for reading, or none: missing (ENOENT) or refused (EACCES, with
+// the warning). Throws FileError when it cannot be read.
+UniqueFd folderToRead(const fs::path& journalFolder, JournalWarnings* warnings, int& why) {
+    std::string refusal;
+    UniqueFd dir = detail::openJournalFolder(journalFolder, refusal);
+    why = dir.valid() ? 0 : refusal.empty() ? ENOENT : EACCES;
+    warn(warnings, refusal);
+    return dir;
+}
+
+JournalContents readOpenFile(int fd, const fs::path& file) {
+    JournalContents contents;
+    JournalParser parser;
+    contents.stop = stream(fd, file, parser, [&contents](JournalRecord&& record) {
+        contents.records.push_back(std::move(record));
+    });
+    contents.validBytes = parser.validBytes();
+    contents.version = parser.version();
+    return contents;
+}
+
+JournalContents readFileOf(int folderFd, const std::string& name, const fs::path& file,
+                           JournalWarnings* warnings) {
+    std::string refusal;
+    struct stat info {};
+    const UniqueFd fd = detail::openJournalFile(folderFd, name, file, refusal, info);
+    if (!fd.valid()) {
+        warn(warnings, refusal);
+        throw refusal.empty() ? FileError::fromErrno(ENOENT, file)
+                              : FileError(EACCES, refusal, file);
+    }
+    return readOpenFile(fd.get(), file);
+}
+
+} // namespace
+
+JournalContents readJournalFile(const fs::path& file, JournalWarnings* warnings) {
+    const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const UniqueFd folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) {
+        throw FileError::fromErrno(file);
+    }
+    return readFileOf(folder.get(), file.filename().native(), file, warnings);
+}
+
+JournalContents readRun(const fs::path& journalFolder, std::string_view runId,
+                        JournalWarnings* warnings) {
     if (!isRunId(runId)) {
         throw FileError::fromErrno(EINVAL, journalFolder);
     }
-    return readJournalFile(journalFolder / (std::string(runId) + std::string(kJournalExtension)));
+    const std::string name = std::string(runId) + std::string(kJournalExtension);
+    const fs::path file = journalFolder / name;
+    int why = 0;
+    const UniqueFd folder = folderToRead(journalFolder, warnings, why);
+    if (!folder.valid()) {
+        throw why == EACCES
+            ? FileError(EACCES,
+                        warnings != nullptr && !warnings->empty() ? warnings->back()
+                                                                  : "the journal folder is refused",
+                        journalFolder)
+            : FileError::fromErrno(why, file);
+    }
+    return readFileOf(folder.get(), name, file, warnings);
 }
 
-std::vector<RunSummary> listRuns(const fs::path& journalFolder) {
+JournalContents readRun(const fs::path& journalFolder, std::string_view runId) {
+    return readRun(journalFolder, runId, nullptr);
+}
+
+bool isRunLive(const fs::path& journalFile) {
+    const UniqueFd fd(::open(journalFile.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    return fd.valid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+           isLocked(fd.get());
+}
+
+std::vector<RunSummary> listRuns(const fs::path& journalFolder, JournalWarnings* warnings) {
     std::vector<RunSummary> runs;
-    std::error_code ec;
-    auto it = fs::directory_iterator(journalFolder, ec);
-    if (ec == std::errc::no_such_file_or_directory) {
+    int why = 0;
+    const UniqueFd folder = folderToRead(journalFolder, warnings, why);
+    if (!folder.valid()) {
         return runs;
     }
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().native();
-        if (!isJournalFileName(name)) {
-            continue;
+    const int listFd = ::dup(folder.get());
+    DIR* const listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (listing == nullptr) {
+        const int failure = errno;
+        if (listFd >= 0) {
+            ::close(listFd);
         }
-        JournalContents contents;
-        try {
-            contents = readJournalFile(it->path());
-        } catch (const FileError&) {
-            continue; // gone since the listing, or not ours to read
-        }
-        if (contents.records.empty()) {
-            continue;
-        }
-        const auto& header = std::get<HeaderRecord>(contents.records.front());
-        RunSummary run;
-        run.id = name.substr(0, name.size() - kJournalExtension.size());
-        run.path = it->path();
-        run.timeMicros = header.timeMicros;
-        run.kind = header.kind;
-        run.folder = header.folder;
-        run.options = header.options;
-        run.undoes = header.undoes;
-        for (const auto& record : contents.records) {
-            run.intents += std::holds_alternative<IntentRecord>(record) ? 1 : 0;
-            run.done += std::holds_alternative<DoneRecord>(record) ? 1 : 0;
-            run.failed += std::holds_alternative<FailedRecord>(record) ? 1 : 0;
-        }
-        run.endedCleanly = contents.endedCleanly();
-        run.stop = contents.stop;
-        runs.push_back(std::move(run));
+        throw FileError::fromErrno(failure, journalFolder);
     }
-    if (ec) {
-        throw FileError::fromErrno(ec.value(), journalFolder);
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            break;
+        }
+        if (isJournalFileName(entry->d_name)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    const int listError = errno;
+    ::closedir(listing);
+    if (listError != 0) {
+        throw FileError::fromErrno(listError, journalFolder);
+    }
+
+    for (const std::string& name : names) {
+        const fs::path file = journalFolder / name;
+        std::string refusal;
+        struct stat info {};
+        const UniqueFd fd = detail::openJournalFile(folder.get(), name, file, refusal, info);
+        if (!fd.valid()) {
+            warn(warnings, refusal);
+            continue;
+        }
+        RunSummary run;
+        run.live = isLocked(fd.get());
+        bool hasHeader = false;
+        JournalParser parser;
+        try {
+            run.stop = stream(fd.get(), file, parser, [&](JournalRecord&& record) {
+                if (const auto* header = std::get_if<HeaderRecord>(&record)) {
+                    hasHeader = true;
+                    run.timeMicros = header->timeMicros;
+                    run.kind = header->kind;
+                    run.folder = header->folder;
+                    run.options = header->options;
+                    run.undoes = header->undoes;
+                    run.folderDevice = header->folderDevice;
+                    run.folderInode = header->folderInode;
+                    run.fileSystem = header->fileSystem;
+                } else if (std::holds_alternative<IntentRecord>(record)) {
+                    ++run.intents;
+                } else if (std::holds_alternative<DoneRecord>(record)) {
+                    ++run.done;
+                } else if (std::holds_alternative<FailedRecord>(record)) {
+                    ++run.failed;
+                } else if (const auto* end = std::get_if<EndRecord>(&record)) {
+                    run.endedCleanly = true;
+                    run.complete = end->complete;
+                    run.endTimeMicros = end->timeMicros;
+                }
+            });
+        } catch (const FileError& error) {
+            warn(warnings, "The undo journal file '" + file.string() +
+                               "' could not be read: " + error.description() + ".");
+            continue;
+        }
+        if (!hasHeader) {
+            continue; // cut before its header was whole: no run to show
+        }
+        run.id = name.substr(0, name.size() - kJournalExtension.size());
+        run.path = file;
+        runs.push_back(std::move(run));
     }
     std::sort(runs.begin(), runs.end(),
               [](const RunSummary& a, const RunSummary& b) { return a.id > b.id; });
     return runs;
 }
 
+std::vector<RunSummary> listRuns(const fs::path& journalFolder) {
+    return listRuns(journalFolder, nullptr);
+}
+
 std::vector<RunSummary> listRuns() {
     return listRuns(defaultJournalFolder());
+}
+
+bool isUndone(const RunSummary& run, const std::vector<RunSummary>& runs) {
+    return std::any_of(runs.begin(), runs.end(), [&run](const RunSummary& other) {
+        return other.kind == RunKind::Undo && other.undoes == run.id && other.endedCleanly &&
+               other.complete;
+    });
+}
+
+void pruneJournalFolder(const fs::path& journalFolder, std::size_t keep,
+                        std::string_view currentRunId) {
+    std::vector<RunSummary> runs;
+    try {
+        runs = listRuns(journalFolder, nullptr); // refused folders and files are not touched
+    } catch (const FileError&) {
+        return;
+    }
+    // Each rename run leads a group with its undo runs; an undo run of no run listed here
+    // leads one of its own.
+    std::unordered_map<std::string_view, std::size_t> renameRunAt;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].kind == RunKind::Rename) {
+            renameRunAt.emplace(runs[i].id, i);
+        }
+    }
+    struct Group {
+        std::int64_t newest = 0;
+        std::vector<std::size_t> members; // the leader first
+    };
+    std::vector<Group> groups;
+    std::vector<std::size_t> groupOf(runs.size(), 0);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const RunSummary& run = runs[i];
+        if (run.kind == RunKind::Undo && renameRunAt.contains(run.undoes)) {
+            continue;
+        }
+        // By the time the run ended; one that goes on is the newest of all, one that
+        // stopped without an end record counts from its start.
+        const std::int64_t time = run.endedCleanly ? run.endTimeMicros
+                                  : run.live       ? std::numeric_limits<std::int64_t>::max()
+                                                   : run.timeMicros;
+        groupOf[i] = groups.size();
+        groups.push_back({time, {i}});
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].kind == RunKind::Undo) {
+            if (const auto found = renameRunAt.find(runs[i].undoes); found != renameRunAt.end()) {
+                groups[groupOf[found->second]].members.push_back(i);
+            }
+        }
+    }
+    if (groups.size() <= keep) {
+        return;
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const Group& a, const Group& b) { return a.newest > b.newest; });
+    auto removable = [&](const RunSummary& run) {
+        return run.id != currentRunId && !run.live && (run.endedCleanly || isUndone(run, runs));
+    };
+    std::error_code ec;
+    for (std::size_t g = keep; g < groups.size(); ++g) {
+        const auto& members = groups[g].members;
+        if (!removable(runs[members.front()])) {
+            continue; // and its undo runs with it, which say what became of it
+        }
+        for (const std::size_t i : members) {
+            if (removable(runs[i])) {
+                fs::remove(runs[i].path, ec);
+            }
+        }
+    }
 }
 
 std::vector<UndoStep> renamesToUndo(const JournalContents& contents) {
@@ -420,10 +612,11 @@ std::vector<UndoStep> renamesToUndo(const JournalContents& contents) {
     };
     for (const auto& record : contents.records) {
         if (const auto* intent = std::get_if<IntentRecord>(&record)) {
-            steps.push_back({*intent, RenameOutcome::Unknown, 0});
+            steps.push_back({*intent, RenameOutcome::Unknown, 0, std::nullopt});
         } else if (const auto* done = std::get_if<DoneRecord>(&record)) {
             if (UndoStep* step = stepFor(done->intent)) {
                 step->outcome = RenameOutcome::Done;
+                step->after = done->after;
             }
         } else if (const auto* failed = std::get_if<FailedRecord>(&record)) {
             if (UndoStep* step = stepFor(failed->intent)) {

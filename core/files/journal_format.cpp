@@ -124,10 +124,27 @@ private:
     bool m_ok = true;
 };
 
-std::optional<JournalRecord> decodePayload(std::string_view payload) {
+FileIdentity getIdentity(PayloadReader& in) {
+    FileIdentity identity;
+    identity.device = in.u64();
+    identity.inode = in.u64();
+    identity.size = static_cast<std::int64_t>(in.u64());
+    identity.mtimeNanos = static_cast<std::int64_t>(in.u64());
+    return identity;
+}
+
+void putIdentity(std::string& out, const FileIdentity& identity) {
+    putU64(out, identity.device);
+    putU64(out, identity.inode);
+    putU64(out, static_cast<std::uint64_t>(identity.size));
+    putU64(out, static_cast<std::uint64_t>(identity.mtimeNanos));
+}
+
+std::optional<JournalRecord> decodePayload(std::string_view payload, std::uint32_t version) {
     PayloadReader in(payload);
     const auto type = static_cast<RecordType>(in.u8());
     const std::uint64_t sequence = in.u64();
+    const bool v2 = version >= 2;
     JournalRecord record;
     switch (type) {
     case RecordType::Header: {
@@ -143,6 +160,11 @@ std::optional<JournalRecord> decodePayload(std::string_view payload) {
         header.folder = in.bytes();
         header.options = in.bytes();
         header.undoes = in.bytes();
+        if (v2) {
+            header.folderDevice = in.u64();
+            header.folderInode = in.u64();
+            header.fileSystem = in.u64();
+        }
         record = std::move(header);
         break;
     }
@@ -152,22 +174,40 @@ std::optional<JournalRecord> decodePayload(std::string_view payload) {
         intent.folder = in.bytes();
         intent.oldName = in.bytes();
         intent.newName = in.bytes();
-        intent.device = in.u64();
-        intent.inode = in.u64();
+        if (v2) {
+            intent.before = getIdentity(in);
+        } else {
+            intent.before.device = in.u64();
+            intent.before.inode = in.u64();
+        }
         record = std::move(intent);
         break;
     }
-    case RecordType::Done:
-        record = DoneRecord{sequence, in.u64()};
+    case RecordType::Done: {
+        DoneRecord done{sequence, in.u64(), std::nullopt};
+        if (v2 && !in.complete()) { // the identity after is there
+            done.after = getIdentity(in);
+        }
+        record = done;
         break;
+    }
     case RecordType::Failed: {
         const std::uint64_t intent = in.u64();
         record = FailedRecord{sequence, intent, static_cast<std::int32_t>(in.u32())};
         break;
     }
-    case RecordType::End:
-        record = EndRecord{sequence, static_cast<std::int64_t>(in.u64())};
+    case RecordType::End: {
+        EndRecord end{sequence, static_cast<std::int64_t>(in.u64()), true};
+        if (v2) {
+            const std::uint8_t complete = in.u8();
+            if (complete > 1) {
+                return std::nullopt;
+            }
+            end.complete = complete == 1;
+        }
+        record = end;
         break;
+    }
     default:
         return std::nullopt;
     }
@@ -177,62 +217,14 @@ std::optional<JournalRecord> decodePayload(std::string_view payload) {
     return record;
 }
 
-// The rules between records: order of sequence numbers, the header first and alone, outcomes
-// only for pending intents, valid names.
-class RecordRules {
-public:
-    bool accept(const JournalRecord& record) {
-        const std::uint64_t sequence = std::visit([](const auto& r) { return r.sequence; }, record);
-        if (sequence != m_next || m_ended) {
-            return false;
+bool isHeadPrefix(std::string_view bytes) {
+    for (std::uint32_t version = kJournalOldestVersion; version <= kJournalVersion; ++version) {
+        if (journalHead(version).starts_with(bytes)) {
+            return true;
         }
-        const bool ok = std::visit([this](const auto& r) { return check(r); }, record);
-        if (ok) {
-            ++m_next;
-        }
-        return ok;
     }
-
-private:
-    bool check(const HeaderRecord& header) const {
-        const bool undoNamesRun = (header.kind == RunKind::Undo) == !header.undoes.empty();
-        return m_next == 0 && undoNamesRun && !header.folder.empty() &&
-               header.folder.front() == '/' && header.folder.find('\0') == std::string::npos;
-    }
-    bool check(const IntentRecord& intent) {
-        if (m_next == 0 || !isJournalRelativeFolder(intent.folder) ||
-            !isJournalName(intent.oldName) || !isJournalName(intent.newName)) {
-            return false;
-        }
-        m_intents.push_back(intent.sequence); // ascending, since sequences are
-        m_hasOutcome.push_back(false);
-        return true;
-    }
-    bool check(const DoneRecord& done) { return settle(done.intent); }
-    bool check(const FailedRecord& failed) { return settle(failed.intent); }
-    bool check(const EndRecord&) {
-        m_ended = m_next != 0;
-        return m_ended;
-    }
-
-    bool settle(std::uint64_t intent) {
-        const auto found = std::lower_bound(m_intents.begin(), m_intents.end(), intent);
-        if (found == m_intents.end() || *found != intent) {
-            return false;
-        }
-        const auto index = static_cast<std::size_t>(found - m_intents.begin());
-        if (m_hasOutcome[index]) {
-            return false;
-        }
-        m_hasOutcome[index] = true;
-        return true;
-    }
-
-    std::uint64_t m_next = 0;
-    bool m_ended = false;
-    std::vector<std::uint64_t> m_intents;
-    std::vector<bool> m_hasOutcome;
-};
+    return false;
+}
 
 } // namespace
 
@@ -264,25 +256,45 @@ bool isJournalRelativeFolder(std::string_view folder) {
     return (folder.empty() || folder.front() != '/') && folder.find('\0') == std::string_view::npos;
 }
 
-std::string journalHead() {
+std::string journalHead(std::uint32_t version) {
     std::string head(kJournalMagic);
-    putU32(head, kJournalVersion);
+    putU32(head, version);
     return head;
 }
 
-void appendIntent(std::string& out, std::uint64_t sequence, const IntentView& intent) {
+bool PendingIntents::settle(std::uint64_t intent) {
+    // Nearly always the last one: a run settles each move before the next.
+    if (!m_pending.empty() && m_pending.back() == intent) {
+        m_pending.pop_back();
+        return true;
+    }
+    const auto found = std::lower_bound(m_pending.begin(), m_pending.end(), intent);
+    if (found == m_pending.end() || *found != intent) {
+        return false;
+    }
+    m_pending.erase(found);
+    return true;
+}
+
+void appendIntent(std::string& out, std::uint64_t sequence, const IntentView& intent,
+                  std::uint32_t version) {
     const std::size_t start = beginRecord(out, RecordType::Intent, sequence);
     putBytes(out, intent.folder);
     putBytes(out, intent.oldName);
     putBytes(out, intent.newName);
-    putU64(out, intent.device);
-    putU64(out, intent.inode);
+    if (version >= 2) {
+        putIdentity(out, intent.before);
+    } else {
+        putU64(out, intent.before.device);
+        putU64(out, intent.before.inode);
+    }
     finishRecord(out, start);
 }
 
-void appendRecord(std::string& out, const JournalRecord& record) {
+void appendRecord(std::string& out, const JournalRecord& record, std::uint32_t version) {
     struct Encoder {
         std::string& out;
+        bool v2;
         void operator()(const HeaderRecord& header) const {
             const std::size_t start = beginRecord(out, RecordType::Header, header.sequence);
             putU64(out, static_cast<std::uint64_t>(header.timeMicros));
@@ -290,16 +302,24 @@ void appendRecord(std::string& out, const JournalRecord& record) {
             putBytes(out, header.folder);
             putBytes(out, header.options);
             putBytes(out, header.undoes);
+            if (v2) {
+                putU64(out, header.folderDevice);
+                putU64(out, header.folderInode);
+                putU64(out, header.fileSystem);
+            }
             finishRecord(out, start);
         }
         void operator()(const IntentRecord& intent) const {
-            appendIntent(
-                out, intent.sequence,
-                {intent.folder, intent.oldName, intent.newName, intent.device, intent.inode});
+            appendIntent(out, intent.sequence,
+                         {intent.folder, intent.oldName, intent.newName, intent.before},
+                         v2 ? 2 : 1);
         }
         void operator()(const DoneRecord& done) const {
             const std::size_t start = beginRecord(out, RecordType::Done, done.sequence);
             putU64(out, done.intent);
+            if (v2 && done.after) {
+                putIdentity(out, *done.after);
+            }
             finishRecord(out, start);
         }
         void operator()(const FailedRecord& failed) const {
@@ -311,56 +331,139 @@ void appendRecord(std::string& out, const JournalRecord& record) {
         void operator()(const EndRecord& end) const {
             const std::size_t start = beginRecord(out, RecordType::End, end.sequence);
             putU64(out, static_cast<std::uint64_t>(end.timeMicros));
+            if (v2) {
+                out.push_back(end.complete ? '\1' : '\0');
+            }
             finishRecord(out, start);
         }
     };
-    std::visit(Encoder{out}, record);
+    std::visit(Encoder{out, version >= 2}, record);
+}
+
+bool JournalParser::feed(std::string_view bytes, const Sink& sink) {
+    while (!m_stop && !bytes.empty()) {
+        if (m_version == 0) {
+            const std::size_t take = std::min(kJournalHeadSize - m_partial.size(), bytes.size());
+            m_partial.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (!isHeadPrefix(m_partial)) {
+                stop(JournalStop::UnknownFormat);
+            } else if (m_partial.size() == kJournalHeadSize) {
+                m_version = getU32(m_partial, 4);
+                m_validBytes = kJournalHeadSize;
+                m_partial.clear();
+            }
+            continue;
+        }
+        if (m_partial.empty()) {
+            // The usual case: whole records straight from the piece, the rest kept for later.
+            bytes.remove_prefix(parseWhole(bytes, sink));
+            if (!m_stop) {
+                m_partial.assign(bytes);
+            }
+            break;
+        }
+        // Complete the record the last piece ended inside, and no more: after it, the
+        // piece's own bytes are read where they lie.
+        std::size_t wanted = kRecordFrameSize;
+        if (m_partial.size() >= kRecordFrameSize) {
+            wanted += getU32(m_partial, 0);
+        }
+        const std::size_t take = std::min(wanted - m_partial.size(), bytes.size());
+        m_partial.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (m_partial.size() >= kRecordFrameSize) {
+            // Reads the record once it is whole; short of that, the next piece goes on.
+            if (parseWhole(m_partial, sink) == m_partial.size()) {
+                m_partial.clear();
+            }
+        }
+    }
+    return !m_stop;
+}
+
+JournalStop JournalParser::finish() const {
+    if (m_stop) {
+        return *m_stop;
+    }
+    return m_version == 0 || !m_partial.empty() ? JournalStop::Torn : JournalStop::EndOfFile;
+}
+
+std::size_t JournalParser::parseWhole(std::string_view bytes, const Sink& sink) {
+    std::size_t at = 0;
+    while (bytes.size() - at >= kRecordFrameSize) {
+        const std::uint32_t length = getU32(bytes, at);
+        if (length < kMinPayload || length > kMaxPayload) {
+            stop(JournalStop::Corrupt);
+            break;
+        }
+        if (bytes.size() - at - kRecordFrameSize < length) {
+            break; // torn, unless more bytes come
+        }
+        const std::string_view payload = bytes.substr(at + kRecordFrameSize, length);
+        if (crc32c(payload, crc32c(bytes.substr(at, 4))) != getU32(bytes, at + 4) ||
+            !acceptRecord(payload, sink)) {
+            stop(JournalStop::Corrupt);
+            break;
+        }
+        at += kRecordFrameSize + length;
+        m_validBytes += kRecordFrameSize + length;
+    }
+    return at;
+}
+
+bool JournalParser::acceptRecord(std::string_view payload, const Sink& sink) {
+    std::optional<JournalRecord> record = decodePayload(payload, m_version);
+    if (!record || !accept(*record)) {
+        return false;
+    }
+    ++m_next;
+    sink(std::move(*record));
+    return true;
+}
+
+// The rules between records: order of sequence numbers, the header first and alone, outcomes
+// only for pending intents, valid names.
+bool JournalParser::accept(const JournalRecord& record) {
+    const std::uint64_t sequence = std::visit([](const auto& r) { return r.sequence; }, record);
+    if (sequence != m_next || m_ended) {
+        return false;
+    }
+    if (const auto* header = std::get_if<HeaderRecord>(&record)) {
+        const bool undoNamesRun = (header->kind == RunKind::Undo) == !header->undoes.empty();
+        return m_next == 0 && undoNamesRun && !header->folder.empty() &&
+               header->folder.front() == '/' && header->folder.find('\0') == std::string::npos;
+    }
+    if (m_next == 0) {
+        return false; // the header comes first
+    }
+    if (const auto* intent = std::get_if<IntentRecord>(&record)) {
+        if (!isJournalRelativeFolder(intent->folder) || !isJournalName(intent->oldName) ||
+            !isJournalName(intent->newName)) {
+            return false;
+        }
+        m_pending.add(intent->sequence);
+        return true;
+    }
+    if (const auto* done = std::get_if<DoneRecord>(&record)) {
+        return m_pending.settle(done->intent);
+    }
+    if (const auto* failed = std::get_if<FailedRecord>(&record)) {
+        return m_pending.settle(failed->intent);
+    }
+    m_ended = true;
+    return true;
 }
 
 JournalContents parseJournal(std::string_view bytes) {
     JournalContents contents;
-    const std::string head = journalHead();
-    if (bytes.size() < head.size()) {
-        contents.stop = std::string_view(head).starts_with(bytes) ? JournalStop::Torn
-                                                                  : JournalStop::UnknownFormat;
-        return contents;
-    }
-    if (!bytes.starts_with(head)) {
-        contents.stop = JournalStop::UnknownFormat;
-        return contents;
-    }
-    std::size_t at = head.size();
-    contents.validBytes = at;
-    RecordRules rules;
-    while (at < bytes.size()) {
-        const std::size_t left = bytes.size() - at;
-        if (left < kRecordFrameSize) {
-            contents.stop = JournalStop::Torn;
-            return contents;
-        }
-        const std::uint32_t length = getU32(bytes, at);
-        if (length < kMinPayload || length > kMaxPayload) {
-            contents.stop = JournalStop::Corrupt;
-            return contents;
-        }
-        if (left - kRecordFrameSize < length) {
-            contents.stop = JournalStop::Torn;
-            return contents;
-        }
-        const std::string_view payload = bytes.substr(at + kRecordFrameSize, length);
-        if (crc32c(payload, crc32c(bytes.substr(at, 4))) != getU32(bytes, at + 4)) {
-            contents.stop = JournalStop::Corrupt;
-            return contents;
-        }
-        std::optional<JournalRecord> record = decodePayload(payload);
-        if (!record || !rules.accept(*record)) {
-            contents.stop = JournalStop::Corrupt;
-            return contents;
-        }
-        contents.records.push_back(std::move(*record));
-        at += kRecordFrameSize + length;
-        contents.validBytes = at;
-    }
+    JournalParser parser;
+    parser.feed(bytes, [&contents](JournalRecord&& record) {
+        contents.records.push_back(std::move(record));
+    });
+    contents.stop = parser.finish();
+    contents.validBytes = parser.validBytes();
+    contents.version = parser.version();
     return contents;
 }
 

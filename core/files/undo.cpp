@@ -39,7 +39,7 @@ struct Entry {
     std::uint64_t inode = 0;
 
     bool is(const IntentRecord& intent) const {
-        return exists && regular && device == intent.device && inode == intent.inode;
+        return exists && regular && device == intent.before.device && inode == intent.before.inode;
     }
 };
 
@@ -303,8 +303,9 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
             ++report.restored;
             continue;
         }
-        const JournalAppend recorded = journal->intent(intent.folder, intent.newName,
-                                                       intent.oldName, intent.device, intent.inode);
+        const JournalAppend recorded =
+            journal->intent(intent.folder, intent.newName, intent.oldName, intent.before.device,
+                            intent.before.inode);
         if (!recorded) {
             report.steps.pop_back();
             report.stopped = true;

@@ -35,8 +35,10 @@ std::string contentOf(const fs::path& path) {
     return bytes.str();
 }
 
+// Writes a file as a run would have it: the user's, mode 0600.
 void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 std::vector<std::string> journalFiles(const fs::path& folder) {
@@ -187,8 +189,8 @@ TEST_F(Journal, RecordsComeBackByteForByteWithHostileNames) {
         EXPECT_EQ(intent.folder, cases[i].folder) << i;
         EXPECT_EQ(intent.oldName, cases[i].oldName) << i;
         EXPECT_EQ(intent.newName, cases[i].newName) << i;
-        EXPECT_EQ(intent.device, ~std::uint64_t{0} - i);
-        EXPECT_EQ(intent.inode, std::uint64_t{1} << (i * 9));
+        EXPECT_EQ(intent.before.device, ~std::uint64_t{0} - i);
+        EXPECT_EQ(intent.before.inode, std::uint64_t{1} << (i * 9));
         EXPECT_EQ(steps[i].outcome, i % 2 == 0 ? RenameOutcome::Done : RenameOutcome::Failed);
         EXPECT_EQ(steps[i].errorCode, i % 2 == 0 ? 0 : static_cast<int>(i));
     }
@@ -319,11 +321,14 @@ TEST_F(Journal, AnotherFormatIsNotRead) {
     const std::string bytes = threeRenames();
     std::string otherMagic = bytes;
     otherMagic[3] = 'X';
-    std::string otherVersion = bytes;
-    otherVersion[4] = 2;
+    std::string newerVersion = bytes;
+    newerVersion[4] = 3;
+    std::string versionZero = bytes;
+    versionZero[4] = 0;
     const std::vector<std::pair<std::string, JournalStop>> cases = {
         {otherMagic, JournalStop::UnknownFormat},
-        {otherVersion, JournalStop::UnknownFormat},
+        {newerVersion, JournalStop::UnknownFormat},
+        {versionZero, JournalStop::UnknownFormat},
         {"XYZ", JournalStop::UnknownFormat},
         {"L2", JournalStop::Torn},
     };
@@ -398,20 +403,26 @@ TEST_F(Journal, KeepsTheLastRunsAndOnlyJournalFiles) {
 }
 
 TEST_F(Journal, NeverDeletesTheRunBeingWritten) {
-    // Runs from a clock set far ahead sort after the new one, which is then the oldest.
+    // Runs that say they ended far in the future are newer than the new one once it ends,
+    // which is then the oldest.
     fs::create_directories(folder());
-    std::vector<std::string> future;
+    std::vector<std::string> endedLater;
     for (std::size_t i = 0; i < kJournalRunsKept + 10; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "29990101T000000.%06zuZ-1-0.l2hj", i);
-        future.emplace_back(name);
-        writeBytes(folder() / name, "");
+        char id[64];
+        std::snprintf(id, sizeof id, "20000101T000000.%06zuZ-1-0", i);
+        std::string bytes = journalHead();
+        appendRecord(bytes, HeaderRecord{0, 1, RunKind::Rename, "/f", "", ""});
+        appendRecord(bytes, EndRecord{1, 32503680000000000 + static_cast<std::int64_t>(i), true});
+        endedLater.push_back(std::string(id) + ".l2hj");
+        writeBytes(folder() / endedLater.back(), bytes);
     }
     JournalWriter writer(folder(), renameRun());
     EXPECT_TRUE(fs::exists(writer.path()));
     ASSERT_TRUE(writer.intent("", "a", "b", 1, 2));
     ASSERT_EQ(writer.close(), 0);
-    std::vector<std::string> expected(future.end() - kJournalRunsKept, future.end());
+    // While it went on it was the newest and one of those kept; once it ended it is the
+    // oldest, and stays beside the newest others.
+    std::vector<std::string> expected(endedLater.end() - (kJournalRunsKept - 1), endedLater.end());
     expected.push_back(writer.path().filename().native());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(journalFiles(folder()), expected);
@@ -615,7 +626,7 @@ TEST_F(Journal, SurvivesSigkillOfTheWriter) {
         ASSERT_GE(steps.size(), told);
         for (std::size_t i = 0; i < told; ++i) {
             EXPECT_EQ(steps[i].intent.oldName, childName(i));
-            EXPECT_EQ(steps[i].intent.inode, i);
+            EXPECT_EQ(steps[i].intent.before.inode, i);
             if (i + 1 < told) {
                 EXPECT_EQ(steps[i].outcome, RenameOutcome::Done) << i;
             } else {

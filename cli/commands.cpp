@@ -595,26 +595,25 @@ Outcome runList(const Invocation& invocation, Output& out) {
 namespace {
 
 // How the names were made, for the journal's header.
-std::string journalOptions(const Invocation& invocation) {
+NamingOptions namingOptions(const Invocation& invocation) {
     const ConversionOptions& c = invocation.conversion;
-    std::string text = "l2h rename";
-    if (c.direction) {
-        text += *c.direction == Direction::Forward ? " --forward" : " --reverse";
+    NamingOptions options;
+    options.program = "l2h rename";
+    options.direction = c.direction;
+    options.caseMode = c.caseMode;
+    options.th = c.th;
+    options.ks = c.ks;
+    options.ps = c.ps;
+    options.find = c.find;
+    options.replace = c.replace;
+    options.builtInAlphabet = c.alphabetSource == AlphabetSource::BuiltIn;
+    options.spellGreek = c.spellGreek;
+    if (c.alphabetSource == AlphabetSource::File) {
+        options.alphabetFile = c.alphabetFile;
     }
-    text += c.caseMode == CaseMode::Lower    ? " --lower"
-            : c.caseMode == CaseMode::Proper ? " --capitalize"
-                                             : " --upper";
-    text += c.th ? " --th" : "";
-    text += c.ks ? " --ks" : "";
-    text += c.ps ? " --ps" : "";
-    text += c.find.empty() ? "" : " --find " + toUtf8(c.find) + " --replace " + toUtf8(c.replace);
-    text += c.alphabetSource == AlphabetSource::BuiltIn ? " --builtin" : "";
-    text += c.spellGreek ? " --spell-greek" : "";
-    text +=
-        c.alphabetSource == AlphabetSource::File ? " --alphabet " + c.alphabetFile.string() : "";
-    text += " --filter " + invocation.filter;
-    text += invocation.recursive ? " --recursive" : "";
-    return text;
+    options.filter = invocation.filter;
+    options.recursive = invocation.recursive;
+    return options;
 }
 
 // "renaming N of M" (or another verb) on standard error while a long run goes on, when that is a
@@ -694,6 +693,10 @@ const char* outcomeWord(PairOutcome outcome) {
         return "not_a_file";
     case PairOutcome::FolderChanged:
         return "folder_changed";
+    case PairOutcome::AlreadyThere:
+        return "already_there";
+    case PairOutcome::NotTheFile:
+        return "not_the_file";
     }
     return "unknown";
 }
@@ -861,23 +864,13 @@ Outcome renameListed(const Invocation& invocation, Listing listing, Output& out)
     // From here on an interrupt stops the run after the present file instead of ending the
     // program, so that the journal and the report come out whole.
     const InterruptGuard interrupt;
-    std::optional<JournalWriter> journal;
-    if (std::any_of(plan.pairs.begin(), plan.pairs.end(),
-                    [](const RenamePair& pair) { return pair.outcome == PairOutcome::Rename; })) {
-        try {
-            journal.emplace(openRenameJournal(plan, journalOptions(invocation)));
-        } catch (const FileError& error) {
-            return {kExitUsage, journalFailureMessage(error)};
-        }
-    }
-    ExecuteOptions options;
-    options.journal = journal ? &*journal : nullptr;
+    RunCallbacks callbacks;
     // --quiet: nothing but errors on standard error, not even the progress; --verbose: each
     // line goes out as its file is renamed, with no progress line between them.
     ProgressLine progress(invocation.quiet || invocation.verbose ? 0 : plan.pairs.size(),
                           "renaming");
     if (invocation.verbose) {
-        options.pairDone = [&](std::size_t i, const RenameFailure* failure) {
+        callbacks.pairDone = [&](std::size_t i, const RenameFailure* failure) {
             const RenamePair& pair = plan.pairs[i];
             writePairLine(out, pair,
                           failure != nullptr ? "  (failed: " + failure->description + ")"
@@ -887,24 +880,23 @@ Outcome renameListed(const Invocation& invocation, Listing listing, Output& out)
             return !InterruptGuard::interrupted();
         };
     } else {
-        options.progress = [&](std::size_t done, std::size_t total) {
+        callbacks.progress = [&](std::size_t done, std::size_t total) {
             progress.show(done, total);
             return !InterruptGuard::interrupted();
         };
     }
-    const RenameReport report = executeRenames(plan, options);
+    const RunResult run = runRename(plan, namingOptions(invocation), callbacks);
     progress.clear();
-    const int journalError = journal ? journal->close() : 0;
-
+    if (!run.notStarted.empty()) {
+        return {kExitUsage, run.notStarted};
+    }
+    const RenameReport& report = run.report;
     std::string stopped;
-    if (report.stopped) {
-        stopped = report.stopReason.empty()
-                      ? "stopped by an interrupt after " + std::to_string(report.pairsDone) +
-                            " of " + std::to_string(plan.pairs.size()) + " files"
-                      : report.stopReason;
-    } else if (journalError != 0) {
-        stopped = "the undo journal may be incomplete: " + journal->path().string() + ": " +
-                  errnoDescription(journalError);
+    if (report.stopped && report.stopReason.empty()) {
+        stopped = "stopped by an interrupt after " + std::to_string(report.pairsDone) + " of " +
+                  std::to_string(plan.pairs.size()) + " files";
+    } else {
+        stopped = run.notice;
     }
     if (invocation.json) {
         writeRunJson(invocation, plan, report, skipped, stopped, out);
@@ -958,16 +950,41 @@ std::string localTime(std::int64_t micros) {
     return text;
 }
 
+// The journal reader's warnings (files and folders refused as not the user's) on standard
+// error.
+void warn(const JournalWarnings& warnings) {
+    for (const std::string& warning : warnings) {
+        writeAll(STDERR_FILENO, "l2h: warning: " + escapedForTerminal(warning) + "\n");
+    }
+}
+
+std::string stillRunning(const std::string& runId) {
+    return "the rename " + runId + " is still running; undo it once it has finished";
+}
+
+// How a run ended, as the list shows it.
+const char* endOf(const RunSummary& run) {
+    if (run.live) {
+        return "  running";
+    }
+    if (!run.endedCleanly) {
+        return "  unfinished";
+    }
+    return run.complete ? "  ended" : "  stopped";
+}
+
 // One line per run, newest first; the folder last, as it may hold spaces.
 Outcome listJournal(Output& out, const std::filesystem::path& journalFolder) {
-    const std::vector<RunSummary> runs = listRuns(journalFolder);
+    JournalWarnings warnings;
+    const std::vector<RunSummary> runs = listRuns(journalFolder, &warnings);
+    warn(warnings);
     for (const RunSummary& run : runs) {
         const bool isUndo = run.kind == RunKind::Undo;
         out.write(run.id);
         out.write("  " + localTime(run.timeMicros));
         out.write(isUndo ? "  undo  " : "  rename  ");
         out.write(std::to_string(run.done) + (isUndo ? " restored" : " renamed"));
-        out.write(run.endedCleanly ? "  ended" : "  stopped");
+        out.write(endOf(run));
         if (isUndo) {
             out.write("  undoes " + run.undoes);
         } else {
@@ -1008,22 +1025,26 @@ Outcome runUndo(const Invocation& invocation, Output& out) {
     // The run is looked up first, so that what is not a rename run gets its own word and any
     // failure of undoRun itself is the undo's journal.
     std::string runId = invocation.runId;
+    JournalWarnings warnings;
+    const std::vector<RunSummary> runs = listRuns(journalFolder, &warnings);
+    warn(warnings);
     if (runId.empty()) {
         const std::optional<RunSummary> last = runToUndo(journalFolder);
         if (!last) {
             return {kExitUsage, "nothing to undo: no rename run in the journal is left undone"};
         }
         runId = last->id;
-    } else {
-        const std::vector<RunSummary> runs = listRuns(journalFolder);
-        const auto run = std::find_if(runs.begin(), runs.end(),
-                                      [&runId](const RunSummary& r) { return r.id == runId; });
-        if (run == runs.end()) {
-            return {kExitUsage, "no run " + runId + " in the journal (try 'l2h undo --list')"};
-        }
-        if (run->kind != RunKind::Rename) {
-            return {kExitUsage, runId + " is an undo run; only rename runs are undone"};
-        }
+    }
+    const auto run = std::find_if(runs.begin(), runs.end(),
+                                  [&runId](const RunSummary& r) { return r.id == runId; });
+    if (run == runs.end()) {
+        return {kExitUsage, "no run " + runId + " in the journal (try 'l2h undo --list')"};
+    }
+    if (run->kind != RunKind::Rename) {
+        return {kExitUsage, runId + " is an undo run; only rename runs are undone"};
+    }
+    if (run->live) {
+        return {kExitUsage, stillRunning(runId)};
     }
 
     UndoOptions options;
@@ -1039,8 +1060,10 @@ Outcome runUndo(const Invocation& invocation, Output& out) {
     try {
         report = undoRun(runId, options);
     } catch (const FileError& error) {
-        return {kExitUsage, "The undo journal could not be written, so nothing was restored: " +
-                                error.path().string() + ": " + error.description()};
+        if (error.code() == EBUSY) {
+            return {kExitUsage, stillRunning(runId)};
+        }
+        return {kExitUsage, journalFailureMessage(error.path(), error.description(), "restored")};
     }
     progress.clear();
 

@@ -1,23 +1,23 @@
 #include "core/files/undo.h"
 
 #include "core/alphabet/codepage.h"
-#include "core/convert/text.h"
+#include "core/files/folder_model.h"
 #include "core/files/folder_table.h"
-#include "core/files/rename_files.h"
+#include "core/files/move_run.h"
+#include "core/files/rename_plan.h"
+#include "core/files/rename_report.h"
+#include "core/files/rename_run.h"
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <unordered_map>
+#include <csignal>
+#include <map>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace l2h {
 
@@ -25,57 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNotTheFile = "not the file that was renamed";
-constexpr const char* kNoLongerThere = "no longer there";
 constexpr const char* kOldNameTaken = "its old name is taken by another file";
 constexpr const char* kFolderChanged = "the folder was moved or replaced since the run";
 constexpr const char* kInvalidName = "Invalid file name";
-
-// What a name of a folder holds, as far as undo cares.
-struct Entry {
-    bool exists = false;
-    bool regular = false;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-
-    bool is(const IntentRecord& intent) const {
-        return exists && regular && device == intent.before.device && inode == intent.before.inode;
-    }
-};
-
-Entry lookUp(int dir, const std::string& name) {
-    struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        // Anything but "not there" (EACCES, EIO) counts as taken: undo never guesses a name
-        // free.
-        return Entry{errno != ENOENT && errno != ENOTDIR, false, 0, 0};
-    }
-    return Entry{true, S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_dev),
-                 static_cast<std::uint64_t>(st.st_ino)};
-}
-
-// Whether the folder has an entry spelled exactly `name` (not only one it matches to it, as a
-// case-insensitive folder does).
-bool listsExactly(int dir, const std::string& name) {
-    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return true; // cannot tell: take the careful answer, which moves nothing
-    }
-    DIR* stream = ::fdopendir(fd);
-    if (stream == nullptr) {
-        ::close(fd);
-        return true;
-    }
-    bool found = false;
-    while (const dirent* entry = ::readdir(stream)) {
-        if (name == entry->d_name) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(stream);
-    return found;
-}
 
 std::string joined(const std::string& root, const std::string& folder, const std::string& name) {
     std::string path = root;
@@ -91,116 +43,44 @@ std::string joined(const std::string& root, const std::string& folder, const std
 }
 
 std::string folderFailure(int error) {
-    return error == ELOOP || error == ENOENT || error == ENOTDIR || error == EXDEV
+    return error == ELOOP || error == ENOENT || error == ENOTDIR || error == EXDEV ||
+                   error == ESTALE
                ? kFolderChanged
                : errnoDescription(error);
 }
 
-// The folders of the run, opened beneath its folder as the steps come to them. Steps of one
-// folder come together, so one open folder at a time does.
-class Folders {
-public:
-    explicit Folders(const std::string& root)
-        : m_root(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-          m_rootError(m_root.valid() ? 0 : errno) {}
-
-    // The folder's descriptor, or -1 with `error` set.
-    int open(const std::string& folder, int& error) {
-        if (!m_root.valid()) {
-            error = m_rootError;
-            return -1;
-        }
-        if (!m_opened || folder != m_folder) {
-            m_folder = folder;
-            m_opened = true;
-            m_fd.reset(detail::openFolderBeneath(m_root.get(), folder));
-            m_error = m_fd.valid() ? 0 : errno;
-        }
-        error = m_error;
-        return m_fd.valid() ? m_fd.get() : -1;
+// The run's folder, opened without following a link, and checked to be the folder the run was
+// bound to where its file system keeps inode numbers. -1 with `error` set otherwise.
+int openRunFolder(const HeaderRecord& header, int& error) {
+    UniqueFd fd(::open(header.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        error = errno;
+        return -1;
     }
-
-private:
-    UniqueFd m_root;
-    int m_rootError;
-    std::string m_folder;
-    bool m_opened = false;
-    UniqueFd m_fd;
-    int m_error = 0;
-};
-
-// Names as a dry run has moved them so far, over the folder as it is.
-class Overlay {
-public:
-    Entry lookUp(int dir, const std::string& folder, const std::string& name) const {
-        const auto found = m_entries.find(key(folder, name));
-        return found != m_entries.end() ? found->second : l2h::lookUp(dir, name);
+    struct stat st {};
+    if (header.folderInode != 0 && ::fstat(fd.get(), &st) == 0 &&
+        detail::fileSystemOf(fd.get()).stableInodes &&
+        (static_cast<std::uint64_t>(st.st_dev) != header.folderDevice ||
+         static_cast<std::uint64_t>(st.st_ino) != header.folderInode)) {
+        error = ESTALE;
+        return -1;
     }
-    void moved(const std::string& folder, const std::string& from, const std::string& to,
-               const Entry& file) {
-        m_entries[key(folder, from)] = Entry{};
-        m_entries[key(folder, to)] = file;
-    }
-
-private:
-    static std::string key(const std::string& folder, const std::string& name) {
-        std::string k = folder;
-        k += '\0'; // neither part can hold NUL
-        k += name;
-        return k;
-    }
-    std::unordered_map<std::string, Entry> m_entries;
-};
-
-// What to do with one step, seen from the folder as it is now (or as the dry run has it).
-struct Decision {
-    UndoOutcome outcome = UndoOutcome::MoveBack;
-    int code = 0;
-    std::string reason;
-    bool sameFileOtherCase = false;
-    Entry file;
-};
-
-Decision decide(int dir, const IntentRecord& intent, const Overlay* overlay) {
-    const auto look = [&](const std::string& name) {
-        return overlay != nullptr ? overlay->lookUp(dir, intent.folder, name) : lookUp(dir, name);
-    };
-    const Entry atNew = look(intent.newName);
-    const Entry atOld = look(intent.oldName);
-    Decision d;
-    if (atNew.is(intent)) {
-        d.file = atNew;
-        if (atOld.is(intent)) {
-            // Both names reach this file: a case-insensitive folder that spells it the new way
-            // (move it back through a temporary name), or it is under its old name already.
-            if (!listsExactly(dir, intent.oldName)) {
-                d.sameFileOtherCase = true;
-            } else {
-                d.outcome = UndoOutcome::AlreadyBack;
-            }
-        } else if (atOld.exists) {
-            d.outcome = UndoOutcome::Fails;
-            d.code = EEXIST;
-            d.reason = kOldNameTaken;
-        }
-        return d;
-    }
-    if (atOld.is(intent)) {
-        d.outcome = UndoOutcome::AlreadyBack;
-        return d;
-    }
-    d.outcome = UndoOutcome::Fails;
-    d.code = atNew.exists ? ESTALE : ENOENT;
-    d.reason = atNew.exists ? kNotTheFile : kNoLongerThere;
-    return d;
+    return fd.release();
 }
+
+// The moves of the run taken back, as a listing of where the run put each file and the names
+// to give back, with what proves each file.
+struct MovesBack {
+    Listing listing;
+    std::vector<std::string> names;
+    std::vector<MoveCheck> checks;
+    std::vector<std::size_t> step; // the step of each move back
+};
 
 } // namespace
 
 bool wasUndone(const RunSummary& run, const std::vector<RunSummary>& runs) {
-    return std::any_of(runs.begin(), runs.end(), [&run](const RunSummary& other) {
-        return other.kind == RunKind::Undo && other.endedCleanly && other.undoes == run.id;
-    });
+    return isUndone(run, runs);
 }
 
 std::size_t filesToUndo(const RunSummary& run) {
@@ -226,52 +106,50 @@ std::optional<RunSummary> runToUndo() {
 UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
     const fs::path journalFolder =
         options.journalFolder.empty() ? defaultJournalFolder() : options.journalFolder;
-    const JournalContents contents = readRun(journalFolder, runId);
+    const fs::path file = journalFolder / (std::string(runId) + std::string(kJournalExtension));
+    UndoReport report;
+    const JournalContents contents = readRun(journalFolder, runId, &report.warnings);
     if (contents.records.empty()) {
-        throw FileError::fromErrno(EINVAL, journalFolder / std::string(runId));
+        throw FileError::fromErrno(EINVAL, file);
     }
     const auto& header = std::get<HeaderRecord>(contents.records.front());
     if (header.kind != RunKind::Rename) {
-        throw FileError::fromErrno(EINVAL, journalFolder / std::string(runId));
+        throw FileError::fromErrno(EINVAL, file);
+    }
+    if (isRunLive(file)) {
+        // Its journal is still growing: what it lists now is not all the run will have done.
+        throw FileError::fromErrno(EBUSY, file);
     }
     std::vector<UndoStep> steps = renamesToUndo(contents);
     std::reverse(steps.begin(), steps.end());
 
-    UndoReport report;
     report.runId = runId;
     report.folder = header.folder;
-    std::optional<JournalWriter> journal;
-    if (!options.dryRun) {
-        // Nothing moves back without a journal of its own: an undo stopped halfway must be
-        // as recoverable as the run was. Even an undo that finds every file back is written,
-        // so that the run counts as undone.
-        journal.emplace(journalFolder, RunStart{RunKind::Undo, header.folder, "undo", runId});
-        report.undoRunId = journal->runId();
-    }
+    report.steps.resize(steps.size());
 
-    Folders folders(header.folder);
-    Overlay overlay;
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kProgressEvery = std::chrono::milliseconds(50);
-    auto nextProgress = Clock::now() + kProgressEvery;
-    report.steps.reserve(steps.size());
+    // The folders of the run, opened beneath its folder as the steps name them.
+    MovesBack back;
+    back.listing.folders = std::make_shared<detail::FolderTable>();
+    detail::FolderTable& folders = *back.listing.folders;
+    int rootError = 0;
+    const UniqueFd root(openRunFolder(header, rootError));
+    std::string rootPath = header.folder;
+    if (rootPath.empty() || rootPath.back() != '/') {
+        rootPath += '/';
+    }
+    std::map<std::string, std::pair<std::uint32_t, int>> opened; // folder: index or errno
+    if (root.valid()) {
+        opened[std::string()] = {folders.add(rootPath, root.get(), detail::FolderTable::kNone), 0};
+    }
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (options.progress && (i & 63) == 0 && Clock::now() >= nextProgress) {
-            if (!options.progress(i, steps.size())) {
-                report.stopped = true;
-                break;
-            }
-            nextProgress = Clock::now() + kProgressEvery;
-        }
         const IntentRecord& intent = steps[i].intent;
-        UndoStepResult& result = report.steps.emplace_back();
+        UndoStepResult& result = report.steps[i];
         result.from = joined(header.folder, intent.folder, intent.newName);
         result.to = joined(header.folder, intent.folder, intent.oldName);
         const auto fail = [&](int code, std::string reason) {
             result.outcome = UndoOutcome::Fails;
             result.code = code;
             result.reason = std::move(reason);
-            report.failures.push_back({result.from, result.to, code, result.reason});
         };
         if (steps[i].outcome == RenameOutcome::Failed) {
             result.outcome = UndoOutcome::NotRenamed;
@@ -281,55 +159,136 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
             fail(EINVAL, kInvalidName); // the reader lets none through; never trust it blindly
             continue;
         }
-        int folderError = 0;
-        const int dir = folders.open(intent.folder, folderError);
-        if (dir < 0) {
-            fail(folderError, folderFailure(folderError));
+        if (!root.valid()) {
+            fail(rootError, folderFailure(rootError));
             continue;
         }
-        const Decision decision = decide(dir, intent, options.dryRun ? &overlay : nullptr);
-        if (decision.outcome == UndoOutcome::AlreadyBack) {
+        auto found = opened.find(intent.folder);
+        if (found == opened.end()) {
+            const UniqueFd fd(detail::openFolderBeneath(root.get(), intent.folder));
+            const int error = fd.valid() ? 0 : errno;
+            const std::uint32_t index =
+                fd.valid() ? folders.add(rootPath + intent.folder + "/", fd.get(), 0) : 0;
+            found = opened.emplace(intent.folder, std::make_pair(index, error)).first;
+        }
+        if (found->second.second != 0) {
+            fail(found->second.second, folderFailure(found->second.second));
+            continue;
+        }
+        back.listing.paths.emplace_back(folders.path(found->second.first) + intent.newName);
+        back.listing.folderOf.push_back(found->second.first);
+        back.names.push_back(intent.oldName);
+        MoveCheck check;
+        check.before = intent.before;
+        check.present = steps[i].after ? *steps[i].after : intent.before;
+        back.checks.push_back(check);
+        back.step.push_back(i);
+    }
+
+    RenamePlan plan;
+    if (!back.listing.paths.empty()) {
+        plan = planMoves(back.listing, back.names, std::move(back.checks));
+    }
+    const auto outcomeOf = [&](std::size_t move, UndoStepResult& result, int code,
+                               const std::string& description) {
+        const RenamePair& pair = plan.pairs[move];
+        switch (pair.outcome) {
+        case PairOutcome::Rename:
+        case PairOutcome::Unchanged:
+            result.outcome = UndoOutcome::MoveBack;
+            break;
+        case PairOutcome::AlreadyThere:
             result.outcome = UndoOutcome::AlreadyBack;
-            ++report.alreadyBack;
-            continue;
-        }
-        if (decision.outcome == UndoOutcome::Fails) {
-            fail(decision.code, decision.reason);
-            continue;
-        }
-        result.outcome = UndoOutcome::MoveBack;
-        if (options.dryRun) {
-            overlay.moved(intent.folder, intent.newName, intent.oldName, decision.file);
-            ++report.restored;
-            continue;
-        }
-        const JournalAppend recorded =
-            journal->intent(intent.folder, intent.newName, intent.oldName, intent.before.device,
-                            intent.before.inode);
-        if (!recorded) {
-            report.steps.pop_back();
-            report.stopped = true;
-            report.stopReason = "The undo journal could not be written, so the undo stopped: " +
-                                journal->path().string() + ": " + errnoDescription(recorded.error);
+            break;
+        default:
+            result.outcome = UndoOutcome::Fails;
+            result.code = code;
+            result.reason = pair.outcome == PairOutcome::TargetExists ||
+                                    pair.outcome == PairOutcome::SameTargetAsEarlier ||
+                                    pair.outcome == PairOutcome::TargetOfLaterFile
+                                ? kOldNameTaken
+                                : description;
             break;
         }
-        const int error = detail::renameInFolder(
-            dir, intent.newName.c_str(), intent.oldName.c_str(), decision.sameFileOtherCase);
-        if (error == 0) {
-            journal->done(recorded.sequence);
-            ++report.restored;
-        } else {
-            journal->failed(recorded.sequence, error);
-            fail(error, error == EEXIST ? kOldNameTaken : errnoDescription(error));
+    };
+
+    if (options.dryRun) {
+        for (std::size_t m = 0; m < plan.pairs.size(); ++m) {
+            const RenamePair& pair = plan.pairs[m];
+            UndoStepResult& result = report.steps[back.step[m]];
+            outcomeOf(m, result,
+                      pair.outcome == PairOutcome::NotTheFile ? ESTALE
+                      : pair.outcome == PairOutcome::FileGone ? ENOENT
+                                                              : EEXIST,
+                      pair.reason);
+            report.restored += result.outcome == UndoOutcome::MoveBack ? 1 : 0;
+            report.alreadyBack += result.outcome == UndoOutcome::AlreadyBack ? 1 : 0;
         }
-    }
-    if (journal) {
-        const int error = journal->close();
+    } else {
+        // Nothing moves back without a journal of its own: an undo stopped halfway must be as
+        // recoverable as the run was. Even an undo that finds every file back is written, so
+        // that the run counts as undone.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+        RunStart start;
+        start.kind = RunKind::Undo;
+        start.folder = header.folder;
+        start.options = "undo";
+        start.undoes = runId;
+        start.folderDevice = header.folderDevice;
+        start.folderInode = header.folderInode;
+        start.fileSystem = header.fileSystem;
+        JournalWriter journal(journalFolder, start);
+        report.undoRunId = journal.runId();
+        ExecuteOptions execute;
+        execute.journal = &journal;
+        execute.progress = options.progress;
+        execute.what = "undo";
+        RenameReport moved = executeRenames(plan, execute);
+        std::vector<bool> failed(plan.pairs.size(), false);
+        for (const RenameFailure& failure : moved.failures) {
+            failed[failure.pair] = true;
+            UndoStepResult& result = report.steps[back.step[failure.pair]];
+            result.outcome = UndoOutcome::Fails;
+            result.code = failure.code;
+            result.reason = failure.code == EEXIST ? kOldNameTaken : failure.description;
+        }
+        for (std::size_t m = 0; m < plan.pairs.size(); ++m) {
+            if (failed[m]) {
+                continue;
+            }
+            UndoStepResult& result = report.steps[back.step[m]];
+            if (m >= moved.pairsDone) {
+                result.outcome = UndoOutcome::Fails;
+                result.code = ECANCELED;
+                result.reason = "not looked at: the undo stopped before it";
+                continue;
+            }
+            outcomeOf(m, result, 0, {});
+        }
+        report.restored = moved.renamed;
+        report.alreadyBack = moved.alreadyThere;
+        report.stopped = moved.stopped;
+        report.stopReason = moved.stopReason;
+        const int error = journal.close(!moved.stopped);
         if (error != 0 && report.stopReason.empty()) {
             // Not cleanly ended, so the run still counts as not undone: a second undo finds
             // its files back and says so.
-            report.stopReason = "the undo journal may be incomplete: " + journal->path().string() +
+            report.stopReason = "the undo journal may be incomplete: " + journal.path().string() +
                                 ": " + errnoDescription(error);
+        }
+        if (report.stopped) {
+            // The steps not looked at are no failures of theirs: they wait for the next undo.
+            report.steps.erase(
+                std::remove_if(report.steps.begin(), report.steps.end(),
+                               [](const UndoStepResult& s) { return s.code == ECANCELED; }),
+                report.steps.end());
+        }
+    }
+    for (const UndoStepResult& step : report.steps) {
+        if (step.outcome == UndoOutcome::Fails) {
+            report.failures.push_back({step.from, step.to, step.code, step.reason});
         }
     }
     if (options.progress && !report.stopped) {
@@ -347,6 +306,38 @@ std::u16string undoReportMessage(const UndoReport& report) {
         message.add(failure.from, failure.description);
     }
     return message.take();
+}
+
+std::u16string undoRunMessage(const UndoReport& report) {
+    std::u16string message = undoReportMessage(report);
+    if (report.stopped) {
+        if (message.empty()) {
+            message = fileNameToText(std::to_string(report.restored) + " Files Restored\r\n");
+        }
+        message += u"\r\n";
+        message += report.stopReason.empty()
+                       ? std::u16string(u"The undo was cancelled before its last file; undo "
+                                        u"again to take back the rest.")
+                       : fileNameToText(report.stopReason);
+        message += u"\r\n";
+    } else if (!report.stopReason.empty()) {
+        message += (message.empty() ? u"" : u"\r\n") + fileNameToText(report.stopReason) + u"\r\n";
+    }
+    for (const std::string& warning : report.warnings) {
+        message += u"\r\nWarning: " + fileNameToText(warning) + u"\r\n";
+    }
+    return message;
+}
+
+std::u16string undoFailureMessage(const FileError& error) {
+    if (error.code() == EBUSY) {
+        return u"The last rename is still running; undo it once it has finished.";
+    }
+    if (error.code() == ENOENT || error.code() == EINVAL || error.code() == EACCES) {
+        return fileNameToText("The undo journal cannot be read: " + error.path().string() + ": " +
+                              error.description());
+    }
+    return fileNameToText(journalFailureMessage(error.path(), error.description(), "undone"));
 }
 
 } // namespace l2h

@@ -1,11 +1,14 @@
-// Undo of a journaled rename run: each of its renames taken back, newest first, and only for a
-// file that is provably the one renamed (the device and inode the journal recorded). The
-// journal is outside input: its folders are opened beneath the run's folder following no
-// link, its names are single names, and nothing is ever replaced. The moves back are
-// journaled themselves, as an undo run that names the run it undoes.
+// Undo of a journaled rename run: the journal's moves taken back, newest first, planned and run
+// by the same prediction and run as a rename, and only for a file that is provably the one
+// moved (see file_identity.h). The journal is outside input: the run's folder is opened
+// without following a link and must be the folder the run was bound to, its sub-folders are
+// opened beneath it following no link, its names are single names, and nothing is ever
+// replaced. The moves back are journaled themselves, as an undo run that names the run it
+// undoes; an undo stopped part-way leaves the run to be undone further.
 #pragma once
 
 #include "core/files/journal.h"
+#include "core/system/file_error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +20,8 @@
 
 namespace l2h {
 
-// Whether a cleanly ended undo run of `runs` names `run`: then it was undone.
+// Whether an undo run of `runs` that ended cleanly and complete names `run`: then it was
+// undone.
 bool wasUndone(const RunSummary& run, const std::vector<RunSummary>& runs);
 
 // The renames an undo of `run` has to look at: the ones done, and the ones whose outcome
@@ -25,7 +29,8 @@ bool wasUndone(const RunSummary& run, const std::vector<RunSummary>& runs);
 std::size_t filesToUndo(const RunSummary& run);
 
 // The run `l2h undo` takes by default: the newest rename run that renamed something and that
-// no cleanly ended undo run has undone. Empty when there is none. Throws FileError when the
+// no undo run has undone whole (a run still being written is that run: undo then refuses it,
+// rather than taking an older one). Empty when there is none. Throws FileError when the
 // journal folder cannot be read.
 std::optional<RunSummary> runToUndo(const std::filesystem::path& journalFolder);
 std::optional<RunSummary> runToUndo(); // in defaultJournalFolder()
@@ -66,6 +71,8 @@ struct UndoReport {
     // be written (then `stopReason` says why). The steps after were not looked at.
     bool stopped = false;
     std::string stopReason;
+    // Warnings of the journal's reader: files of the journal folder refused as not the user's.
+    std::vector<std::string> warnings;
 };
 
 struct UndoOptions {
@@ -79,13 +86,21 @@ struct UndoOptions {
 };
 
 // Undoes run `runId` of the journal folder. Throws FileError when the run cannot be read
-// (ENOENT: no such run; EINVAL: not an id, not a rename run, or no readable header) or when
-// the undo's own journal cannot be made: nothing is moved back without one.
+// (ENOENT: no such run; EINVAL: not an id, not a rename run, or no readable header; EBUSY: the
+// run is still being written by its program) or when the undo's own journal cannot be made:
+// nothing is moved back without one.
 UndoReport undoRun(std::string_view runId, const UndoOptions& options = {});
 
 // "N Files Restored" CR LF CR LF "The following error(s) occur :" CR LF CR LF, then
 // "path now -- description" CR LF per failure, as the rename report lays them out; empty
 // when nothing failed.
 std::u16string undoReportMessage(const UndoReport& report);
+
+// The window's message after an undo: undoReportMessage's text, then the stop (a cancel or
+// its reason) and the journal reader's warnings; empty when every file came back.
+std::u16string undoRunMessage(const UndoReport& report);
+
+// The message for an undo that moved nothing back because undoRun threw `error`.
+std::u16string undoFailureMessage(const FileError& error);
 
 } // namespace l2h

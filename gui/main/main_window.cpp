@@ -631,6 +631,7 @@ void MainWindow::convertNames() {
         return;
     }
     m_conversionPending = false;
+    m_spellingApplied = false;
     // Into the buffer Text2's program text is read back into: at a million names a fresh
     // one would be written into new pages at every change.
     m_options.convert(m_listing.names, m_convertedText);
@@ -837,45 +838,24 @@ void MainWindow::renameClicked() {
     case RenameStop::None:
         break;
     }
-    // A run that renames anything is journaled first, so that it can be undone even after a
-    // crash; without its journal nothing is renamed.
-    std::optional<JournalWriter> journal;
-    if (std::any_of(plan.pairs.begin(), plan.pairs.end(),
-                    [](const RenamePair& pair) { return pair.outcome == PairOutcome::Rename; })) {
-        try {
-            journal.emplace(openRenameJournal(plan, journalOptions()));
-        } catch (const FileError& error) {
-            platform().showMessage(this, QString::fromStdString(journalFailureMessage(error)),
-                                   MessageStyle::Critical);
-            return;
-        }
-    }
+    // The run journals first (without its journal nothing is renamed), then renames.
     m_markTimer->stop();
     showHourglass();
-    RenameReport report;
+    RunResult run;
     {
         RenameProgress progress(this, m_progressDelay);
-        ExecuteOptions options;
-        options.journal = journal ? &*journal : nullptr;
-        options.progress = progressCallback(progress, [this] { restoreDefaultPointer(); });
-        report = executeRenames(plan, options);
+        RunCallbacks callbacks;
+        callbacks.progress = progressCallback(progress, [this] { restoreDefaultPointer(); });
+        run = runRename(plan, namingOptions(), callbacks);
     }
-    const int journalError = journal ? journal->close() : 0;
     restoreDefaultPointer();
-    const std::u16string message =
-        report.stopped ? stoppedReportMessage(report, plan.pairs.size()) : reportMessage(report);
+    const std::u16string message = runMessage(run);
     if (!message.empty()) {
         platform().showMessage(this, fromU16(message),
-                               report.failures.empty() && report.stopReason.empty()
-                                   ? MessageStyle::Information
-                                   : MessageStyle::Critical);
+                               run.troubled() ? MessageStyle::Critical : MessageStyle::Information);
     }
-    if (journalError != 0) {
-        platform().showMessage(this,
-                               QStringLiteral("The undo journal may be incomplete: %1: %2")
-                                   .arg(QString::fromStdString(journal->path().string()),
-                                        QString::fromStdString(errnoDescription(journalError))),
-                               MessageStyle::Critical);
+    if (!run.notStarted.empty()) {
+        return;
     }
     m_windowTag = WindowTag::Reload;
     loadFolder();
@@ -967,6 +947,7 @@ void MainWindow::correctConvertedSpelling() {
     std::vector<LineListEdit::WordMark> marks = spellingWordMarks(result.marks);
     m_convertedList->replaceAllText(text);
     m_convertedList->setWordMarks(std::move(marks));
+    m_spellingApplied = true;
     restoreDefaultPointer();
 }
 
@@ -1003,27 +984,13 @@ void MainWindow::undoLastRename() {
         report = undoRun(run->id, options);
     } catch (const FileError& error) {
         restoreDefaultPointer();
-        platform().showMessage(this,
-                               QStringLiteral("Nothing was undone: %1: %2")
-                                   .arg(QString::fromStdString(error.path().string()),
-                                        QString::fromStdString(error.description())),
-                               MessageStyle::Critical);
+        platform().showMessage(this, fromU16(undoFailureMessage(error)), MessageStyle::Critical);
         return;
     }
     restoreDefaultPointer();
-    QString message = fromU16(undoReportMessage(report));
-    if (report.stopped) {
-        if (message.isEmpty()) {
-            message = QStringLiteral("%1 Files Restored\r\n").arg(report.restored);
-        }
-        message += QStringLiteral("\r\n") +
-                   (report.stopReason.empty()
-                        ? QStringLiteral("The undo was cancelled before its last file.")
-                        : QString::fromStdString(report.stopReason)) +
-                   QStringLiteral("\r\n");
-    }
-    if (!message.isEmpty()) {
-        platform().showMessage(this, message,
+    const std::u16string message = undoRunMessage(report);
+    if (!message.empty()) {
+        platform().showMessage(this, fromU16(message),
                                report.failures.empty() && report.stopReason.empty()
                                    ? MessageStyle::Information
                                    : MessageStyle::Critical);
@@ -1034,28 +1001,25 @@ void MainWindow::undoLastRename() {
     }
 }
 
-std::string MainWindow::journalOptions() const {
-    std::string text = "Latin2Hellas";
-    text += direction() == Direction::Forward ? " --forward" : " --reverse";
-    text += caseMode() == CaseMode::Lower    ? " --lower"
-            : caseMode() == CaseMode::Proper ? " --capitalize"
-                                             : " --upper";
-    const char* digraphs[kDigraphCount] = {" --th", " --ks", " --ps"};
-    for (int i = 0; i < kDigraphCount; ++i) {
-        if (m_options.digraphEnabled(kDigraphFirstSlot + i)) {
-            text += digraphs[i];
-        }
-    }
+NamingOptions MainWindow::namingOptions() const {
+    NamingOptions options;
+    options.program = "Latin2Hellas";
+    options.direction = direction();
+    options.caseMode = caseMode();
+    options.th = m_options.digraphEnabled(kDigraphFirstSlot);
+    options.ks = m_options.digraphEnabled(kDigraphFirstSlot + 1);
+    options.ps = m_options.digraphEnabled(kDigraphFirstSlot + 2);
     if (!m_extraBoxes[0]->text().isEmpty()) {
-        text += " --find " + m_extraBoxes[0]->text().toStdString() + " --replace " +
-                m_extraBoxes[1]->text().toStdString();
+        options.find = m_extraBoxes[0]->text().toStdU16String();
+        options.replace = m_extraBoxes[1]->text().toStdU16String();
     }
     if (!m_context.table.isBuiltIn()) {
-        text += " --alphabet " + m_context.alphabetPath.string();
+        options.alphabetFile = m_context.alphabetPath;
     }
-    text += " --filter " + m_filterBox->currentText().toStdString();
-    text += m_includeSubFolders ? " --recursive" : "";
-    return text;
+    options.spellGreek = m_spellingApplied;
+    options.filter = m_filterBox->currentText().toStdString();
+    options.recursive = m_includeSubFolders;
+    return options;
 }
 
 PixelSize MainWindow::frameSize() const {

@@ -141,7 +141,7 @@ private:
     // Greek dictionary has them, as one undo step, the changed and the uncertain ones marked.
     void correctConvertedSpelling();
     // The text of the run's undo journal header: how the names were made.
-    std::string journalOptions() const;
+    NamingOptions namingOptions() const;
     // Marks the lines of Text2 whose rename is predicted to fail, with their reasons.
     void markFailingLines();
     // The predicted failure's reason under a point of Text2's viewport, or nothing.
@@ -173,6 +173,8 @@ private:
     // each change of Text2 by m_markTimer.
     std::vector<std::pair<int, QString>> m_failureMarks;
     PlanCache m_planCache; // the listed folders as loaded, for the marks only
+    // The converted list holds Correct Greek Spelling's words: a run says so in its journal.
+    bool m_spellingApplied = false;
     // The Greek spelling's index once loaded, used again while its files stay as they were.
     spell::LoadedGreekIndex m_greekIndex;
     // Text2 as program text, read again for every mark and Rename: the buffer is kept so

@@ -145,6 +145,10 @@ std::string outcomeName(PairOutcome outcome) {
         return "predicted: not a file";
     case PairOutcome::FolderChanged:
         return "predicted: folder changed";
+    case PairOutcome::AlreadyThere:
+        return "predicted: already there";
+    case PairOutcome::NotTheFile:
+        return "predicted: not the file";
     }
     return "?";
 }

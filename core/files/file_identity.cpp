@@ -1,0 +1,41 @@
+#include "core/files/file_identity.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+
+namespace l2h::detail {
+
+FileIdentity identityFrom(const struct stat& st) {
+    FileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(st.st_dev);
+    identity.inode = static_cast<std::uint64_t>(st.st_ino);
+    identity.size = static_cast<std::int64_t>(st.st_size);
+    identity.mtimeNanos = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                          static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return identity;
+}
+
+bool identityOf(int dir, const char* name, FileIdentity& identity, bool& regular) {
+    struct stat st {};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        regular = false;
+        return false;
+    }
+    identity = identityFrom(st);
+    regular = S_ISREG(st.st_mode);
+    return true;
+}
+
+bool isSameFile(const FileIdentity& recorded, const FileIdentity& now, bool stableInodes) {
+    const bool sameNode = recorded.device == now.device && recorded.inode == now.inode;
+    const bool hasTimes = recorded.mtimeNanos != 0;
+    if (stableInodes || !hasTimes) {
+        return sameNode;
+    }
+    // An inode number of the driver's making proves nothing across mounts or spellings: the
+    // file is the one whose size and modification time the move saw.
+    return recorded.size == now.size && recorded.mtimeNanos == now.mtimeNanos;
+}
+
+} // namespace l2h::detail

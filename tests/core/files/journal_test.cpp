@@ -340,6 +340,204 @@ TEST_F(Journal, AnotherFormatIsNotRead) {
     }
 }
 
+TEST_F(Journal, VersionTwoFieldsComeBack) {
+    RunStart start = renameRun();
+    start.folderDevice = 0xFD01;
+    start.folderInode = ~std::uint64_t{0};
+    start.fileSystem = 0xEF53;
+    JournalWriter writer(folder(), start);
+    const FileIdentity before{1, 2, 300, -5};
+    const FileIdentity after{9, 8, 300, 1'700'000'000'123'456'789};
+    const auto moved = writer.intent("", "a", "b", before);
+    ASSERT_TRUE(writer.done(moved.sequence, after));
+    const auto unseen = writer.intent("sub", "c", "d", FileIdentity{3, 4, 0, 0});
+    ASSERT_TRUE(writer.done(unseen.sequence)); // moved, but not looked at after
+    const auto refused = writer.intent("", "e", "f", FileIdentity{5, 6, 7, 8});
+    ASSERT_TRUE(writer.failed(refused.sequence, EEXIST));
+    ASSERT_EQ(writer.close(false), 0);
+
+    const JournalContents contents = readJournalFile(writer.path());
+    EXPECT_EQ(contents.version, 2u);
+    EXPECT_EQ(contents.stop, JournalStop::EndOfFile);
+    const auto& header = std::get<HeaderRecord>(contents.records.front());
+    EXPECT_EQ(header.folderDevice, 0xFD01u);
+    EXPECT_EQ(header.folderInode, ~std::uint64_t{0});
+    EXPECT_EQ(header.fileSystem, 0xEF53u);
+    const auto& end = std::get<EndRecord>(contents.records.back());
+    EXPECT_FALSE(end.complete);
+
+    const std::vector<UndoStep> steps = renamesToUndo(contents);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].intent.before, before);
+    EXPECT_EQ(steps[0].after, after);
+    EXPECT_EQ(steps[1].outcome, RenameOutcome::Done);
+    EXPECT_FALSE(steps[1].after);
+    EXPECT_EQ(steps[2].intent.before, (FileIdentity{5, 6, 7, 8}));
+    EXPECT_FALSE(steps[2].after);
+
+    const auto runs = listRuns(folder());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs[0].endedCleanly);
+    EXPECT_FALSE(runs[0].complete);
+    EXPECT_EQ(runs[0].endTimeMicros, end.timeMicros);
+    EXPECT_GE(runs[0].endTimeMicros, runs[0].timeMicros);
+    EXPECT_EQ(runs[0].folderDevice, 0xFD01u);
+    EXPECT_EQ(runs[0].folderInode, ~std::uint64_t{0});
+    EXPECT_EQ(runs[0].fileSystem, 0xEF53u);
+    EXPECT_FALSE(runs[0].live);
+}
+
+// Only an undo that ended cleanly having looked at every move counts.
+TEST_F(Journal, UndoneOnlyByACleanCompleteUndo) {
+    threeRenames();
+    const std::string renameId = listRuns(folder()).at(0).id;
+    const RunStart undo{RunKind::Undo, kRunFolder, "undo", renameId};
+    auto undone = [&] {
+        const auto runs = listRuns(folder());
+        const auto run = std::find_if(runs.begin(), runs.end(),
+                                      [&](const RunSummary& r) { return r.id == renameId; });
+        return isUndone(*run, runs);
+    };
+    EXPECT_FALSE(undone());
+    {
+        JournalWriter crashed(folder(), undo); // never closed
+        EXPECT_FALSE(undone()) << "still going";
+    }
+    EXPECT_FALSE(undone()) << "stopped without an end";
+    JournalWriter cancelled(folder(), undo);
+    ASSERT_EQ(cancelled.close(false), 0);
+    EXPECT_FALSE(undone()) << "cancelled";
+    JournalWriter finished(folder(), undo);
+    ASSERT_EQ(finished.close(), 0);
+    EXPECT_TRUE(undone());
+}
+
+// A version 1 file, byte by byte as that version's writer made it, not through this encoder.
+class V1Bytes {
+public:
+    V1Bytes() : m_file("L2HJ\x01\x00\x00\x00", 8) {}
+    V1Bytes& u8(std::uint8_t v) { return put(v, 1); }
+    V1Bytes& u32(std::uint32_t v) { return put(v, 4); }
+    V1Bytes& u64(std::uint64_t v) { return put(v, 8); }
+    V1Bytes& bytes(std::string_view b) {
+        u32(static_cast<std::uint32_t>(b.size()));
+        m_payload += b;
+        return *this;
+    }
+    // Frames the payload built so far as a record.
+    V1Bytes& record() {
+        std::string length;
+        for (int i = 0; i < 4; ++i) {
+            length.push_back(static_cast<char>((m_payload.size() >> (8 * i)) & 0xFF));
+        }
+        const std::uint32_t crc = crc32c(m_payload, crc32c(length));
+        m_file += length;
+        for (int i = 0; i < 4; ++i) {
+            m_file.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+        }
+        m_file += m_payload;
+        m_payload.clear();
+        return *this;
+    }
+    const std::string& file() const { return m_file; }
+
+private:
+    V1Bytes& put(std::uint64_t v, int size) {
+        for (int i = 0; i < size; ++i) {
+            m_payload.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+        return *this;
+    }
+    std::string m_file;
+    std::string m_payload;
+};
+
+TEST_F(Journal, VersionOneFilesStillRead) {
+    constexpr std::int64_t kStart = 1'700'000'000'000'000;
+    V1Bytes v1;
+    v1.u8(1).u64(0).u64(kStart).u8(1).bytes("/srv/v1").bytes("forward").bytes("").record();
+    v1.u8(2).u64(1).bytes("").bytes("a.mp3").bytes("α.mp3").u64(5).u64(6).record();
+    v1.u8(3).u64(2).u64(1).record();
+    v1.u8(2).u64(3).bytes("sub").bytes("b").bytes("β").u64(5).u64(7).record();
+    v1.u8(4).u64(4).u64(3).u32(EACCES).record();
+    v1.u8(5).u64(5).u64(kStart + 500).record();
+
+    const JournalContents contents = parseJournal(v1.file());
+    EXPECT_EQ(contents.version, 1u);
+    EXPECT_EQ(contents.stop, JournalStop::EndOfFile);
+    EXPECT_EQ(contents.validBytes, v1.file().size());
+    const std::vector<JournalRecord> expected = {
+        HeaderRecord{0, kStart, RunKind::Rename, "/srv/v1", "forward", ""},
+        IntentRecord{1, "", "a.mp3", "α.mp3", FileIdentity{5, 6, 0, 0}},
+        DoneRecord{2, 1, std::nullopt},
+        IntentRecord{3, "sub", "b", "β", FileIdentity{5, 7, 0, 0}},
+        FailedRecord{4, 3, EACCES},
+        EndRecord{5, kStart + 500, true},
+    };
+    EXPECT_EQ(contents.records, expected);
+    // Written as version 1 again, the same bytes.
+    std::string again = journalHead(1);
+    for (const auto& record : contents.records) {
+        appendRecord(again, record, 1);
+    }
+    EXPECT_EQ(again, v1.file());
+
+    fs::create_directories(folder());
+    const std::string id = "20231114T221320.000000Z-1-0";
+    writeBytes(folder() / (id + ".l2hj"), v1.file());
+    const auto runs = listRuns(folder());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs[0].endedCleanly);
+    EXPECT_TRUE(runs[0].complete) << "a version 1 end says nothing else";
+    EXPECT_EQ(runs[0].endTimeMicros, kStart + 500);
+    EXPECT_EQ(runs[0].folderDevice, 0u);
+    const auto steps = renamesToUndo(readRun(folder(), id));
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].outcome, RenameOutcome::Done);
+    EXPECT_FALSE(steps[0].after);
+
+    // A done record with an identity after is not version 1's.
+    V1Bytes longDone;
+    longDone.u8(1).u64(0).u64(kStart).u8(1).bytes("/f").bytes("").bytes("").record();
+    longDone.u8(2).u64(1).bytes("").bytes("a").bytes("b").u64(5).u64(6).record();
+    longDone.u8(3).u64(2).u64(1).u64(5).u64(6).u64(0).u64(0).record();
+    const JournalContents refused = parseJournal(longDone.file());
+    EXPECT_EQ(refused.stop, JournalStop::Corrupt);
+    EXPECT_EQ(refused.records.size(), 2u);
+}
+
+// Records come whole however the bytes are cut into pieces, and a bad record stops the
+// reading: the parser wants no byte after it.
+TEST_F(Journal, ParsesPieceByPiece) {
+    const std::string bytes = threeRenames();
+    const JournalContents whole = parseJournal(bytes);
+    for (const std::size_t piece : {1u, 2u, 7u, 8u, 9u, 13u, 64u, 100000u}) {
+        for (const std::size_t length : {bytes.size(), bytes.size() - 5}) {
+            JournalParser parser;
+            std::vector<JournalRecord> records;
+            const auto keep = [&](JournalRecord&& r) { records.push_back(std::move(r)); };
+            for (std::size_t at = 0; at < length; at += piece) {
+                ASSERT_TRUE(parser.feed(
+                    std::string_view(bytes).substr(at, std::min(piece, length - at)), keep));
+            }
+            const JournalContents cut = parseJournal(std::string_view(bytes).substr(0, length));
+            EXPECT_EQ(records, cut.records) << piece;
+            EXPECT_EQ(parser.finish(), cut.stop) << piece;
+            EXPECT_EQ(parser.validBytes(), cut.validBytes) << piece;
+            EXPECT_EQ(parser.version(), 2u);
+        }
+    }
+    std::string damaged = bytes;
+    damaged[kJournalHeadSize + 20] ^= 0x10; // inside the header record
+    JournalParser parser;
+    std::size_t seen = 0;
+    EXPECT_FALSE(parser.feed(damaged, [&](JournalRecord&&) { ++seen; }));
+    EXPECT_FALSE(parser.feed(bytes, [&](JournalRecord&&) { ++seen; })) << "stopped for good";
+    EXPECT_EQ(seen, 0u);
+    EXPECT_EQ(parser.finish(), JournalStop::Corrupt);
+    EXPECT_EQ(whole.stop, JournalStop::EndOfFile);
+}
+
 // Well-framed records with good checksums that still break the rules between records: the
 // reader keeps what came before and stops.
 TEST(JournalRules, RecordBreakingARuleEndsTheReading) {

@@ -89,6 +89,20 @@ bool mountOf(dev_t device, std::string& driver, std::string& source) {
     return false;
 }
 
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9, in any case, alone or before an extension.
+bool isDeviceName(std::string_view name) {
+    const std::string_view stem = name.substr(0, name.find('.'));
+    std::string upper(stem);
+    for (char& c : upper) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") {
+        return true;
+    }
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+           upper[3] >= '1' && upper[3] <= '9';
+}
+
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
@@ -248,6 +262,10 @@ const char* cannotHold(const FileSystem& fileSystem, std::string_view name) {
     }
     if (name.back() == '.' || name.back() == ' ') {
         return "the name ends in a dot or a space, which this file system cannot hold";
+    }
+    if (isDeviceName(name)) {
+        return "the name is one Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, "
+               "LPT1 to LPT9), which this file system cannot hold";
     }
     return nullptr;
 }

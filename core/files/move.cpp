@@ -1,5 +1,6 @@
 #include "core/files/move.h"
 
+#include "core/files/folder_model.h"
 #include "core/system/file_descriptor.h"
 
 #include <atomic>
@@ -148,8 +149,24 @@ bool stillThere(int dir, const char* name) {
     return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
+bool isListed(int dir, std::string_view name) {
+    FolderEntries entries;
+    if (readFolderEntries(dir, entries) != 0) {
+        return true; // cannot tell: never call a file lost on a guess
+    }
+    for (std::size_t i = 0; i < entries.names.size(); ++i) {
+        if (entries.names[i] == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Probe probeNames(int dir, FolderMover& mover, std::string_view characters) {
-    const std::string base = ".l2h-probe-" + std::to_string(::getpid());
+    // A name of its own each time: a FAT driver that lost a file refuses its name for a while.
+    static std::atomic<unsigned> counter{0};
+    const std::string base =
+        ".l2h-probe-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
     const std::string moved = base + "-" + std::string(characters);
     UniqueFd made(
         ::openat(dir, base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -160,7 +177,8 @@ Probe probeNames(int dir, FolderMover& mover, std::string_view characters) {
     ProbeResult result = ProbeResult::Kept;
     int error = mover.move(dir, base.c_str(), moved.c_str());
     if (error != 0) {
-        result = stillThere(dir, base.c_str()) ? ProbeResult::Refused : ProbeResult::Lost;
+        result = stillThere(dir, base.c_str()) && isListed(dir, base) ? ProbeResult::Refused
+                                                                      : ProbeResult::Lost;
     } else {
         struct stat st {};
         if (::fstatat(dir, moved.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

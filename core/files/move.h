@@ -44,6 +44,9 @@ std::string temporaryName(int dir);
 // Whether the file at `name` is still there under it (a regular file or not). Anything but
 // "not there" counts as there: a file is never called lost on a guess.
 bool stillThere(int dir, const char* name);
+// Whether the folder's entries hold `name`, spelled so: what a FUSE driver that answers for a
+// lost file from its cache cannot hide.
+bool isListed(int dir, std::string_view name);
 
 enum class ProbeResult {
     Kept,    // moved to the name and back: the file system keeps such names

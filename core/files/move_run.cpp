@@ -48,14 +48,16 @@ struct FolderState {
     enum class Check : std::uint8_t { NotYet, InPlace, Changed };
     Check check = Check::NotYet;
     bool stableInodes = true;
+    bool vouched = true;
     detail::FolderMover mover;
 };
 
 // One pair's moves, journaled step by step.
 class PairRun {
 public:
-    PairRun(JournalWriter* journal, const std::string& folder, int dir, detail::FolderMover& mover)
-        : m_journal(journal), m_folder(folder), m_dir(dir), m_mover(mover) {}
+    PairRun(JournalWriter* journal, const std::string& folder, int dir, detail::FolderMover& mover,
+            bool vouched)
+        : m_journal(journal), m_folder(folder), m_dir(dir), m_mover(mover), m_vouched(vouched) {}
 
     // Moves `from` to `to`, journaled; `before` is the file's identity now. 0 or an errno;
     // kJournalStop when the intent could not be written (nothing was moved).
@@ -76,7 +78,8 @@ public:
             if (!detail::identityOf(m_dir, to.c_str(), after, regular)) {
                 after = before;
             }
-        } else if (!detail::stillThere(m_dir, from.c_str())) {
+        } else if (!detail::stillThere(m_dir, from.c_str()) ||
+                   (!m_vouched && !detail::isListed(m_dir, from))) {
             // Failed, yet gone from its name: moved after all, or lost by the file system.
             if (detail::identityOf(m_dir, to.c_str(), after, regular) && regular &&
                 after.size == before.size) {
@@ -108,6 +111,7 @@ private:
     const std::string& m_folder;
     int m_dir;
     detail::FolderMover& m_mover;
+    bool m_vouched;
 };
 
 } // namespace
@@ -180,7 +184,10 @@ RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& option
             state.check = folders.verify(pair.folder) == 0 ? FolderState::Check::InPlace
                                                            : FolderState::Check::Changed;
             const int fd = folders.handle(pair.folder);
-            state.stableInodes = fd >= 0 && detail::fileSystemOf(fd).stableInodes;
+            const detail::FileSystem fileSystem =
+                fd >= 0 ? detail::fileSystemOf(fd) : detail::FileSystem{};
+            state.stableInodes = fd >= 0 && fileSystem.stableInodes;
+            state.vouched = fd >= 0 && fileSystem.vouched;
         }
         if (state.check == FolderState::Check::Changed) {
             fail(ESTALE, kFolderChanged);
@@ -222,7 +229,7 @@ RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& option
             return report;
         }
         static const std::string noFolder;
-        PairRun run(options.journal, folder ? *folder : noFolder, fd, state.mover);
+        PairRun run(options.journal, folder ? *folder : noFolder, fd, state.mover, state.vouched);
         int error = 0;
         if (pair.sameFileOtherCase) {
             // Both names reach this file: through a name of its own, each step journaled, so

@@ -82,7 +82,9 @@ std::size_t encodeInto(std::u16string_view text, char* out) {
 
 // Who holds a name of a folder while the plan plays the run through in list order.
 struct Holder {
-    enum class Kind : std::uint8_t { Unlisted, Listed, RenamedInto };
+    // Vacated: a name the play has moved a file out of, free from then on whatever the
+    // folder says of it now.
+    enum class Kind : std::uint8_t { Unlisted, Listed, RenamedInto, Vacated };
     Kind kind = Kind::Unlisted;
     unsigned char type = DT_UNKNOWN;
     // Entries of the folder under this key: more than one where a folder that ignores case
@@ -159,8 +161,6 @@ public:
             }
         }
     }
-
-    void erase(Slot* slot) { slot->state = Slot::State::Erased; }
 
 private:
     std::vector<Slot> m_slots;
@@ -262,10 +262,24 @@ public:
                 found->holder.pair = pair.pair;
             }
         }
-        const bool probed = probe(pending);
-        for (const FolderPair& pair : pending) {
-            if (probed) {
-                predict(pair);
+        // A name the file system cannot hold is refused before anything is tried, the probe
+        // included (a FAT driver loses the file it fails to rename).
+        m_refused.assign(pending.size(), false);
+        m_probed.clear();
+        for (std::size_t p = 0; p < pending.size(); ++p) {
+            if (const char* why = cannotHold(read->model.fileSystem, pending[p].toName)) {
+                m_pairs.set(pending[p].pair, PairOutcome::Refused, why);
+                m_refused[p] = true;
+            } else {
+                m_probed.push_back(pending[p]);
+            }
+        }
+        if (!probe(m_probed)) {
+            return;
+        }
+        for (std::size_t p = 0; p < pending.size(); ++p) {
+            if (!m_refused[p]) {
+                predict(pending[p]);
             }
         }
     }
@@ -359,11 +373,9 @@ private:
         return true;
     }
 
-    // Why the folder's file system will not take `name`, or empty.
+    // Why the folder's file system refused a character of `name` when the probe tried it,
+    // or empty.
     std::string refusalOf(std::string_view name) const {
-        if (const char* why = cannotHold(m_read->model.fileSystem, name)) {
-            return why;
-        }
         for (const auto& [c, error] : m_read->refused) {
             if (name.find(c) != std::string_view::npos) {
                 return "this file system refuses the character " + c +
@@ -421,7 +433,10 @@ private:
             m_pairs.set(index, PairOutcome::Refused, why);
             return;
         }
-        Holders::Slot* const source = findFrom(pair);
+        Holders::Slot* source = findFrom(pair);
+        if (source != nullptr && source->holder.kind == Holder::Kind::Vacated) {
+            source = nullptr; // moved away earlier in the play
+        }
         if (m_checks != nullptr) {
             if (!checked(pair, source)) {
                 return;
@@ -449,6 +464,10 @@ private:
         const std::string_view target = keyOf(toName);
         const std::uint32_t targetHash = Holders::hashOf(target);
         Holders::Slot* holder = m_holders.find(target, targetHash);
+        if (holder != nullptr && holder->holder.kind == Holder::Kind::Vacated) {
+            moveInto(index, source, holder->holder);
+            return;
+        }
         if (holder != nullptr && m_caseInsensitive && holder->holder.spellings > 1) {
             // The folder holds names here that only its server tells apart: whichever a name
             // reaches is no proof of which file it is.
@@ -474,20 +493,8 @@ private:
                             std::string(toName) + " exists already");
                 return;
             }
-            m_pairs.set(index, PairOutcome::Rename, {});
-            Holder moved = source->holder;
-            moved.kind = Holder::Kind::RenamedInto;
-            moved.pair = index;
-            moved.spellings = 1;
-            moved.type = DT_REG;
-            if (source->holder.spellings > 1) {
-                --source->holder.spellings;
-                source->holder.kind = Holder::Kind::Unlisted;
-            } else {
-                m_holders.erase(source);
-            }
             bool made = false;
-            m_holders.at(target, targetHash, made).holder = moved;
+            moveInto(index, source, m_holders.at(target, targetHash, made).holder);
             return;
         }
         const Holder& h = holder->holder;
@@ -518,7 +525,26 @@ private:
         case Holder::Kind::Unlisted:
             m_pairs.set(index, PairOutcome::TargetExists, std::string(toName) + " exists already");
             return;
+        case Holder::Kind::Vacated:
+            return; // taken above
         }
+    }
+
+    // Pair `index` moves the file of `source` into the name `target` holds.
+    void moveInto(std::uint32_t index, Holders::Slot* source, Holder& target) {
+        m_pairs.set(index, PairOutcome::Rename, {});
+        Holder moved = source->holder;
+        moved.kind = Holder::Kind::RenamedInto;
+        moved.pair = index;
+        moved.spellings = 1;
+        moved.type = DT_REG;
+        if (source->holder.spellings > 1) {
+            --source->holder.spellings;
+            source->holder.kind = Holder::Kind::Unlisted;
+        } else {
+            source->holder = Holder{Holder::Kind::Vacated, DT_UNKNOWN, 1, 0};
+        }
+        target = moved;
     }
 
     PredictionSink& m_pairs;
@@ -531,6 +557,8 @@ private:
     bool m_stableInodes = true;
     Holders m_holders;
     std::deque<std::string> m_keys; // folded names the table's names point into
+    std::vector<bool> m_refused;    // of the pending pairs: refused by the file system's rules
+    std::vector<FolderPair> m_probed;
 };
 
 } // namespace

@@ -265,7 +265,9 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
                 result.reason = "not looked at: the undo stopped before it";
                 continue;
             }
-            outcomeOf(m, result, 0, {});
+            result.outcome = plan.pairs[m].outcome == PairOutcome::AlreadyThere
+                                 ? UndoOutcome::AlreadyBack
+                                 : UndoOutcome::MoveBack;
         }
         report.restored = moved.renamed;
         report.alreadyBack = moved.alreadyThere;

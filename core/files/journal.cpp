@@ -358,12 +358,11 @@ JournalStop stream(int fd, const fs::path& path, JournalParser& parser,
     return parser.finish();
 }
 
-// The folder's descriptor for reading, or none: missing (ENOENT) or refused (EACCES, with
-// the warning). Throws FileError when it cannot be read.
-UniqueFd folderToRead(const fs::path& journalFolder, JournalWarnings* warnings, int& why) {
-    std::string refusal;
+// The folder's descriptor for reading, or none: missing (`refusal` empty) or refused (with
+// the warning, also in `refusal`). Throws FileError when it cannot be read.
+UniqueFd folderToRead(const fs::path& journalFolder, JournalWarnings* warnings,
+                      std::string& refusal) {
     UniqueFd dir = detail::openJournalFolder(journalFolder, refusal);
-    why = dir.valid() ? 0 : refusal.empty() ? ENOENT : EACCES;
     warn(warnings, refusal);
     return dir;
 }
@@ -410,15 +409,11 @@ JournalContents readRun(const fs::path& journalFolder, std::string_view runId,
     }
     const std::string name = std::string(runId) + std::string(kJournalExtension);
     const fs::path file = journalFolder / name;
-    int why = 0;
-    const UniqueFd folder = folderToRead(journalFolder, warnings, why);
+    std::string refusal;
+    const UniqueFd folder = folderToRead(journalFolder, warnings, refusal);
     if (!folder.valid()) {
-        throw why == EACCES
-            ? FileError(EACCES,
-                        warnings != nullptr && !warnings->empty() ? warnings->back()
-                                                                  : "the journal folder is refused",
-                        journalFolder)
-            : FileError::fromErrno(why, file);
+        throw refusal.empty() ? FileError::fromErrno(ENOENT, file)
+                              : FileError(EACCES, refusal, journalFolder);
     }
     return readFileOf(folder.get(), name, file, warnings);
 }
@@ -436,8 +431,8 @@ bool isRunLive(const fs::path& journalFile) {
 
 std::vector<RunSummary> listRuns(const fs::path& journalFolder, JournalWarnings* warnings) {
     std::vector<RunSummary> runs;
-    int why = 0;
-    const UniqueFd folder = folderToRead(journalFolder, warnings, why);
+    std::string folderRefusal;
+    const UniqueFd folder = folderToRead(journalFolder, warnings, folderRefusal);
     if (!folder.valid()) {
         return runs;
     }

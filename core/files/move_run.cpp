@@ -114,6 +114,18 @@ private:
     bool m_vouched;
 };
 
+// The empty file a killed run reserved the name `pair.from` with, removed while it is still
+// an empty regular file.
+void removeReservation(detail::FolderTable& folders, const RenamePair& pair) {
+    const int fd = folders.handle(pair.folder);
+    const std::string name(nameOf(pair.from.native()));
+    struct stat st {};
+    if (fd >= 0 && ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_size == 0) {
+        ::unlinkat(fd, name.c_str(), 0);
+    }
+}
+
 } // namespace
 
 RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& options) {
@@ -159,6 +171,9 @@ RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& option
         switch (pair.outcome) {
         case PairOutcome::AlreadyThere:
             ++report.alreadyThere;
+            if (pair.removeReservation) {
+                removeReservation(folders, pair);
+            }
             continue;
         case PairOutcome::Refused:
             fail(EINVAL, pair.reason.empty() ? kInvalidName : pair.reason);

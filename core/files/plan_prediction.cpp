@@ -402,9 +402,16 @@ private:
                isSameFile(recorded, now, m_stableInodes);
     }
 
+    bool isEmptyFile(std::string_view name) const {
+        const std::string bytes(name);
+        struct stat st {};
+        return ::fstatat(m_fd, bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(st.st_mode) && st.st_size == 0;
+    }
+
     // A move taken back: whether the file to move is the one the run moved. False when the
     // pair was told its outcome.
-    bool checked(const FolderPair& pair, const Holders::Slot* source) {
+    bool checked(const FolderPair& pair, Holders::Slot* source) {
         const MoveCheck& check = (*m_checks)[pair.pair];
         if (source != nullptr && source->holder.kind == Holder::Kind::RenamedInto &&
             source->holder.pair < pair.pair) {
@@ -416,6 +423,13 @@ private:
         }
         if (holdsFile(pair.toName, check.before) || holdsFile(pair.toName, check.present)) {
             m_pairs.set(pair.pair, PairOutcome::AlreadyThere, {});
+            if (check.outcomeUnknown && source != nullptr &&
+                source->holder.kind != Holder::Kind::RenamedInto && isEmptyFile(pair.fromName)) {
+                // Killed after it reserved the name and before the move: the empty file is the
+                // run's own, and goes.
+                m_pairs.reservationLeft(pair.pair);
+                source->holder = Holder{Holder::Kind::Vacated, DT_UNKNOWN, 1, 0};
+            }
             return false;
         }
         if (source != nullptr) {

@@ -127,6 +127,7 @@ public:
         pair.reason = std::move(reason);
         pair.sameFileOtherCase = sameFileOtherCase;
     }
+    void reservationLeft(std::size_t i) override { m_pairs[i].removeReservation = true; }
 
 private:
     std::vector<RenamePair>& m_pairs;

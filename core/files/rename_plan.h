@@ -52,6 +52,9 @@ struct RenamePair {
     // name (a case-insensitive folder): both names are this file, so the move goes through a
     // temporary name.
     bool sameFileOtherCase = false;
+    // A move taken back whose file is back already, while its present name holds the empty
+    // file a run killed in its move had made to reserve the name: the run removes it.
+    bool removeReservation = false;
 
     bool unchanged() const { return from.native() == to.native(); }
     bool willFail() const {
@@ -70,6 +73,9 @@ class FolderTable;
 struct MoveCheck {
     FileIdentity present;
     FileIdentity before;
+    // The run stopped between this move's intent and its outcome: the present name may hold
+    // the empty file it reserved the name with.
+    bool outcomeUnknown = false;
 };
 
 struct RenamePlan {

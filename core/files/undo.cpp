@@ -89,14 +89,27 @@ std::size_t filesToUndo(const RunSummary& run) {
 
 std::optional<RunSummary> runToUndo(const fs::path& journalFolder) {
     const std::vector<RunSummary> runs = listRuns(journalFolder);
+    // "The last rename" is the one going on now, if any (undo refuses it until it ends), else
+    // the one that ended last: a long run that began first and ended after shorter ones is
+    // the last.
+    const RunSummary* last = nullptr;
+    const auto endOf = [](const RunSummary& run) {
+        return run.endedCleanly && run.endTimeMicros != 0 ? run.endTimeMicros : run.timeMicros;
+    };
     for (const RunSummary& run : runs) {
         // A run that renamed nothing left nothing to take back: the one before it is "the
         // last rename".
-        if (run.kind == RunKind::Rename && filesToUndo(run) > 0 && !wasUndone(run, runs)) {
+        if (run.kind == RunKind::Rename && run.live) {
             return run;
         }
+        if (run.kind != RunKind::Rename || filesToUndo(run) == 0 || wasUndone(run, runs)) {
+            continue;
+        }
+        if (last == nullptr || endOf(run) > endOf(*last)) {
+            last = &run;
+        }
     }
-    return std::nullopt;
+    return last != nullptr ? std::optional<RunSummary>(*last) : std::nullopt;
 }
 
 std::optional<RunSummary> runToUndo() {
@@ -181,6 +194,7 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
         MoveCheck check;
         check.before = intent.before;
         check.present = steps[i].after ? *steps[i].after : intent.before;
+        check.outcomeUnknown = steps[i].outcome == RenameOutcome::Unknown;
         back.checks.push_back(check);
         back.step.push_back(i);
     }

@@ -56,8 +56,9 @@ struct FolderState {
 class PairRun {
 public:
     PairRun(JournalWriter* journal, const std::string& folder, int dir, detail::FolderMover& mover,
-            bool vouched)
-        : m_journal(journal), m_folder(folder), m_dir(dir), m_mover(mover), m_vouched(vouched) {}
+            bool vouched, bool stableInodes)
+        : m_journal(journal), m_folder(folder), m_dir(dir), m_mover(mover), m_vouched(vouched),
+          m_stableInodes(stableInodes) {}
 
     // Moves `from` to `to`, journaled; `before` is the file's identity now. 0 or an errno;
     // kJournalStop when the intent could not be written (nothing was moved).
@@ -75,7 +76,9 @@ public:
         FileIdentity after = before;
         bool regular = false;
         if (error == 0) {
-            if (!detail::identityOf(m_dir, to.c_str(), after, regular)) {
+            // A file system that keeps inode numbers keeps them, the size and the time across a
+            // rename: only elsewhere is the file asked again (a new link, a new spelling).
+            if (!m_stableInodes && !detail::identityOf(m_dir, to.c_str(), after, regular)) {
                 after = before;
             }
         } else if (!detail::stillThere(m_dir, from.c_str()) ||
@@ -112,6 +115,7 @@ private:
     int m_dir;
     detail::FolderMover& m_mover;
     bool m_vouched;
+    bool m_stableInodes;
 };
 
 // The empty file a killed run reserved the name `pair.from` with, removed while it is still
@@ -244,7 +248,8 @@ RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& option
             return report;
         }
         static const std::string noFolder;
-        PairRun run(options.journal, folder ? *folder : noFolder, fd, state.mover, state.vouched);
+        PairRun run(options.journal, folder ? *folder : noFolder, fd, state.mover, state.vouched,
+                    state.stableInodes);
         int error = 0;
         if (pair.sameFileOtherCase) {
             // Both names reach this file: through a name of its own, each step journaled, so

@@ -125,10 +125,10 @@ JournalWriter::JournalWriter(const fs::path& journalFolder, const RunStart& star
     }
     const WallTime now = wallTimeNow();
     m_record = journalHead();
-    appendRecord(m_record,
-                 HeaderRecord{0, now.sinceEpochMicros(), start.kind, std::string(start.folder),
-                              std::string(start.options), std::string(start.undoes),
-                              start.folderDevice, start.folderInode, start.fileSystem});
+    appendRecord(m_record, HeaderRecord{0, now.sinceEpochMicros(), start.kind,
+                                        std::string(start.folder), std::string(start.options),
+                                        std::string(start.undoes), start.folderDevice,
+                                        start.folderInode, start.fileSystem, start.moves});
     if (m_record.size() - kJournalHeadSize - kRecordFrameSize > kMaxPayload) {
         throw FileError::fromErrno(ENAMETOOLONG, m_folder);
     }
@@ -487,6 +487,7 @@ std::vector<RunSummary> listRuns(const fs::path& journalFolder, JournalWarnings*
                     run.folderDevice = header->folderDevice;
                     run.folderInode = header->folderInode;
                     run.fileSystem = header->fileSystem;
+                    run.moves = header->moves;
                 } else if (std::holds_alternative<IntentRecord>(record)) {
                     ++run.intents;
                 } else if (std::holds_alternative<DoneRecord>(record)) {

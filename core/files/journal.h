@@ -52,6 +52,7 @@ struct RunStart {
     std::uint64_t folderDevice = 0;
     std::uint64_t folderInode = 0;
     std::uint64_t fileSystem = 0;
+    std::uint64_t moves = 0; // the moves the run is given (the files of a rename)
 };
 
 // What an append gives back: 0 or the errno value of the failure, and the record's sequence
@@ -148,6 +149,7 @@ struct RunSummary {
     std::uint64_t folderDevice = 0; // the header's; 0 in a version 1 file, as the two below
     std::uint64_t folderInode = 0;
     std::uint64_t fileSystem = 0;
+    std::uint64_t moves = 0; // the header's: 0 when it did not say
     std::size_t intents = 0;
     std::size_t done = 0;
     std::size_t failed = 0;

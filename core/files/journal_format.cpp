@@ -164,6 +164,7 @@ std::optional<JournalRecord> decodePayload(std::string_view payload, std::uint32
             header.folderDevice = in.u64();
             header.folderInode = in.u64();
             header.fileSystem = in.u64();
+            header.moves = in.u64();
         }
         record = std::move(header);
         break;
@@ -306,6 +307,7 @@ void appendRecord(std::string& out, const JournalRecord& record, std::uint32_t v
                 putU64(out, header.folderDevice);
                 putU64(out, header.folderInode);
                 putU64(out, header.fileSystem);
+                putU64(out, header.moves);
             }
             finishRecord(out, start);
         }

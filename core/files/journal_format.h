@@ -23,7 +23,8 @@
 //                  the run an undo run undoes; empty for a rename run);
 //                  v2: u64 folder device, u64 folder inode (st_dev and st_ino of the run's
 //                  folder when the run began), u64 file system (statfs f_type of that
-//                  folder); 0 where the run could not tell
+//                  folder), u64 moves (how many moves the run was given); 0 where the run
+//                  could not tell
 //   type 2 intent  bytes folder (the file's folder relative to the run's folder, no leading
 //                  "/"; empty for the run's folder itself), bytes old name, bytes new name
 //                  (each a single name: not empty, not "." or "..", no "/" or NUL),
@@ -89,6 +90,7 @@ struct HeaderRecord {
     std::uint64_t folderDevice = 0; // 0 in a version 1 file, as the two below
     std::uint64_t folderInode = 0;
     std::uint64_t fileSystem = 0;
+    std::uint64_t moves = 0; // the moves the run was given
     bool operator==(const HeaderRecord&) const = default;
 };
 

@@ -64,6 +64,7 @@ RunResult runRename(const RenamePlan& plan, const NamingOptions& options,
                     [](const RenamePair& pair) { return pair.outcome == PairOutcome::Rename; })) {
         RunStart start;
         start.kind = RunKind::Rename;
+        start.moves = plan.pairs.size();
         std::string folder;
         if (plan.folders && plan.folders->size() > 0) {
             std::error_code ec;

@@ -112,6 +112,20 @@ std::optional<RunSummary> runToUndo(const fs::path& journalFolder) {
     return last != nullptr ? std::optional<RunSummary>(*last) : std::nullopt;
 }
 
+std::optional<RunSummary> unfinishedRun(const fs::path& journalFolder) {
+    std::optional<RunSummary> run = runToUndo(journalFolder);
+    if (!run || run->live || run->endedCleanly) {
+        return std::nullopt;
+    }
+    return run;
+}
+
+std::u16string unfinishedRunQuestion(const RunSummary& run) {
+    const std::uint64_t total = run.moves != 0 ? run.moves : run.intents;
+    return fileNameToText("The last rename did not finish: " + std::to_string(run.done) + " of " +
+                          std::to_string(total) + " files were renamed. Undo them?");
+}
+
 std::optional<RunSummary> runToUndo() {
     return runToUndo(defaultJournalFolder());
 }

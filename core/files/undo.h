@@ -35,6 +35,13 @@ std::size_t filesToUndo(const RunSummary& run);
 std::optional<RunSummary> runToUndo(const std::filesystem::path& journalFolder);
 std::optional<RunSummary> runToUndo(); // in defaultJournalFolder()
 
+// The rename run a program offers to undo when it starts: the last rename (see runToUndo),
+// when its journal did not end cleanly and its program is gone. Empty otherwise.
+std::optional<RunSummary> unfinishedRun(const std::filesystem::path& journalFolder);
+
+// "The last rename did not finish: N of M files were renamed. Undo them?"
+std::u16string unfinishedRunQuestion(const RunSummary& run);
+
 // What undo does, or in a dry run would do, with one rename of the run.
 enum class UndoOutcome {
     MoveBack,    // the file is under its new name: moved back to its old one

@@ -806,6 +806,10 @@ void MainWindow::loadFolderFromOutside(const QString& folder) {
 
 void MainWindow::activated() {
     m_filterBox->setCurrentIndex(0);
+    if (!m_unfinishedRunOffered) {
+        m_unfinishedRunOffered = true;
+        offerUnfinishedUndo();
+    }
     const QString& commandLine = m_context.commandLine;
     if (commandLine.isEmpty() || m_commandLineHandled) {
         return;
@@ -951,6 +955,18 @@ void MainWindow::correctConvertedSpelling() {
     restoreDefaultPointer();
 }
 
+void MainWindow::offerUnfinishedUndo() {
+    std::optional<RunSummary> run;
+    try {
+        run = unfinishedRun(defaultJournalFolder());
+    } catch (const FileError&) {
+        return; // a journal that cannot be read is said when the user asks for an undo
+    }
+    if (run && platform().askYesNo(this, fromU16(unfinishedRunQuestion(*run)))) {
+        undoRunNow(*run);
+    }
+}
+
 void MainWindow::undoLastRename() {
     std::optional<RunSummary> run;
     try {
@@ -974,6 +990,10 @@ void MainWindow::undoLastRename() {
                                        .arg(folder))) {
         return;
     }
+    undoRunNow(*run);
+}
+
+void MainWindow::undoRunNow(const RunSummary& run) {
     m_markTimer->stop();
     showHourglass();
     UndoReport report;
@@ -981,7 +1001,7 @@ void MainWindow::undoLastRename() {
         RenameProgress progress(this, m_progressDelay, QStringLiteral("%1 of %2 files restored"));
         UndoOptions options;
         options.progress = progressCallback(progress, [this] { restoreDefaultPointer(); });
-        report = undoRun(run->id, options);
+        report = undoRun(run.id, options);
     } catch (const FileError& error) {
         restoreDefaultPointer();
         platform().showMessage(this, fromU16(undoFailureMessage(error)), MessageStyle::Critical);

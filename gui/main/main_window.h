@@ -76,6 +76,10 @@ public:
     void loadFolderFromOutside(const QString& folder);
     // "Undo Last Rename": asks, takes the last journaled rename back, reports and reloads.
     void undoLastRename();
+    // At start: a rename that did not finish (the program killed, the machine down) is
+    // offered for undo.
+    void offerUnfinishedUndo();
+    void undoRunNow(const RunSummary& run);
     // Shows the window in front and activates it, as a second start asks: out of the task
     // bar if minimized; a modal window of the program in front of it keeps its place on top.
     void bringToFront();
@@ -166,6 +170,7 @@ private:
     OptionModel m_options;
     bool m_includeSubFolders = false;
     bool m_commandLineHandled = false;
+    bool m_unfinishedRunOffered = false;
     WindowTag m_windowTag = WindowTag::None;
 
     Listing m_listing; // the lists as the program holds them, every line ended by CR LF

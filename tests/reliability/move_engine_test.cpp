@@ -239,6 +239,9 @@ TEST_F(MoveEngine, AKillBetweenTheStepsOfACaseChangeIsUndone) {
             {"-e", "trace=renameat", "-e", "inject=renameat:signal=SIGKILL:when=2"});
     EXPECT_EQ(run.exitCode, 128 + SIGKILL) << run.out << run.err;
     EXPECT_NE(test::snapshotOf(folder), before); // under its temporary name
+    const RunResult listed = l2h({"undo", "--list"});
+    EXPECT_NE(listed.out.find("  rename  1 renamed  unfinished  not undone"), std::string::npos)
+        << listed.out;
     const RunResult undo = l2h({"undo"});
     EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
     EXPECT_EQ(test::snapshotOf(folder), before);

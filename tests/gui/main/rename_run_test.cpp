@@ -17,12 +17,14 @@
 #include <QToolTip>
 
 #include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace l2h::test {
@@ -320,6 +322,44 @@ TEST_F(RenameRunTest, UndoLastRenameAsksThenTakesTheRenameBackAndReloads) {
     window->undoLastRename();
     EXPECT_EQ(platform.questions.size(), 3);
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
+}
+
+// A rename the program did not finish (killed part-way: its journal has no end) is offered
+// for undo when the window starts, once; yes takes its files back.
+TEST_F(RenameRunTest, ARenameThatDidNotFinishIsOfferedForUndoAtStart) {
+    const TempDir state;
+    const StateHome home(state.path());
+    dir.write("\xce\x91.mp3", "first"); // where the killed run had put a.mp3
+    dir.write("b.mp3", "second");       // not reached
+    {
+        const std::string folder = fs::canonical(dir.path()).string();
+        RunStart start;
+        start.folder = folder;
+        start.options = "l2h rename --forward";
+        start.moves = 2;
+        JournalWriter journal(start);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir.path() / "\xce\x91.mp3").c_str(), &st), 0);
+        const FileIdentity identity{static_cast<std::uint64_t>(st.st_dev),
+                                    static_cast<std::uint64_t>(st.st_ino), st.st_size,
+                                    st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+        const JournalAppend intent = journal.intent("", "a.mp3", "\xce\x91.mp3", identity);
+        ASSERT_TRUE(intent);
+        ASSERT_TRUE(journal.done(intent.sequence, identity));
+        // Destroyed without close(): as a run that was killed.
+    }
+    platform.yesNoAnswers.push_back(true);
+    show();
+    ASSERT_EQ(platform.questions.size(), 1);
+    EXPECT_EQ(
+        platform.questions.front(),
+        QStringLiteral("The last rename did not finish: 1 of 2 files were renamed. Undo them?"));
+    EXPECT_EQ(fileNames(dir.path()), (std::set<std::string>{"a.mp3", "b.mp3"}));
+
+    // Undone: not offered again, at this start or the next.
+    window.reset();
+    show();
+    EXPECT_EQ(platform.questions.size(), 1);
 }
 
 TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {

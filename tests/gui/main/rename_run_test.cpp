@@ -5,6 +5,7 @@
 #include "core/files/journal.h"
 #include "core/spell/greek_index_store.h"
 #include "gui/common/platform.h"
+#include "tests/support/fat_image.h"
 
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -200,6 +201,29 @@ TEST_F(RenameRunTest, LinesPredictedToFailAreMarkedWithTheirReasons) {
     EXPECT_EQ(fileNames(dir.path()),
               (std::set<std::string>{"same.mp3", "same2.mp3", "c1.mp3", "four.mp3", "taken.mp3"}));
     EXPECT_EQ(markedLines(), std::vector<int>{}); // the reloaded list
+}
+
+// On a FAT stick the lines whose names it cannot hold are marked with the reason, and the
+// Rename button leaves those files as they are.
+TEST_F(RenameRunTest, NamesTheFileSystemCannotHoldAreMarkedAndNotTried) {
+    const test::FatMount fat;
+    if (!fat.mounted()) {
+        return test::failOrSkipUnmounted(fat.failure());
+    }
+    const fs::path folder = fat.path() / "marks";
+    fs::create_directories(folder);
+    std::ofstream(folder / "a1.mp3") << "a";
+    std::ofstream(folder / "b1.mp3") << "b";
+    show();
+    loadFromPicture(folder);
+    converted()->setPlainText(QStringLiteral("what?\nfine\n"));
+    QTRY_COMPARE(markedLines(), std::vector<int>{0});
+    EXPECT_EQ(tooltipOnLine(0), QStringLiteral("one of the characters : ? * \" < > | \\ in the "
+                                               "name, which this file system cannot hold"));
+    clickRename();
+    EXPECT_EQ(fileNames(folder), (std::set<std::string>{"a1.mp3", "fine.mp3"}));
+    window.reset(); // its folder handles, before the image is unmounted
+    fs::remove_all(folder);
 }
 
 TEST_F(RenameRunTest, AnOptionChangeMarksAgain) {

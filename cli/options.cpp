@@ -406,8 +406,9 @@ Commands:
             Rename: each file keeps its folder and the last four characters of
             its name, and a rename never replaces another file.
   undo      Give the files of the last rename run their old names back, or of
-            RUN, an id from --list. Only a file that is still the one renamed
-            (the same device and inode) moves back, and never over another file.
+            RUN, an id from --list. Only a file proved to be the one renamed
+            (by what the file system said of it after the rename) moves back,
+            and never over another file. A run still going is not undone.
             Runs are journaled in $XDG_STATE_HOME/latin2hellas/journal/.
 
 Short options can be grouped, as in -rn; -f takes the rest of its word or the

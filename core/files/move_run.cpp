@@ -157,7 +157,9 @@ RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& option
             report.stopped = true;
             return report;
         }
-        if (options.progress && (i & 63) == 0 && Clock::now() >= nextProgress) {
+        // Every 50 ms, and once early, so that a cancel is heard in a run of any length.
+        if (options.progress && (i & 63) == 0 && i > 0 &&
+            (i == 64 || Clock::now() >= nextProgress)) {
             if (!options.progress(i, plan.pairs.size())) {
                 report.stopped = true;
                 return report;

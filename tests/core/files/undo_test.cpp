@@ -85,6 +85,34 @@ protected:
     TempDir m_journal;
 };
 
+// An undo cancelled part-way leaves its run to undo: the next undo takes the rest, not an
+// older run.
+TEST_F(Undo, AnUndoCancelledPartWayLeavesTheRestForTheNextUndo) {
+    m_dir.write("older.mp3", "older");
+    const std::string older = renameRun(upper);
+    for (int i = 0; i < 200; ++i) {
+        m_dir.write("f" + std::to_string(1000 + i) + ".txt", std::to_string(i));
+    }
+    const Snapshot before = snapshotOf(m_dir.path());
+    const std::string newer = renameRun([](const std::u16string& name) {
+        return name.starts_with(u"f") ? u"g" + name.substr(1) : name;
+    });
+    ASSERT_NE(snapshotOf(m_dir.path()), before);
+
+    UndoOptions options;
+    options.journalFolder = m_journal.path();
+    options.progress = [](std::size_t done, std::size_t) { return done == 0; };
+    const UndoReport cancelled = undoRun(newer, options);
+    EXPECT_TRUE(cancelled.stopped);
+    EXPECT_EQ(runToUndo(m_journal.path())->id, newer);
+
+    const UndoReport rest = undo(newer);
+    EXPECT_FALSE(rest.stopped);
+    EXPECT_TRUE(rest.failures.empty()) << toUtf8(undoReportMessage(rest));
+    EXPECT_EQ(snapshotOf(m_dir.path()), before);
+    EXPECT_EQ(runToUndo(m_journal.path())->id, older);
+}
+
 TEST_F(Undo, ARunUndoneLeavesEveryNameAndContentAsBefore) {
     m_dir.write("kalimera.mp3", "one");
     m_dir.write("sub/nikos.mp3", "two");

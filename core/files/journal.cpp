@@ -215,6 +215,39 @@ JournalAppend JournalWriter::intent(std::string_view folder, std::string_view ol
     return result;
 }
 
+JournalAppend JournalWriter::holdIntent(std::string_view folder, std::string_view oldName,
+                                        std::string_view newName, const FileIdentity& before) {
+    if (m_error != 0 || !m_file.valid()) {
+        return {m_error != 0 ? m_error : EBADF};
+    }
+    if (!isJournalRelativeFolder(folder) || !isJournalName(oldName) || !isJournalName(newName)) {
+        return {EINVAL};
+    }
+    m_record.clear();
+    appendIntent(m_record, m_nextSequence, {folder, oldName, newName, before});
+    if (payloadSize(m_record) > kMaxPayload) {
+        return {ENAMETOOLONG};
+    }
+    if (!fits(m_record.size())) {
+        return {EFBIG};
+    }
+    m_held += m_record;
+    const std::uint64_t sequence = m_nextSequence++;
+    m_pending.add(sequence);
+    return {0, sequence};
+}
+
+int JournalWriter::writeHeldRecords() {
+    if (m_error != 0 || !m_file.valid()) {
+        return m_error != 0 ? m_error : EBADF;
+    }
+    if (const int failure = writeHeld(); failure != 0) {
+        return failure;
+    }
+    flushIfDue();
+    return m_error;
+}
+
 JournalAppend JournalWriter::done(std::uint64_t intentSequence, const FileIdentity& after) {
     return settle(intentSequence, DoneRecord{m_nextSequence, intentSequence, after});
 }

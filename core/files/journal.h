@@ -89,6 +89,16 @@ public:
     // would grow past kMaxJournalFileSize (nothing is written then, and close still works).
     JournalAppend intent(std::string_view folder, std::string_view oldName,
                          std::string_view newName, const FileIdentity& before);
+    // The same intent held instead of written: it goes out with the next write, or with
+    // writeHeldRecords(), which must have returned 0 before its move is made. A run writes the
+    // intents of many moves in one write(2) so; an intent whose move never came (the run was
+    // killed or stopped first) is one whose outcome undo looks for on the disk.
+    JournalAppend holdIntent(std::string_view folder, std::string_view oldName,
+                             std::string_view newName, const FileIdentity& before);
+    // Writes every held record in one write(2). 0 or the errno value of the failure (then
+    // none of them is on the file).
+    int writeHeldRecords();
+
     // The move of intent `intentSequence` happened and the file is now `after`; or it
     // happened but the file could not be looked at after it; or it failed with `errnoValue`.
     JournalAppend done(std::uint64_t intentSequence, const FileIdentity& after);

@@ -3,8 +3,10 @@
 #include "core/files/folder_model.h"
 #include "core/system/file_descriptor.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -147,6 +149,68 @@ std::string temporaryName(int dir) {
 bool stillThere(int dir, const char* name) {
     struct stat st {};
     return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+namespace {
+
+// Whether the two open files hold the same bytes.
+bool sameBytes(int a, int b) {
+    std::array<char, 64 * 1024> left{};
+    std::array<char, 64 * 1024> right{};
+    for (;;) {
+        const ssize_t got = ::read(a, left.data(), left.size());
+        if (got < 0) {
+            return false;
+        }
+        std::size_t filled = 0;
+        while (filled < static_cast<std::size_t>(got)) {
+            const ssize_t more =
+                ::read(b, right.data() + filled, static_cast<std::size_t>(got) - filled);
+            if (more <= 0) {
+                return false;
+            }
+            filled += static_cast<std::size_t>(more);
+        }
+        if (got == 0) {
+            char extra = 0;
+            return ::read(b, &extra, 1) == 0;
+        }
+        if (std::memcmp(left.data(), right.data(), static_cast<std::size_t>(got)) != 0) {
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+bool isLeftover(int dir, std::string_view name, std::string_view original) {
+    const std::string leftover(name);
+    const std::string file(original);
+    struct stat left {};
+    struct stat right {};
+    if (::fstatat(dir, leftover.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(left.st_mode)) {
+        return false;
+    }
+    // Two entries of their own, each spelled so: on a folder that ignores case, two spellings of
+    // one name are one file, and removing either would remove it.
+    if (leftover == file || !isListed(dir, leftover) || !isListed(dir, file)) {
+        return false;
+    }
+    if (left.st_size == 0) {
+        return true;
+    }
+    if (::fstatat(dir, file.c_str(), &right, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(right.st_mode) ||
+        left.st_size != right.st_size) {
+        return false;
+    }
+    if (sameNode(left, right) && left.st_nlink > 1) {
+        return true;
+    }
+    const UniqueFd a(
+        ::openat(dir, leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const UniqueFd b(::openat(dir, file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    return a.valid() && b.valid() && sameBytes(a.get(), b.get());
 }
 
 bool isListed(int dir, std::string_view name) {

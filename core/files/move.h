@@ -48,6 +48,12 @@ bool stillThere(int dir, const char* name);
 // lost file from its cache cannot hide.
 bool isListed(int dir, std::string_view name);
 
+// Whether `name` in `dir` holds only what a move to it that was killed half-way leaves beside
+// the file under `original`: an empty file (the reserved name), or the same file under a
+// second name (a link not yet unlinked: the same inode, or on a file system that numbers
+// links apart, the same bytes). Removing it loses nothing.
+bool isLeftover(int dir, std::string_view name, std::string_view original);
+
 enum class ProbeResult {
     Kept,    // moved to the name and back: the file system keeps such names
     Refused, // it refused the name and kept the file: each move to it fails as itself

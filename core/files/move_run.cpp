@@ -7,11 +7,13 @@
 #include "core/files/plan_prediction.h"
 #include "core/system/file_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,9 +64,11 @@ public:
 
     // Moves `from` to `to`, journaled; `before` is the file's identity now. 0 or an errno;
     // kJournalStop when the intent could not be written (nothing was moved).
-    int step(const std::string& from, const std::string& to, const FileIdentity& before) {
-        std::uint64_t intent = 0;
-        if (m_journal != nullptr) {
+    // `held`: its intent, written already with its batch.
+    int step(const std::string& from, const std::string& to, const FileIdentity& before,
+             std::optional<std::uint64_t> held = std::nullopt) {
+        std::uint64_t intent = held.value_or(0);
+        if (m_journal != nullptr && !held) {
             const JournalAppend recorded = m_journal->intent(m_folder, from, to, before);
             if (!recorded) {
                 journalError = recorded.error;
@@ -118,191 +122,309 @@ private:
     bool m_stableInodes;
 };
 
-// The empty file a killed run reserved the name `pair.from` with, removed while it is still
-// an empty regular file.
-void removeReservation(detail::FolderTable& folders, const RenamePair& pair) {
+// What a killed move left under the name `pair.from` beside the file, now under `pair.to`
+// again: removed while it is still only that (see detail::isLeftover).
+void removeLeftover(detail::FolderTable& folders, const RenamePair& pair) {
     const int fd = folders.handle(pair.folder);
     const std::string name(nameOf(pair.from.native()));
-    struct stat st {};
-    if (fd >= 0 && ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode) && st.st_size == 0) {
+    if (fd >= 0 && detail::isLeftover(fd, name, nameOf(pair.to.native()))) {
         ::unlinkat(fd, name.c_str(), 0);
     }
 }
 
 } // namespace
 
-RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& options) {
-    RenameReport report;
-    if (plan.stop != RenameStop::None || !plan.folders) {
-        return report;
+namespace {
+
+// What the run will do with one pair, judged just before its batch's intents are written.
+struct Prepared {
+    enum class Kind : std::uint8_t { Renamed, AlreadyThere, Fails, Moves, JournalStop };
+    Kind kind = Kind::Fails;
+    int code = 0;
+    std::string description;
+    int fd = -1;
+    std::string fromName;
+    std::string toName;
+    std::string folder;
+    FileIdentity before;
+    std::optional<std::uint64_t> intent; // held for the batch's one write
+};
+
+// The intents of up to this many moves go to the journal in one write(2) before the first of
+// them: each is on the file before its move, as one written alone would be.
+constexpr std::size_t kBatch = 64;
+
+class Run {
+public:
+    Run(const RenamePlan& plan, const ExecuteOptions& options)
+        : m_plan(plan), m_options(options), m_folders(*plan.folders),
+          m_root(m_folders.size() == 0 ? std::string() : m_folders.path(0)),
+          m_states(m_folders.size()), m_checking(!plan.checks.empty()) {}
+
+    RenameReport run();
+
+private:
+    Prepared prepare(std::size_t i);
+    // Prepares the batch from `i`; false when its intents could not be written (nothing of
+    // it is moved then).
+    bool prepareBatch(std::size_t i);
+    // Carries out pair `i`; false when the run must stop there.
+    bool carryOut(std::size_t i, Prepared& prepared);
+    void fail(std::size_t i, int code, std::string description) {
+        m_report.failures.push_back({m_plan.pairs[i].from, code, std::move(description), i});
     }
-    detail::FolderTable& folders = *plan.folders;
-    static const std::string none;
-    const std::string& root = folders.size() == 0 ? none : folders.path(0);
+    void stopForJournal(int error) {
+        m_report.stopped = true;
+        m_report.stopReason = "The undo journal could not be written, so the " + m_options.what +
+                              " stopped: " + m_options.journal->path().string() + ": " +
+                              errnoDescription(error) +
+                              ". Free some space, then undo what was done.";
+    }
+
+    const RenamePlan& m_plan;
+    const ExecuteOptions& m_options;
+    detail::FolderTable& m_folders;
+    std::string m_root;
+    std::vector<FolderState> m_states;
+    bool m_checking;
+    // Moves taken back: the names this run has moved a file into, each proved by its move.
+    std::unordered_set<std::string> m_movedInto;
+    std::vector<Prepared> m_batch;
+    std::size_t m_batchStart = 0;
+    RenameReport m_report;
+};
+
+Prepared Run::prepare(std::size_t i) {
+    const RenamePair& pair = m_plan.pairs[i];
+    Prepared p;
+    const auto fails = [&p](int code, std::string description) {
+        p.kind = Prepared::Kind::Fails;
+        p.code = code;
+        p.description = std::move(description);
+        return std::move(p);
+    };
+    if (pair.unchanged()) {
+        p.kind = Prepared::Kind::Renamed;
+        return p;
+    }
+    switch (pair.outcome) {
+    case PairOutcome::AlreadyThere:
+        p.kind = Prepared::Kind::AlreadyThere;
+        return p;
+    case PairOutcome::Refused:
+        return fails(EINVAL, pair.reason.empty() ? kInvalidName : pair.reason);
+    case PairOutcome::NotTheFile:
+    case PairOutcome::FileGone:
+        if (m_checking) {
+            // Never moved: another file, or none, holds the name the run gave.
+            return fails(pair.outcome == PairOutcome::NotTheFile ? ESTALE : ENOENT, pair.reason);
+        }
+        break;
+    default:
+        break;
+    }
+    if (pair.to.native().size() >= PATH_MAX && pair.from.native().size() < PATH_MAX) {
+        // Reachable through the handle, but by no path afterwards: not made.
+        return fails(ENAMETOOLONG, errnoDescription(ENAMETOOLONG));
+    }
+    FolderState& state = m_states[pair.folder];
+    if (state.check == FolderState::Check::NotYet) {
+        state.check = m_folders.verify(pair.folder) == 0 ? FolderState::Check::InPlace
+                                                         : FolderState::Check::Changed;
+        const int fd = m_folders.handle(pair.folder);
+        const detail::FileSystem fileSystem =
+            fd >= 0 ? detail::fileSystemOf(fd) : detail::FileSystem{};
+        state.stableInodes = fd >= 0 && fileSystem.stableInodes;
+        state.vouched = fd >= 0 && fileSystem.vouched;
+    }
+    if (state.check == FolderState::Check::Changed) {
+        return fails(ESTALE, kFolderChanged);
+    }
+    p.fd = m_folders.handle(pair.folder);
+    if (p.fd < 0) {
+        const int error = errno;
+        return fails(error, error == ESTALE ? kFolderChanged : errnoDescription(error));
+    }
+    p.fromName = std::string(nameOf(pair.from.native()));
+    p.toName = std::string(nameOf(pair.to.native()));
+    bool regular = false;
+    if (!detail::identityOf(p.fd, p.fromName.c_str(), p.before, regular)) {
+        const int error = errno;
+        return fails(error, errnoDescription(error));
+    }
+    if (!regular) {
+        return fails(ESTALE, kNotAFile);
+    }
+    const std::optional<std::string> folder = relativeFolder(m_folders, pair.folder, m_root);
+    p.folder = folder ? *folder : std::string();
+    if (m_checking && m_movedInto.count(p.folder + '\0' + p.fromName) == 0 &&
+        !detail::isSameFile(m_plan.checks[i].present, p.before, state.stableInodes)) {
+        return fails(ESTALE, kNotTheFile);
+    }
+    if (m_options.journal != nullptr && !folder) {
+        return fails(EXDEV, pair.from.native() + " is not inside the run's folder");
+    }
+    p.kind = Prepared::Kind::Moves;
+    return p;
+}
+
+bool Run::prepareBatch(std::size_t i) {
+    m_batch.clear();
+    m_batchStart = i;
+    // An undo's moves may follow one another (a temporary name's two steps): each is judged
+    // only once the one before it was made.
+    const std::size_t size = m_checking ? 1 : std::min(kBatch, m_plan.pairs.size() - i);
+    bool held = false;
+    for (std::size_t k = i; k < i + size; ++k) {
+        Prepared& p = m_batch.emplace_back(prepare(k));
+        if (p.kind != Prepared::Kind::Moves || m_options.journal == nullptr) {
+            continue;
+        }
+        const RenamePair& pair = m_plan.pairs[k];
+        // A case change's first step is to its temporary name, which is known only then.
+        if (pair.sameFileOtherCase) {
+            continue;
+        }
+        const JournalAppend recorded =
+            m_options.journal->holdIntent(p.folder, p.fromName, p.toName, p.before);
+        if (!recorded) {
+            p.kind = Prepared::Kind::JournalStop;
+            p.code = recorded.error;
+            break; // the pairs after wait for a batch of their own, which will not come
+        }
+        p.intent = recorded.sequence;
+        held = true;
+    }
+    if (held) {
+        if (const int error = m_options.journal->writeHeldRecords(); error != 0) {
+            stopForJournal(error);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Run::carryOut(std::size_t i, Prepared& p) {
+    const RenamePair& pair = m_plan.pairs[i];
+    switch (p.kind) {
+    case Prepared::Kind::Renamed:
+        ++m_report.renamed;
+        return true;
+    case Prepared::Kind::AlreadyThere:
+        ++m_report.alreadyThere;
+        if (pair.removeLeftover) {
+            removeLeftover(m_folders, pair);
+        }
+        return true;
+    case Prepared::Kind::Fails:
+        fail(i, p.code, std::move(p.description));
+        return true;
+    case Prepared::Kind::JournalStop:
+        stopForJournal(p.code);
+        return false;
+    case Prepared::Kind::Moves:
+        break;
+    }
+    // The folder's descriptor again: past the open-file budget the batch's later folders may
+    // have taken its place.
+    p.fd = m_folders.handle(pair.folder);
+    if (p.fd < 0) {
+        const int error = errno;
+        fail(i, error, error == ESTALE ? kFolderChanged : errnoDescription(error));
+        return true;
+    }
+    FolderState& state = m_states[pair.folder];
+    PairRun run(m_options.journal, p.folder, p.fd, state.mover, state.vouched, state.stableInodes);
+    int error = 0;
+    if (pair.sameFileOtherCase) {
+        // Both names reach this file: through a name of its own, each step journaled, so that
+        // a kill between them leaves nothing the journal does not know.
+        const std::string temporary = detail::temporaryName(p.fd);
+        error = temporary.empty() ? EEXIST : run.step(p.fromName, temporary, p.before);
+        if (error == 0) {
+            error = run.step(temporary, p.toName, run.last);
+            if (error != 0 && error != PairRun::kJournalStop && !run.lost) {
+                const int back = run.step(temporary, p.fromName, run.last);
+                if (back != 0) {
+                    error = back; // the file stays under the temporary name, journaled
+                }
+            }
+        }
+    } else {
+        error = run.step(p.fromName, p.toName, p.before, p.intent);
+    }
+    if (error == PairRun::kJournalStop) {
+        stopForJournal(run.journalError);
+        return false;
+    }
+    if (error == 0) {
+        ++m_report.renamed;
+        if (m_checking) {
+            m_movedInto.insert(p.folder + '\0' + p.toName);
+        }
+        return true;
+    }
+    fail(i, error, errnoDescription(error));
+    if (run.lost) {
+        m_report.stopped = true;
+        m_report.stopReason = "The file system lost " + pair.from.native() +
+                              ": its move failed and it is under neither name. The " +
+                              m_options.what + " stopped there.";
+        m_report.pairsDone = i + 1;
+        return false;
+    }
+    return true;
+}
+
+RenameReport Run::run() {
     using Clock = std::chrono::steady_clock;
     constexpr auto kProgressEvery = std::chrono::milliseconds(50);
     auto nextProgress = Clock::now() + kProgressEvery;
-    std::vector<FolderState> states(folders.size());
-    // Moves taken back: the names this run has moved a file into, each proved by its move.
-    std::unordered_set<std::string> movedInto;
-    const bool checking = !plan.checks.empty();
+    const std::size_t total = m_plan.pairs.size();
     const auto pairDone = [&](std::size_t pair) {
-        const bool failed = !report.failures.empty() && report.failures.back().pair == pair;
-        return options.pairDone(pair, failed ? &report.failures.back() : nullptr);
+        const bool failed = !m_report.failures.empty() && m_report.failures.back().pair == pair;
+        return m_options.pairDone(pair, failed ? &m_report.failures.back() : nullptr);
     };
-    for (std::size_t i = 0; i < plan.pairs.size(); ++i) {
-        report.pairsDone = i;
-        if (options.pairDone && i > 0 && !pairDone(i - 1)) {
-            report.stopped = true;
-            return report;
+    for (std::size_t i = 0; i < total; ++i) {
+        m_report.pairsDone = i;
+        if (m_options.pairDone && i > 0 && !pairDone(i - 1)) {
+            m_report.stopped = true;
+            return std::move(m_report);
         }
         // Every 50 ms, and once early, so that a cancel is heard in a run of any length.
-        if (options.progress && (i & 63) == 0 && i > 0 &&
+        if (m_options.progress && (i & 63) == 0 && i > 0 &&
             (i == 64 || Clock::now() >= nextProgress)) {
-            if (!options.progress(i, plan.pairs.size())) {
-                report.stopped = true;
-                return report;
+            if (!m_options.progress(i, total)) {
+                m_report.stopped = true;
+                return std::move(m_report);
             }
             nextProgress = Clock::now() + kProgressEvery;
         }
-        const RenamePair& pair = plan.pairs[i];
-        const auto fail = [&](int code, std::string description) {
-            report.failures.push_back({pair.from, code, std::move(description), i});
-        };
-        if (pair.unchanged()) {
-            ++report.renamed;
-            continue;
+        if (i == m_batchStart + m_batch.size() && !prepareBatch(i)) {
+            return std::move(m_report);
         }
-        switch (pair.outcome) {
-        case PairOutcome::AlreadyThere:
-            ++report.alreadyThere;
-            if (pair.removeReservation) {
-                removeReservation(folders, pair);
-            }
-            continue;
-        case PairOutcome::Refused:
-            fail(EINVAL, pair.reason.empty() ? kInvalidName : pair.reason);
-            continue;
-        case PairOutcome::NotTheFile:
-        case PairOutcome::FileGone:
-            if (checking) {
-                // Never moved: another file, or none, holds the name the run gave.
-                fail(pair.outcome == PairOutcome::NotTheFile ? ESTALE : ENOENT, pair.reason);
-                continue;
-            }
-            break;
-        default:
-            break;
-        }
-        if (pair.to.native().size() >= PATH_MAX && pair.from.native().size() < PATH_MAX) {
-            // Reachable through the handle, but by no path afterwards: not made.
-            fail(ENAMETOOLONG, errnoDescription(ENAMETOOLONG));
-            continue;
-        }
-        FolderState& state = states[pair.folder];
-        if (state.check == FolderState::Check::NotYet) {
-            state.check = folders.verify(pair.folder) == 0 ? FolderState::Check::InPlace
-                                                           : FolderState::Check::Changed;
-            const int fd = folders.handle(pair.folder);
-            const detail::FileSystem fileSystem =
-                fd >= 0 ? detail::fileSystemOf(fd) : detail::FileSystem{};
-            state.stableInodes = fd >= 0 && fileSystem.stableInodes;
-            state.vouched = fd >= 0 && fileSystem.vouched;
-        }
-        if (state.check == FolderState::Check::Changed) {
-            fail(ESTALE, kFolderChanged);
-            continue;
-        }
-        const int fd = folders.handle(pair.folder);
-        if (fd < 0) {
-            const int error = errno;
-            fail(error, error == ESTALE ? kFolderChanged : errnoDescription(error));
-            continue;
-        }
-        const std::string fromName(nameOf(pair.from.native()));
-        const std::string toName(nameOf(pair.to.native()));
-        FileIdentity before;
-        bool regular = false;
-        if (!detail::identityOf(fd, fromName.c_str(), before, regular)) {
-            fail(errno, errnoDescription(errno));
-            continue;
-        }
-        if (!regular) {
-            fail(ESTALE, kNotAFile);
-            continue;
-        }
-        const std::optional<std::string> folder = relativeFolder(folders, pair.folder, root);
-        std::string movedKey;
-        if (checking) {
-            movedKey = (folder ? *folder : std::string()) + '\0' + fromName;
-            if (movedInto.count(movedKey) == 0 &&
-                !detail::isSameFile(plan.checks[i].present, before, state.stableInodes)) {
-                fail(ESTALE, kNotTheFile);
-                continue;
-            }
-        }
-        if (options.journal != nullptr && !folder) {
-            report.stopped = true;
-            report.stopReason = "The undo journal could not be written, so the " + options.what +
-                                " stopped: " + pair.from.native() +
-                                " is not inside the run's folder";
-            return report;
-        }
-        static const std::string noFolder;
-        PairRun run(options.journal, folder ? *folder : noFolder, fd, state.mover, state.vouched,
-                    state.stableInodes);
-        int error = 0;
-        if (pair.sameFileOtherCase) {
-            // Both names reach this file: through a name of its own, each step journaled, so
-            // that a kill between them leaves nothing the journal does not know.
-            const std::string temporary = detail::temporaryName(fd);
-            error = temporary.empty() ? EEXIST : run.step(fromName, temporary, before);
-            if (error == 0) {
-                error = run.step(temporary, toName, run.last);
-                if (error != 0 && error != PairRun::kJournalStop && !run.lost) {
-                    const int back = run.step(temporary, fromName, run.last);
-                    if (back != 0) {
-                        error = back; // the file stays under the temporary name, journaled
-                    }
-                }
-            }
-        } else {
-            error = run.step(fromName, toName, before);
-        }
-        if (error == PairRun::kJournalStop) {
-            report.stopped = true;
-            report.stopReason = "The undo journal could not be written, so the " + options.what +
-                                " stopped: " + options.journal->path().string() + ": " +
-                                errnoDescription(run.journalError) +
-                                ". Free some space, then undo what was done.";
-            return report;
-        }
-        if (error == 0) {
-            ++report.renamed;
-            if (checking) {
-                movedInto.insert((folder ? *folder : std::string()) + '\0' + toName);
-            }
-            continue;
-        }
-        fail(error, errnoDescription(error));
-        if (run.lost) {
-            report.stopped = true;
-            report.stopReason = "The file system lost " + pair.from.native() +
-                                ": its move failed and it is under neither name. The " +
-                                options.what + " stopped there.";
-            report.pairsDone = i + 1;
-            return report;
+        if (!carryOut(i, m_batch[i - m_batchStart])) {
+            return std::move(m_report);
         }
     }
-    report.pairsDone = plan.pairs.size();
-    if (options.pairDone && !plan.pairs.empty()) {
-        pairDone(plan.pairs.size() - 1); // the last: nothing is left to stop
+    m_report.pairsDone = total;
+    if (m_options.pairDone && total > 0) {
+        pairDone(total - 1); // the last: nothing is left to stop
     }
-    if (options.progress) {
-        options.progress(plan.pairs.size(), plan.pairs.size());
+    if (m_options.progress) {
+        m_options.progress(total, total);
     }
-    return report;
+    return std::move(m_report);
+}
+
+} // namespace
+
+RenameReport executeRenames(const RenamePlan& plan, const ExecuteOptions& options) {
+    if (plan.stop != RenameStop::None || !plan.folders) {
+        return {};
+    }
+    Run run(plan, options);
+    return run.run();
 }
 
 } // namespace l2h

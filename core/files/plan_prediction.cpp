@@ -316,13 +316,6 @@ private:
                isSameFile(recorded, now, m_stableInodes);
     }
 
-    bool isEmptyFile(std::string_view name) const {
-        const std::string bytes(name);
-        struct stat st {};
-        return ::fstatat(m_fd, bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-               S_ISREG(st.st_mode) && st.st_size == 0;
-    }
-
     // A move taken back: whether the file to move is the one the run moved. False when the
     // pair was told its outcome.
     bool checked(const FolderPair& pair, Holders::Slot* source) {
@@ -331,17 +324,22 @@ private:
             source->holder.pair < pair.pair) {
             return true; // an earlier move of this list put it there: its own proof
         }
-        if (source != nullptr && source->holder.kind != Holder::Kind::RenamedInto &&
-            holdsFile(pair.fromName, check.present)) {
+        const bool present = source != nullptr && source->holder.kind != Holder::Kind::RenamedInto;
+        const bool atPresent = present && holdsFile(pair.fromName, check.present);
+        const bool atOld =
+            holdsFile(pair.toName, check.before) || holdsFile(pair.toName, check.present);
+        // A run killed in this move (link made, old name not yet unlinked; or the new name
+        // reserved, the file not yet moved) leaves the file under its old name and a leftover
+        // under the new one.
+        const bool leftover = atOld && check.outcomeUnknown && present &&
+                              isLeftover(m_fd, pair.fromName, pair.toName);
+        if (atPresent && !leftover) {
             return true;
         }
-        if (holdsFile(pair.toName, check.before) || holdsFile(pair.toName, check.present)) {
+        if (atOld) {
             m_pairs.set(pair.pair, PairOutcome::AlreadyThere, {});
-            if (check.outcomeUnknown && source != nullptr &&
-                source->holder.kind != Holder::Kind::RenamedInto && isEmptyFile(pair.fromName)) {
-                // Killed after it reserved the name and before the move: the empty file is the
-                // run's own, and goes.
-                m_pairs.reservationLeft(pair.pair);
+            if (leftover) {
+                m_pairs.leftover(pair.pair);
                 source->holder = Holder{Holder::Kind::Vacated, DT_UNKNOWN, 1, 0};
             }
             return false;

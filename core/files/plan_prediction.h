@@ -75,8 +75,8 @@ public:
     virtual const FilePath& from(std::size_t i) const = 0;
     virtual void set(std::size_t i, PairOutcome outcome, std::string reason,
                      bool sameFileOtherCase = false) = 0;
-    // Pair `i` (AlreadyThere) is to remove the empty reservation its present name holds.
-    virtual void reservationLeft(std::size_t /*i*/) {}
+    // Pair `i` (AlreadyThere) is to remove what a killed move left under its present name.
+    virtual void leftover(std::size_t /*i*/) {}
 };
 
 // Predicts every pair of `listing` (its folders open) into `sink`. `checks`: one per file,

@@ -127,7 +127,7 @@ public:
         pair.reason = std::move(reason);
         pair.sameFileOtherCase = sameFileOtherCase;
     }
-    void reservationLeft(std::size_t i) override { m_pairs[i].removeReservation = true; }
+    void leftover(std::size_t i) override { m_pairs[i].removeLeftover = true; }
 
 private:
     std::vector<RenamePair>& m_pairs;

@@ -52,9 +52,10 @@ struct RenamePair {
     // name (a case-insensitive folder): both names are this file, so the move goes through a
     // temporary name.
     bool sameFileOtherCase = false;
-    // A move taken back whose file is back already, while its present name holds the empty
-    // file a run killed in its move had made to reserve the name: the run removes it.
-    bool removeReservation = false;
+    // A move taken back whose file is back already, while its present name holds what a run
+    // killed in its move left there: the empty file it reserved the name with, or a second
+    // link to the file (killed between link and unlink). The run removes that name.
+    bool removeLeftover = false;
 
     bool unchanged() const { return from.native() == to.native(); }
     bool willFail() const {

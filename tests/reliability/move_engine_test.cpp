@@ -159,14 +159,14 @@ TEST_F(MoveEngine, ASecondWriterIsNeverReplacedWhereTheFileSystemHasNoSafeRename
 // report instead of dying by SIGXFSZ, and undo takes back what it did.
 TEST_F(MoveEngine, AJournalPastTheFileSizeLimitStopsTheRunWithItsReport) {
     std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 300; ++i) {
         dir.write("file " + std::to_string(100 + i) + " kalimera.mp3", std::to_string(i));
     }
     const Snapshot before = test::snapshotOf(dir.path());
     RunOptions options;
     options.env = {"XDG_STATE_HOME=" + state.path().string(), "LC_ALL=C.UTF-8"};
     options.program = "/bin/sh";
-    const RunResult run = test::runL2h({"-c", "ulimit -f 2; exec \"$0\" rename --forward \"$1\"",
+    const RunResult run = test::runL2h({"-c", "ulimit -f 16; exec \"$0\" rename --forward \"$1\"",
                                         L2H_CLI_PATH, dir.path().string()},
                                        options);
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
@@ -217,6 +217,25 @@ TEST_F(MoveEngine, UndoWaitsForARunStillGoingAndPruningKeepsIt) {
     }
     longRun.join();
     EXPECT_EQ(l2h({"undo"}).exitCode, 0); // the run that ended last: the long one
+    EXPECT_EQ(test::snapshotOf(dir.path()), before);
+}
+
+// Where the no-replace flag is refused and a file is linked, then unlinked: a kill between
+// the two leaves the file under both names; undo takes the extra name away.
+TEST_F(MoveEngine, AKillBetweenLinkAndUnlinkIsUndone) {
+    REQUIRE_STRACE();
+    dir.write("a.mp3", "a");
+    dir.write("b.mp3", "b");
+    const Snapshot before = test::snapshotOf(dir.path());
+    const RunResult run =
+        l2h({"rename", "--forward", dir.path().string()},
+            {"-e", "inject=renameat2:error=EINVAL", "-e", "inject=unlinkat:signal=SIGKILL:when=2"});
+    EXPECT_EQ(run.exitCode, 128 + SIGKILL) << run.out << run.err;
+    EXPECT_EQ(test::snapshotOf(dir.path()).size(), 3U); // one file under two names
+    const RunResult dry = l2h({"undo", "-n"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.out << dry.err;
+    const RunResult undo = l2h({"undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
     EXPECT_EQ(test::snapshotOf(dir.path()), before);
 }
 

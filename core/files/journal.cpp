@@ -4,6 +4,7 @@
 #include "core/system/user_folders.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -211,6 +212,7 @@ JournalAppend JournalWriter::intent(std::string_view folder, std::string_view ol
     const JournalAppend result = write();
     if (result) {
         m_pending.add(result.sequence);
+        ++m_intentCount;
     }
     return result;
 }
@@ -234,6 +236,7 @@ JournalAppend JournalWriter::holdIntent(std::string_view folder, std::string_vie
     m_held += m_record;
     const std::uint64_t sequence = m_nextSequence++;
     m_pending.add(sequence);
+    ++m_intentCount;
     return {0, sequence};
 }
 
@@ -271,6 +274,7 @@ JournalAppend JournalWriter::settle(std::uint64_t intentSequence, const JournalR
     }
     // Held for the next write: the move it tells of is already made either way.
     appendRecord(m_held, record);
+    ++(std::holds_alternative<DoneRecord>(record) ? m_doneCount : m_failedCount);
     const JournalAppend result{0, m_nextSequence++};
     if (std::chrono::steady_clock::now() - m_lastFlush >= kFlushInterval) {
         if (writeHeld() == 0) {
@@ -331,8 +335,12 @@ int JournalWriter::close(bool complete) {
     }
     if (m_error == 0) {
         m_record.clear();
-        appendRecord(m_record,
-                     EndRecord{m_nextSequence, wallTimeNow().sinceEpochMicros(), complete});
+        EndRecord end{m_nextSequence, wallTimeNow().sinceEpochMicros(), complete};
+        end.hasCounts = true;
+        end.intents = m_intentCount;
+        end.done = m_doneCount;
+        end.failed = m_failedCount;
+        appendRecord(m_record, end);
         write();
     }
     if (m_error == 0 && ::fdatasync(m_file.get()) != 0) {
@@ -462,6 +470,64 @@ bool isRunLive(const fs::path& journalFile) {
            isLocked(fd.get());
 }
 
+namespace {
+
+// The summary of a closed version 2 journal from its first record and its end record alone.
+// False when the file does not end so (a run that stopped, a version 1 file): it is read whole.
+template <typename TakeHeader>
+bool summaryFromEnds(int fd, const struct stat& info, RunSummary& run, TakeHeader takeHeader) {
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size < kJournalHeadSize + kEndRecordSize) {
+        return false;
+    }
+    std::string tail(kEndRecordSize, '\0');
+    if (::pread(fd, tail.data(), tail.size(), static_cast<off_t>(size - kEndRecordSize)) !=
+        static_cast<ssize_t>(tail.size())) {
+        return false;
+    }
+    const std::optional<EndRecord> end = endRecordOf(tail);
+    if (!end || !end->hasCounts) {
+        return false;
+    }
+    JournalParser parser;
+    std::array<char, 4096> piece{};
+    for (off_t at = 0; static_cast<std::uint64_t>(at) < size;) {
+        const ssize_t got = ::pread(fd, piece.data(), piece.size(), at);
+        if (got <= 0) {
+            return false;
+        }
+        at += got;
+        bool header = false;
+        parser.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)),
+                    [&](JournalRecord&& record) {
+                        if (const auto* h = std::get_if<HeaderRecord>(&record)) {
+                            takeHeader(*h);
+                            header = true;
+                        }
+                    });
+        if (header || parser.version() == 1) {
+            break;
+        }
+        if (parser.finish() == JournalStop::Corrupt ||
+            parser.finish() == JournalStop::UnknownFormat) {
+            return true; // no header to show: left out, as a whole read would
+        }
+    }
+    if (parser.version() != 2) {
+        return false;
+    }
+    run.intents = end->intents;
+    run.done = end->done;
+    run.failed = end->failed;
+    run.endedCleanly = true;
+    run.complete = end->complete;
+    run.endTimeMicros = end->timeMicros;
+    run.stop = JournalStop::EndOfFile;
+    return true;
+}
+
+} // namespace
+
 std::vector<RunSummary> listRuns(const fs::path& journalFolder, JournalWarnings* warnings) {
     std::vector<RunSummary> runs;
     std::string folderRefusal;
@@ -507,20 +573,33 @@ std::vector<RunSummary> listRuns(const fs::path& journalFolder, JournalWarnings*
         RunSummary run;
         run.live = isLocked(fd.get());
         bool hasHeader = false;
+        const auto takeHeader = [&](const HeaderRecord& header) {
+            hasHeader = true;
+            run.timeMicros = header.timeMicros;
+            run.kind = header.kind;
+            run.folder = header.folder;
+            run.options = header.options;
+            run.undoes = header.undoes;
+            run.folderDevice = header.folderDevice;
+            run.folderInode = header.folderInode;
+            run.fileSystem = header.fileSystem;
+            run.moves = header.moves;
+        };
+        // A journal that was closed says its counts in its end record: its head and tail
+        // are all a list needs, however long the run was.
+        if (summaryFromEnds(fd.get(), info, run, takeHeader)) {
+            if (hasHeader) {
+                run.id = name.substr(0, name.size() - kJournalExtension.size());
+                run.path = file;
+                runs.push_back(std::move(run));
+            }
+            continue;
+        }
         JournalParser parser;
         try {
             run.stop = stream(fd.get(), file, parser, [&](JournalRecord&& record) {
                 if (const auto* header = std::get_if<HeaderRecord>(&record)) {
-                    hasHeader = true;
-                    run.timeMicros = header->timeMicros;
-                    run.kind = header->kind;
-                    run.folder = header->folder;
-                    run.options = header->options;
-                    run.undoes = header->undoes;
-                    run.folderDevice = header->folderDevice;
-                    run.folderInode = header->folderInode;
-                    run.fileSystem = header->fileSystem;
-                    run.moves = header->moves;
+                    takeHeader(*header);
                 } else if (std::holds_alternative<IntentRecord>(record)) {
                     ++run.intents;
                 } else if (std::holds_alternative<DoneRecord>(record)) {

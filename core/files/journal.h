@@ -143,6 +143,10 @@ private:
     // The intents written that have no outcome yet: an outcome the reader would refuse is
     // never written.
     PendingIntents m_pending;
+    // The records of each kind written or held: the end record says them.
+    std::uint64_t m_intentCount = 0;
+    std::uint64_t m_doneCount = 0;
+    std::uint64_t m_failedCount = 0;
     std::chrono::steady_clock::time_point m_lastFlush;
     int m_error = 0;
 };

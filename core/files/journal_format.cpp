@@ -199,12 +199,17 @@ std::optional<JournalRecord> decodePayload(std::string_view payload, std::uint32
     }
     case RecordType::End: {
         EndRecord end{sequence, static_cast<std::int64_t>(in.u64()), true};
+        end.hasCounts = false;
         if (v2) {
             const std::uint8_t complete = in.u8();
             if (complete > 1) {
                 return std::nullopt;
             }
             end.complete = complete == 1;
+            end.hasCounts = true;
+            end.intents = in.u64();
+            end.done = in.u64();
+            end.failed = in.u64();
         }
         record = end;
         break;
@@ -335,6 +340,9 @@ void appendRecord(std::string& out, const JournalRecord& record, std::uint32_t v
             putU64(out, static_cast<std::uint64_t>(end.timeMicros));
             if (v2) {
                 out.push_back(end.complete ? '\1' : '\0');
+                putU64(out, end.intents);
+                putU64(out, end.done);
+                putU64(out, end.failed);
             }
             finishRecord(out, start);
         }
@@ -455,6 +463,22 @@ bool JournalParser::accept(const JournalRecord& record) {
     }
     m_ended = true;
     return true;
+}
+
+std::optional<EndRecord> endRecordOf(std::string_view tail) {
+    if (tail.size() != kEndRecordSize) {
+        return std::nullopt;
+    }
+    const std::uint32_t length = getU32(tail, 0);
+    const std::string_view payload = tail.substr(kRecordFrameSize);
+    if (length != payload.size() || crc32c(payload, crc32c(tail.substr(0, 4))) != getU32(tail, 4)) {
+        return std::nullopt;
+    }
+    std::optional<JournalRecord> record = decodePayload(payload, 2);
+    if (!record || !std::holds_alternative<EndRecord>(*record)) {
+        return std::nullopt;
+    }
+    return std::get<EndRecord>(*record);
 }
 
 JournalContents parseJournal(std::string_view bytes) {

@@ -36,7 +36,9 @@
 //   type 4 failed  u64 intent, i32 errno (why the move failed)
 //   type 5 end     i64 time; the run finished and closed its journal;
 //                  v2: u8 complete (1: the run looked at every move it was given; 0: it was
-//                  cancelled or stopped early); a v1 end counts as complete
+//                  cancelled or stopped early), u64 intents, u64 done, u64 failed (how many
+//                  records of each kind came before it, so that a list of runs reads a
+//                  closed journal's head and tail alone); a v1 end counts as complete
 //
 // The header comes first with sequence 0; each following record has the previous one's
 // sequence plus 1. An intent is written before its move and its done or failed record
@@ -122,6 +124,11 @@ struct EndRecord {
     std::uint64_t sequence = 0;
     std::int64_t timeMicros = 0;
     bool complete = true; // always in a version 1 file
+    // The records before it (version 2; a version 1 file does not say).
+    bool hasCounts = true;
+    std::uint64_t intents = 0;
+    std::uint64_t done = 0;
+    std::uint64_t failed = 0;
     bool operator==(const EndRecord&) const = default;
 };
 
@@ -215,7 +222,11 @@ void appendIntent(std::string& out, std::uint64_t sequence, const IntentView& in
 // The largest record of each kind the writer may still owe once an intent is written, so
 // that it keeps room for them below the size a journal may reach.
 inline constexpr std::size_t kLargestOutcomeRecord = kRecordFrameSize + kMinPayload + 8 + 32;
-inline constexpr std::size_t kEndRecordSize = kRecordFrameSize + kMinPayload + 8 + 1;
+inline constexpr std::size_t kEndRecordSize = kRecordFrameSize + kMinPayload + 8 + 1 + 24;
+
+// The end record a version 2 journal closes with, when `tail` (a file's last kEndRecordSize
+// bytes) is one whole and valid; what it says is believed as far as the tail goes.
+std::optional<EndRecord> endRecordOf(std::string_view tail);
 
 // Whether a name may stand in an intent: not empty, not "." or "..", no "/" or NUL.
 bool isJournalName(std::string_view name);

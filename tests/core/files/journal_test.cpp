@@ -472,7 +472,7 @@ TEST_F(Journal, VersionOneFilesStillRead) {
         DoneRecord{2, 1, std::nullopt},
         IntentRecord{3, "sub", "b", "β", FileIdentity{5, 7, 0, 0}},
         FailedRecord{4, 3, EACCES},
-        EndRecord{5, kStart + 500, true},
+        EndRecord{5, kStart + 500, true, false}, // no counts in version 1
     };
     EXPECT_EQ(contents.records, expected);
     // Written as version 1 again, the same bytes.

@@ -195,26 +195,15 @@ bool JournalWriter::fits(std::size_t bytes) const {
 
 JournalAppend JournalWriter::intent(std::string_view folder, std::string_view oldName,
                                     std::string_view newName, const FileIdentity& before) {
-    if (m_error != 0 || !m_file.valid()) {
-        return {m_error != 0 ? m_error : EBADF};
+    // Held, then written at once with the outcomes held before it, in one write(2).
+    const JournalAppend held = holdIntent(folder, oldName, newName, before);
+    if (!held) {
+        return held;
     }
-    if (!isJournalRelativeFolder(folder) || !isJournalName(oldName) || !isJournalName(newName)) {
-        return {EINVAL};
+    if (const int error = writeHeldRecords(); error != 0) {
+        return {error, held.sequence};
     }
-    m_record.clear();
-    appendIntent(m_record, m_nextSequence, {folder, oldName, newName, before});
-    if (payloadSize(m_record) > kMaxPayload) {
-        return {ENAMETOOLONG};
-    }
-    if (!fits(m_record.size())) {
-        return {EFBIG};
-    }
-    const JournalAppend result = write();
-    if (result) {
-        m_pending.add(result.sequence);
-        ++m_intentCount;
-    }
-    return result;
+    return held;
 }
 
 JournalAppend JournalWriter::holdIntent(std::string_view folder, std::string_view oldName,

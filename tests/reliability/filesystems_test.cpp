@@ -8,6 +8,7 @@
 #include "tests/cli/json_value.h"
 #include "tests/cli/run_l2h.h"
 #include "tests/reliability/folder_snapshot.h"
+#include "tests/reliability/l2h_under_strace.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/mounts.h"
 #include "tests/support/temp_dir.h"
@@ -38,20 +39,6 @@ using test::RunOptions;
 using test::RunResult;
 using test::Snapshot;
 using test::TempDir;
-
-constexpr const char* kStrace = "/usr/bin/strace";
-
-bool haveStrace() {
-    return ::access(kStrace, X_OK) == 0;
-}
-
-#define REQUIRE_STRACE()                                                                           \
-    do {                                                                                           \
-        if (!haveStrace()) {                                                                       \
-            test::failOrSkipUnmounted("strace is not installed (Debian package strace)");          \
-            return;                                                                                \
-        }                                                                                          \
-    } while (false)
 
 // One mounted medium, whichever fixture makes it.
 class Mounted {
@@ -291,17 +278,7 @@ protected:
     // trace written to `trace`.
     RunResult l2h(const std::vector<std::string>& args, const std::vector<std::string>& strace = {},
                   const std::string& trace = "/dev/null") const {
-        RunOptions options;
-        options.env = {"XDG_STATE_HOME=" + state.path().string(), "LC_ALL=C.UTF-8"};
-        if (strace.empty()) {
-            return test::runL2h(args, options);
-        }
-        options.program = kStrace;
-        std::vector<std::string> all{"-f", "-qq", "-o", trace};
-        all.insert(all.end(), strace.begin(), strace.end());
-        all.push_back(L2H_CLI_PATH);
-        all.insert(all.end(), args.begin(), args.end());
-        return test::runL2h(all, options);
+        return test::runL2hIn(state.path(), args, strace, trace);
     }
 
     // `args` ("rename" first) as a dry run, both with --json.

@@ -7,6 +7,7 @@
 #include "core/files/journal.h"
 #include "tests/cli/run_l2h.h"
 #include "tests/reliability/folder_snapshot.h"
+#include "tests/reliability/l2h_under_strace.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,37 +30,12 @@ using test::RunResult;
 using test::Snapshot;
 using test::TempDir;
 
-constexpr const char* kStrace = "/usr/bin/strace";
-
-bool haveStrace() {
-    return ::access(kStrace, X_OK) == 0;
-}
-
-// A test that needs strace fails where CI runs it (as root, or CI set), else skips loudly.
-#define REQUIRE_STRACE()                                                                           \
-    do {                                                                                           \
-        if (!haveStrace()) {                                                                       \
-            test::failOrSkipUnmounted("strace is not installed (Debian package strace)");          \
-            return;                                                                                \
-        }                                                                                          \
-    } while (false)
-
 class MoveEngine : public testing::Test {
 protected:
     // l2h with `args`, under strace with `inject` (strace's own arguments) when given.
     RunResult l2h(const std::vector<std::string>& args,
                   const std::vector<std::string>& inject = {}) const {
-        RunOptions options;
-        options.env = {"XDG_STATE_HOME=" + state.path().string(), "LC_ALL=C.UTF-8"};
-        if (inject.empty()) {
-            return test::runL2h(args, options);
-        }
-        options.program = kStrace;
-        std::vector<std::string> all{"-f", "-qq", "-o", "/dev/null"};
-        all.insert(all.end(), inject.begin(), inject.end());
-        all.push_back(L2H_CLI_PATH);
-        all.insert(all.end(), args.begin(), args.end());
-        return test::runL2h(all, options);
+        return test::runL2hIn(state.path(), args, inject);
     }
 
     TempDir state;

@@ -1,5 +1,6 @@
 #include "core/files/collect_files.h"
 
+#include "core/files/folder_model.h"
 #include "core/files/folder_table.h"
 #include "core/files/path_buffer.h"
 #include "core/system/cores.h"
@@ -377,30 +378,16 @@ private:
 
     void readFolder(int fd) {
         bool readSome = false;
-        for (;;) {
-            const ssize_t got = ::getdents64(fd, m_buffer.data(), m_buffer.size());
-            if (got < 0) {
-                // What was read stands; the rest of the folder is reported.
-                skip(errnoDescription(errno), readSome);
-                return;
-            }
-            if (got == 0) {
-                return;
-            }
-            readSome = true;
-            for (ssize_t offset = 0; offset < got;) {
-                const auto* entry =
-                    reinterpret_cast<const struct dirent64*>(m_buffer.data() + offset);
-                offset += entry->d_reclen;
-                const char* name = entry->d_name;
+        const int error = detail::forEachEntry(
+            fd, m_buffer, readSome, [&](const char* name, unsigned char type) {
                 if (name[0] == '.') {
-                    continue; // hidden, and "." and ".."
+                    return; // hidden
                 }
-                const EntryKind kind = entryKind(fd, name, entry->d_type);
+                const EntryKind kind = entryKind(fd, name, type);
                 if (kind == EntryKind::File) {
                     const std::string_view view(name);
                     if (!m_matchAll && !matchesFilter(view, m_filter)) {
-                        continue;
+                        return;
                     }
                     if (m_sortNames) {
                         m_names.push_back({m_nameBytes.size(), view.size()});
@@ -412,7 +399,10 @@ private:
                 } else if (kind == EntryKind::Folder && m_recurse) {
                     m_pending.append(name).push_back('\0');
                 }
-            }
+            });
+        if (error != 0) {
+            // What was read stands; the rest of the folder is reported.
+            skip(errnoDescription(error), readSome);
         }
     }
 

@@ -87,8 +87,8 @@ std::size_t filesToUndo(const RunSummary& run) {
     return run.intents - std::min(run.intents, run.failed);
 }
 
-std::optional<RunSummary> runToUndo(const fs::path& journalFolder) {
-    const std::vector<RunSummary> runs = listRuns(journalFolder);
+std::optional<RunSummary> runToUndo(const fs::path& journalFolder, JournalWarnings* warnings) {
+    const std::vector<RunSummary> runs = listRuns(journalFolder, warnings);
     // "The last rename" is the one going on now, if any (undo refuses it until it ends), else
     // the one that ended last: a long run that began first and ended after shorter ones is
     // the last.

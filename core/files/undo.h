@@ -32,7 +32,8 @@ std::size_t filesToUndo(const RunSummary& run);
 // no undo run has undone whole (a run still being written is that run: undo then refuses it,
 // rather than taking an older one). Empty when there is none. Throws FileError when the
 // journal folder cannot be read.
-std::optional<RunSummary> runToUndo(const std::filesystem::path& journalFolder);
+std::optional<RunSummary> runToUndo(const std::filesystem::path& journalFolder,
+                                    JournalWarnings* warnings = nullptr);
 std::optional<RunSummary> runToUndo(); // in defaultJournalFolder()
 
 // The rename run a program offers to undo when it starts: the last rename (see runToUndo),

@@ -969,8 +969,9 @@ void MainWindow::offerUnfinishedUndo() {
 
 void MainWindow::undoLastRename() {
     std::optional<RunSummary> run;
+    JournalWarnings warnings;
     try {
-        run = runToUndo();
+        run = runToUndo(defaultJournalFolder(), &warnings);
     } catch (const FileError& error) {
         platform().showMessage(this,
                                QStringLiteral("The undo journal cannot be read: %1: %2")
@@ -980,8 +981,14 @@ void MainWindow::undoLastRename() {
         return;
     }
     if (!run) {
-        platform().showMessage(this, QStringLiteral("There is no rename to undo."),
-                               MessageStyle::Information);
+        // A journal folder or file refused as not the user's own is why, when there is one.
+        QString message = QStringLiteral("There is no rename to undo.");
+        for (const std::string& warning : warnings) {
+            message += QStringLiteral("\r\n\r\n") + QString::fromStdString(warning);
+        }
+        platform().showMessage(this, message,
+                               warnings.empty() ? MessageStyle::Information
+                                                : MessageStyle::Exclamation);
         return;
     }
     const QString folder = QString::fromStdU16String(fileNameToText(run->folder));

@@ -386,6 +386,26 @@ TEST_F(RenameRunTest, ARenameThatDidNotFinishIsOfferedForUndoAtStart) {
     EXPECT_EQ(platform.questions.size(), 1);
 }
 
+// A journal folder others can write is not read: the undo says so and how to mend it, rather
+// than that there is nothing to undo.
+TEST_F(RenameRunTest, UndoSaysWhyAJournalFolderOthersCanWriteIsNotRead) {
+    const TempDir state;
+    const StateHome home(state.path());
+    dir.write("a1.mp3", "first");
+    show();
+    loadFromPicture(dir.path());
+    clickRename();
+    ASSERT_EQ(fileNames(dir.path()), (std::set<std::string>{"Α1.mp3"}));
+    fs::permissions(state.path() / "latin2hellas" / "journal", fs::perms::all);
+    platform.messages.clear();
+    window->undoLastRename();
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_TRUE(messageTexts().front().startsWith(QStringLiteral("There is no rename to undo.")));
+    EXPECT_TRUE(messageTexts().front().contains(QStringLiteral("chmod")))
+        << messageTexts().front().toStdString();
+    EXPECT_EQ(fileNames(dir.path()), (std::set<std::string>{"Α1.mp3"}));
+}
+
 TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {
     const TempDir state;
     const StateHome home(state.path());

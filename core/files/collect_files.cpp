@@ -378,8 +378,8 @@ private:
 
     void readFolder(int fd) {
         bool readSome = false;
-        const int error = detail::forEachEntry(
-            fd, m_buffer, readSome, [&](const char* name, unsigned char type) {
+        const int error =
+            detail::forEachEntry(fd, m_buffer, readSome, [&](const char* name, unsigned char type) {
                 if (name[0] == '.') {
                     return; // hidden
                 }

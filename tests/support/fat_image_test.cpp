@@ -1,39 +1,25 @@
 #include "tests/support/fat_image.h"
 
+#include "tests/support/mount_helpers.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace l2h::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
-std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool listedAsMounted(const fs::path& folder) {
-    std::ifstream table("/proc/self/mountinfo");
-    for (std::string line; std::getline(table, line);) {
-        const std::string field = std::string(" ").append(folder.string()).append(" ");
-        if (line.find(field) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
+using detail::contentOf;
+using detail::isMountPoint;
 
 // The mount is what the case-insensitive tests need: one file under every spelling, and the
 // per-spelling inode numbers of a FUSE file system, which the rename must not rely on.
@@ -73,9 +59,9 @@ TEST(FatMount, LeavesNoMountAndNoFilesBehind) {
         }
         base = fat.path().parent_path();
         std::ofstream(fat.path() / "busy.mp3") << "x";
-        ASSERT_TRUE(listedAsMounted(fat.path()));
+        ASSERT_TRUE(isMountPoint(fat.path()));
     }
-    EXPECT_FALSE(listedAsMounted(base / "mnt"));
+    EXPECT_FALSE(isMountPoint(base / "mnt"));
     EXPECT_FALSE(fs::exists(base));
 }
 
@@ -84,36 +70,15 @@ TEST(FatMount, AProcessThatDiesLeavesNoMountBehind) {
     if (const std::string why = FatMount::unavailableReason(); !why.empty()) {
         return failOrSkipUnmounted(why);
     }
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        const auto* fat = new FatMount; // never destroyed: the process dies with it mounted
-        const std::string where = fat->mounted() ? fat->path().string() : std::string();
-        (void)!::write(pipeFds[1], where.data(), where.size());
-        ::_exit(fat->mounted() ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
     std::string where;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        where.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not mount";
-    ASSERT_FALSE(where.empty());
+    ASSERT_NO_FATAL_FAILURE(detail::mountInADyingProcess(
+        [] {
+            const auto* fat = new FatMount; // never destroyed: the process dies with it mounted
+            return fat->mounted() ? fat->path().string() : std::string();
+        },
+        where));
 
-    bool gone = false;
-    for (int i = 0; i < 500 && !gone; ++i) {
-        gone = !listedAsMounted(where);
-        if (!gone) {
-            ::usleep(10 * 1000);
-        }
-    }
+    const bool gone = detail::becomesTrue([&where] { return !isMountPoint(where); }, 5s);
     EXPECT_TRUE(gone) << where << " is still mounted after its process died";
     std::error_code ec;
     if (gone) {

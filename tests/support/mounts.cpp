@@ -1,5 +1,7 @@
 #include "tests/support/mounts.h"
 
+#include "tests/support/mount_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,22 +16,14 @@
 
 #include <fcntl.h>
 #include <linux/loop.h>
-#include <linux/magic.h>
 #include <linux/major.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace l2h::test {
 namespace {
@@ -39,58 +33,23 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kMountWait = 15s;
-constexpr auto kExitWait = 5s;
 constexpr const char* kSmbPassword = "l2h-test-password";
 
-// PATH first, then the system folders a non-root PATH often leaves out (sshd, smbd, mkfs.* are
-// in /usr/sbin, the gvfs daemons in /usr/libexec).
-std::string findProgram(const std::string& name) {
-    std::string folders = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    folders += ":/usr/sbin:/sbin:/usr/bin:/bin:/usr/libexec";
-    std::istringstream in(folders);
-    for (std::string folder; std::getline(in, folder, ':');) {
-        if (folder.empty()) {
-            continue;
-        }
-        const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return {};
-}
-
-// Empty when every program is there, else what is missing and where to get it.
-std::string missingPrograms(const std::vector<std::string>& names) {
-    for (const auto& name : names) {
-        if (findProgram(name).empty()) {
-            return name + " not found (install the packages listed in debian-packages.txt: "
-                          "scripts/setup-deps.sh)";
-        }
-    }
-    return {};
-}
+using detail::anythingMountedUnder;
+using detail::findProgram;
+using detail::isMountPoint;
+using detail::missingPrograms;
+using detail::readText;
+using detail::waitFor;
 
 std::string missingFuse() {
-    if (::access("/dev/fuse", F_OK) != 0) {
-        return "no /dev/fuse (the fuse kernel module is not loaded, or the container was "
-               "started without the device)";
+    if (std::string why = detail::missingDevFuse(); !why.empty()) {
+        return why;
     }
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         return "no permission on /dev/fuse";
     }
     return missingPrograms({"fusermount3"});
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string result = text.str();
-    while (!result.empty() && (result.back() == '\n' || result.back() == ' ')) {
-        result.pop_back();
-    }
-    return result;
 }
 
 bool writeText(const fs::path& path, const std::string& text, fs::perms perms) {
@@ -111,56 +70,17 @@ std::string userName() {
     return entry != nullptr ? entry->pw_name : std::string();
 }
 
-// Mount points from the kernel's own table: reading it never waits on a FUSE daemon that has
-// stopped answering.
-std::vector<std::string> mountPoints() {
-    std::vector<std::string> points;
-    std::ifstream table("/proc/self/mountinfo");
-    for (std::string line; std::getline(table, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, point;
-        fields >> id >> parent >> device >> root >> point;
-        points.push_back(point);
+// A child of the fixture in `base`, its logs there, in a process group of its own: smbd, ending,
+// signals its whole group.
+detail::ChildOptions childIn(const fs::path& base, const std::vector<std::string>& argv,
+                             const std::string& log, const std::vector<std::string>& env,
+                             const std::string& input) {
+    detail::ChildOptions child{.argv = argv, .log = base / log, .env = env, .ownGroup = true};
+    if (!input.empty()) {
+        child.input = base / (log + ".in");
+        writeText(child.input, input, fs::perms::owner_read | fs::perms::owner_write);
     }
-    return points;
-}
-
-bool isMountPoint(const fs::path& folder) {
-    for (const auto& point : mountPoints()) {
-        if (point == folder.native()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool anythingMountedUnder(const fs::path& base) {
-    const std::string prefix = base.string() + "/";
-    for (const auto& point : mountPoints()) {
-        if (point.starts_with(prefix)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Waits up to `limit` for `pid`; its exit status, or -1 if it is still running.
-int waitFor(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (done < 0 && errno != EINTR) {
-            return 127;
-        }
-        if (Clock::now() >= end) {
-            return -1;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
+    return child;
 }
 
 // A loopback port free now. The server started on it a moment later may still lose it to
@@ -334,15 +254,13 @@ private:
 // MountFixture ------------------------------------------------------------------------------
 
 MountFixture::MountFixture(const char* tag) {
-    std::string pattern = (fs::temp_directory_path() / ("l2h-" + std::string(tag) + "-XXXXXX"));
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        fail("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+    std::string why;
+    m_base = detail::makeFixtureFolder(tag, why);
+    if (m_base.empty()) {
+        fail(why);
         return;
     }
-    // The mount table names the real path, without the links of TMPDIR.
-    m_base = fs::canonical(pattern);
     m_mountPoint = m_base / "mnt";
-    fs::create_directory(m_mountPoint);
 }
 
 MountFixture::~MountFixture() {
@@ -359,6 +277,20 @@ MountFixture::~MountFixture() {
     fs::remove_all(m_base, ec);
 }
 
+bool MountFixture::canMount(const std::vector<std::string>& programs) {
+    if (!m_failure.empty()) {
+        return false;
+    }
+    std::string why = missingFuse();
+    if (why.empty()) {
+        why = missingPrograms(programs);
+    }
+    if (!why.empty()) {
+        fail(why);
+    }
+    return why.empty();
+}
+
 void MountFixture::fail(const std::string& why) {
     if (m_failure.empty()) {
         m_failure = why;
@@ -368,92 +300,26 @@ void MountFixture::fail(const std::string& why) {
 
 pid_t MountFixture::spawn(const std::vector<std::string>& argv, const std::string& log,
                           const std::vector<std::string>& env, const std::string& input) {
-    if (argv.empty() || argv[0].empty()) {
-        fail("a program to start was not found");
-        return -1;
-    }
-    std::vector<char*> args;
-    for (const auto& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    // Our environment, with `env` replacing what it names.
-    std::vector<std::string> variables = env;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string variable = *entry;
-        const std::string name = variable.substr(0, variable.find('=') + 1);
-        bool replaced = false;
-        for (const auto& given : env) {
-            replaced = replaced || given.starts_with(name);
-        }
-        if (!replaced) {
-            variables.push_back(variable);
-        }
-    }
-    std::vector<char*> envp;
-    for (auto& variable : variables) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
-
-    const fs::path out = m_base / log;
-    const fs::path err = m_base / (log + ".err");
-    fs::path in = "/dev/null";
-    if (!input.empty()) {
-        in = m_base / (log + ".in");
-        writeText(in, input, fs::perms::owner_read | fs::perms::owner_write);
-    }
-    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    const int inFd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
-    if (outFd < 0 || errFd < 0 || inFd < 0) {
-        fail("cannot open the log files in " + m_base.string());
-        return -1;
-    }
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // SIGTERM makes every FUSE daemon here unmount before it ends; the servers just end.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) {
-            ::_exit(127);
-        }
-        // A group of its own: smbd, ending, signals its whole process group.
-        ::setpgid(0, 0);
-        ::dup2(inFd, 0);
-        ::dup2(outFd, 1);
-        ::dup2(errFd, 2);
-        ::execve(args[0], args.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(outFd);
-    ::close(errFd);
-    ::close(inFd);
+    std::string why;
+    const pid_t pid = detail::startChild(childIn(m_base, argv, log, env, input), why);
     if (pid < 0) {
-        fail("cannot start " + argv[0] + ": " + std::strerror(errno));
+        fail(why);
     }
     return pid;
 }
 
 int MountFixture::runToEnd(const std::vector<std::string>& argv, const std::string& log,
                            const std::vector<std::string>& env, const std::string& input) {
-    pid_t pid = spawn(argv, log, env, input);
-    if (pid < 0) {
-        return 127;
-    }
-    const int status = waitFor(pid, 30s);
-    if (status < 0) {
-        stop(pid);
-        return 124;
+    std::string why;
+    const int status = detail::runChild(childIn(m_base, argv, log, env, input), why);
+    if (!why.empty()) {
+        fail(why);
     }
     return status;
 }
 
 std::string MountFixture::said(const std::string& log) const {
-    std::string text = readText(m_base / (log + ".err"));
-    if (text.empty()) {
-        text = readText(m_base / log);
-    }
+    const std::string text = detail::errorsElseOutput(m_base / log);
     // The end says why it stopped; debug output before it can be long.
     constexpr std::size_t kLimit = 800;
     return text.size() > kLimit ? "..." + text.substr(text.size() - kLimit) : text;
@@ -461,28 +327,13 @@ std::string MountFixture::said(const std::string& log) const {
 
 bool MountFixture::waitForMount(const fs::path& point, pid_t daemon, const std::string& what,
                                 const std::string& log) {
-    const auto end = Clock::now() + kMountWait;
-    while (!isMountPoint(point)) {
-        if (daemon > 0) {
-            if (const int status = waitFor(daemon, 0ms); status >= 0) {
-                fail(what + " exited (" + std::to_string(status) +
-                     ") without mounting: " + said(log));
-                return false;
-            }
-        }
-        if (Clock::now() >= end) {
-            fail(what + " did not mount within 15 s: " + said(log));
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
+    bool exited = false;
+    const std::string why = detail::waitForFuseMount(
+        point, daemon, what, kMountWait, [this, &log] { return said(log); }, exited);
+    if (!why.empty()) {
+        fail(why);
     }
-    // Listed is not yet serving: this waits for the daemon's first answer.
-    struct statfs info {};
-    if (::statfs(point.c_str(), &info) != 0 || info.f_type != FUSE_SUPER_MAGIC) {
-        fail("the mount at " + point.string() + " is not a FUSE file system: " + said(log));
-        return false;
-    }
-    return true;
+    return why.empty();
 }
 
 bool MountFixture::makeWorkFolder(const fs::path& root) {
@@ -503,50 +354,19 @@ bool MountFixture::makeWorkFolder(const fs::path& root) {
 }
 
 void MountFixture::unmountPoint(const fs::path& point) {
-    if (!isMountPoint(point)) {
-        return;
-    }
-    // A fuseblk mount is the kernel's own (made as root), which fusermount will not undo.
-    if (::umount2(point.c_str(), 0) == 0 && !isMountPoint(point)) {
-        return;
-    }
-    if (const std::string fusermount = findProgram("fusermount3"); !fusermount.empty()) {
-        runToEnd({fusermount, "-u", point.string()}, "unmount.log");
-        if (isMountPoint(point)) {
-            runToEnd({fusermount, "-u", "-z", point.string()}, "unmount.log");
-        }
-    }
-    if (isMountPoint(point)) {
-        ::umount2(point.c_str(), MNT_DETACH);
-    }
+    detail::unmountFuse(point, true, [this](const std::vector<std::string>& argv) {
+        runToEnd(argv, "unmount.log");
+    });
 }
 
 void MountFixture::stop(pid_t& pid) {
-    if (pid <= 0) {
-        return;
-    }
-    if (waitFor(pid, 0ms) < 0) {
-        ::kill(pid, SIGTERM);
-        if (waitFor(pid, kExitWait) < 0) {
-            ::kill(pid, SIGKILL);
-            waitFor(pid, kExitWait);
-        }
-    }
-    pid = -1;
+    detail::stopChild(pid, 0ms);
 }
 
 // ExfatMount --------------------------------------------------------------------------------
 
 ExfatMount::ExfatMount() : MountFixture("exfat") {
-    if (!m_failure.empty()) {
-        return;
-    }
-    if (std::string why = missingFuse(); !why.empty()) {
-        fail(why);
-        return;
-    }
-    if (std::string why = missingPrograms({"mkfs.exfat", "mount.exfat-fuse"}); !why.empty()) {
-        fail(why);
+    if (!canMount({"mkfs.exfat", "mount.exfat-fuse"})) {
         return;
     }
     const fs::path image = m_base / "exfat.img";
@@ -604,25 +424,14 @@ bool ExfatMount::remount() {
 }
 
 std::string ExfatMount::unavailableReason() {
-    static const std::string reason = [] {
-        const ExfatMount trial;
-        return trial.mounted() ? std::string() : trial.failure();
-    }();
+    static const std::string reason = detail::reasonATrialFails<ExfatMount>();
     return reason;
 }
 
 // NtfsMount ---------------------------------------------------------------------------------
 
 NtfsMount::NtfsMount(bool windowsNames) : MountFixture(windowsNames ? "ntfs-wn" : "ntfs") {
-    if (!m_failure.empty()) {
-        return;
-    }
-    if (std::string why = missingFuse(); !why.empty()) {
-        fail(why);
-        return;
-    }
-    if (std::string why = missingPrograms({"mkfs.ntfs", "ntfs-3g"}); !why.empty()) {
-        fail(why);
+    if (!canMount({"mkfs.ntfs", "ntfs-3g"})) {
         return;
     }
     const fs::path image = m_base / "ntfs.img";
@@ -669,25 +478,14 @@ void NtfsMount::unmount() {
 }
 
 std::string NtfsMount::unavailableReason() {
-    static const std::string reason = [] {
-        const NtfsMount trial;
-        return trial.mounted() ? std::string() : trial.failure();
-    }();
+    static const std::string reason = detail::reasonATrialFails<NtfsMount>();
     return reason;
 }
 
 // SshfsMount --------------------------------------------------------------------------------
 
 SshfsMount::SshfsMount(bool disableHardlink) : MountFixture("sshfs") {
-    if (!m_failure.empty()) {
-        return;
-    }
-    if (std::string why = missingFuse(); !why.empty()) {
-        fail(why);
-        return;
-    }
-    if (std::string why = missingPrograms({"sshd", "ssh-keygen", "ssh", "sshfs"}); !why.empty()) {
-        fail(why);
+    if (!canMount({"sshd", "ssh-keygen", "ssh", "sshfs"})) {
         return;
     }
     // sshd will not start without its privilege separation folder, a path built into it.
@@ -778,25 +576,14 @@ void SshfsMount::unmount() {
 }
 
 std::string SshfsMount::unavailableReason() {
-    static const std::string reason = [] {
-        const SshfsMount trial;
-        return trial.mounted() ? std::string() : trial.failure();
-    }();
+    static const std::string reason = detail::reasonATrialFails<SshfsMount>();
     return reason;
 }
 
 // SmbShare ----------------------------------------------------------------------------------
 
 SmbShare::SmbShare() : MountFixture("smb"), m_server(std::make_unique<detail::SmbServer>()) {
-    if (!m_failure.empty()) {
-        return;
-    }
-    if (std::string why = missingFuse(); !why.empty()) {
-        fail(why);
-        return;
-    }
-    if (std::string why = missingPrograms({"smbd", "smbpasswd", "smbnetfs"}); !why.empty()) {
-        fail(why);
+    if (!canMount({"smbd", "smbpasswd", "smbnetfs"})) {
         return;
     }
     if (std::string why = m_server->start(*this); !why.empty()) {
@@ -849,10 +636,7 @@ bool SmbShare::remount() {
 }
 
 std::string SmbShare::unavailableReason() {
-    static const std::string reason = [] {
-        const SmbShare trial;
-        return trial.mounted() ? std::string() : trial.failure();
-    }();
+    static const std::string reason = detail::reasonATrialFails<SmbShare>();
     return reason;
 }
 
@@ -860,17 +644,8 @@ std::string SmbShare::unavailableReason() {
 
 GvfsSmbShare::GvfsSmbShare()
     : MountFixture("gvfs"), m_server(std::make_unique<detail::SmbServer>()) {
-    if (!m_failure.empty()) {
-        return;
-    }
-    if (std::string why = missingFuse(); !why.empty()) {
-        fail(why);
-        return;
-    }
-    if (std::string why = missingPrograms({"smbd", "smbpasswd", "dbus-daemon", "gvfsd",
-                                           "gvfsd-fuse", "gvfsd-smb", "gio", "gdbus"});
-        !why.empty()) {
-        fail(why);
+    if (!canMount({"smbd", "smbpasswd", "dbus-daemon", "gvfsd", "gvfsd-fuse", "gvfsd-smb", "gio",
+                   "gdbus"})) {
         return;
     }
     if (std::string why = m_server->start(*this); !why.empty()) {
@@ -982,10 +757,7 @@ void GvfsSmbShare::unmount() {
 }
 
 std::string GvfsSmbShare::unavailableReason() {
-    static const std::string reason = [] {
-        const GvfsSmbShare trial;
-        return trial.mounted() ? std::string() : trial.failure();
-    }();
+    static const std::string reason = detail::reasonATrialFails<GvfsSmbShare>();
     return reason;
 }
 

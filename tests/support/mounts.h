@@ -48,6 +48,9 @@ protected:
     // class has stopped its children by then.
     ~MountFixture();
 
+    // Whether the temporary folder is there, FUSE can be used and `programs` are all found;
+    // false, with failure() set, when not.
+    bool canMount(const std::vector<std::string>& programs);
     // Starts `argv` as a child that ends with us, output and errors to LOG and LOG.err in the
     // temporary folder. `env` is added to the environment as NAME=VALUE; `input`, when not
     // empty, is given on its standard input. -1 (and failure() set) when it cannot start.

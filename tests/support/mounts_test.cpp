@@ -1,40 +1,26 @@
 #include "tests/support/mounts.h"
 
+#include "tests/support/mount_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace l2h::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
-std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool anythingMountedUnder(const fs::path& base) {
-    std::ifstream table("/proc/self/mountinfo");
-    const std::string prefix = " " + base.string() + "/";
-    for (std::string line; std::getline(table, line);) {
-        if (line.find(prefix) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
+using detail::anythingMountedUnder;
+using detail::contentOf;
 
 // The fixture's temporary folder: everything it made is below it.
 template <typename Mount> fs::path baseOf(const Mount& mount) {
@@ -150,36 +136,15 @@ template <typename Mount> void expectNothingLeftWhenTheProcessDies(const std::st
     if (const std::string why = Mount::unavailableReason(); !why.empty()) {
         return failOrSkipUnmounted(medium, why);
     }
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        const auto* mount = new Mount; // never destroyed: the process dies with it mounted
-        const std::string where = mount->mounted() ? baseOf(*mount).string() : std::string();
-        (void)!::write(pipeFds[1], where.data(), where.size());
-        ::_exit(mount->mounted() ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
     std::string base;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        base.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not mount";
-    ASSERT_FALSE(base.empty());
+    ASSERT_NO_FATAL_FAILURE(detail::mountInADyingProcess(
+        [] {
+            const auto* mount = new Mount; // never destroyed: the process dies with it mounted
+            return mount->mounted() ? baseOf(*mount).string() : std::string();
+        },
+        base));
 
-    bool gone = false;
-    for (int i = 0; i < 1000 && !gone; ++i) {
-        gone = !anythingMountedUnder(base);
-        if (!gone) {
-            ::usleep(10 * 1000);
-        }
-    }
+    const bool gone = detail::becomesTrue([&base] { return !anythingMountedUnder(base); }, 10s);
     EXPECT_TRUE(gone) << base << " still has a mount after its process died";
     std::error_code ec;
     if (gone) {

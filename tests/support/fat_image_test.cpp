@@ -32,7 +32,11 @@ TEST(FatMount, EverySpellingOfANameIsTheOneListedFile) {
     EXPECT_EQ(contentOf(fat.path() / "kalimera.mp3"), "first");
     EXPECT_EQ(contentOf(fat.path() / "Kalimera.MP3"), "first");
     std::ofstream(fat.path() / "kalimera.mp3", std::ios::binary) << "second";
-    EXPECT_EQ(contentOf(fat.path() / "KALIMERA.mp3"), "second");
+    // The kernel keeps each spelling's size for a moment (each is an inode of its own), so
+    // the other spelling may read the old length until its attributes time out.
+    EXPECT_TRUE(detail::becomesTrue(
+        [&fat] { return contentOf(fat.path() / "KALIMERA.mp3") == "second"; }, 5s))
+        << contentOf(fat.path() / "KALIMERA.mp3");
 
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(fat.path())) {

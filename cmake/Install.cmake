@@ -5,7 +5,6 @@
 # folder, since an installed program's own folder is not writable by its users.
 include(GNUInstallDirs)
 
-set(L2H_APP_ID org.latin2hellas.Latin2Hellas)
 set(L2H_ICON_SIZES 16 24 32 48 64 128 256)
 set(L2H_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(L2H_STAGING_DIR ${PROJECT_BINARY_DIR}/packaging)

@@ -1,4 +1,5 @@
 // The desktop program: start-up, then the main window's events until it closes.
+#include "build_settings.h"
 #include "gui/common/app_context.h"
 #include "gui/common/platform.h"
 #include "gui/common/qt_language.h"
@@ -30,7 +31,7 @@ int run(int argc, char** argv) {
     l2h::ui::Application app(argc, argv, platform);
     QApplication::setApplicationName(QStringLiteral("latin2hellas"));
     // Lets docks match the window to the installed launcher and its icon.
-    QApplication::setDesktopFileName(QStringLiteral("org.latin2hellas.Latin2Hellas"));
+    QApplication::setDesktopFileName(QString::fromUtf8(l2h::build::kAppId));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/l2h/icons/latin2hellas.svg")));
     // Qt's own buttons and dialogs in the user's language; the windows are laid out left to
     // right as designed whatever the language says.

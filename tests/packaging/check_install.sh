@@ -7,7 +7,7 @@
 # file.
 set -uo pipefail
 cmake=$1 build=$2 source=$3 version=$4 gui=$5 homepage=$6 developer=$7
-app_id=org.latin2hellas.Latin2Hellas
+app_id=org.latin2hellas.latin2hellas
 sizes=(16 24 32 48 64 128 256)
 
 failures=0
@@ -90,6 +90,9 @@ if [ "$gui" = 1 ]; then
     svg=$usr/share/icons/hicolor/scalable/apps/$app_id.svg
     [ -f "$svg" ] && ! cmp -s "$svg" "$source/gui/resources/icons/latin2hellas.svg" &&
         fail "the scalable icon is not the program's own SVG"
+    # Letters drawn with <text> would depend on the fonts the user has installed.
+    [ -f "$svg" ] && grep -qE '<(text|tspan|textPath)[ >]' "$svg" &&
+        fail "the scalable icon draws text, which needs installed fonts: convert it to paths"
 fi
 
 # -- Desktop entry and AppStream data: valid, and naming what was installed.
@@ -118,12 +121,10 @@ if [ "$gui" = 1 ] && [ -f "$desktop" ]; then
 fi
 if [ "$gui" = 1 ] && [ -f "$metainfo" ]; then
     if command -v appstreamcli >/dev/null; then
-        # Nothing at all, not even a pedantic note, but the one about the capital in the ID,
-        # which keeps the usual reverse-DNS form (org.gnome.TextEditor): renaming it would
-        # rename the launcher that users have pinned.
+        # Nothing at all, not even a pedantic note.
         out=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1)
         status=$?
-        issues=$(grep -E '^[EWIP]: ' <<<"$out" | grep -v ': cid-contains-uppercase-letter ')
+        issues=$(grep -E '^[EWIP]: ' <<<"$out")
         if [ "$status" -ne 0 ] || [ -n "$issues" ]; then
             fail "appstreamcli validate --pedantic: $out"
         fi
@@ -159,6 +160,12 @@ if [ "$gui" = 1 ] && [ -f "$metainfo" ]; then
     [ "$newest" = "$version" ] || fail "newest metainfo release is '$newest', not $version"
 fi
 
+# -- No installed file, the programs included, names a domain kept for examples (RFC 2606):
+# an address a user is shown or sent to is the project's own.
+placeholders=$(grep -rlaE '(^|[^A-Za-z0-9-])example\.(com|net|org)([^A-Za-z0-9-]|$)' "$usr" |
+    sed "s|^$usr/||")
+[ -z "$placeholders" ] || fail "installed files name an example domain: $placeholders"
+
 # -- Man pages: they render without warnings and carry this version.
 for page in "$usr"/share/man/man1/*; do
     [ -f "$page" ] || continue
@@ -186,8 +193,10 @@ if [ -f "$copyright" ]; then
     grep -qx 'License: Expat' "$copyright" || fail "copyright names no Expat licence"
     holder=$(sed -n 's/^Copyright (c) //p' "$source/LICENSE")
     grep -qxF "Copyright: $holder" "$copyright" || fail "copyright lacks 'Copyright: $holder'"
-    # Undo the one-space indent and the " ." paragraph marks: the licence text comes back.
-    body=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ \.$//; s/^ //')
+    # The stand-alone Expat paragraph, less its one-space indent and its " ." paragraph
+    # marks: the licence text comes back.
+    body=$(awk 'prev == "" && /^License: Expat$/ { on = 1; next } on && /^$/ { exit } on { print }
+        { prev = $0 }' "$copyright" | sed 's/^ \.$//; s/^ //')
     licence=$(sed -n '/^Copyright (c) /,$p' "$source/LICENSE" | tail -n +2 | sed '/./,$!d')
     [ "$body" = "$licence" ] || fail "the licence text in copyright differs from LICENSE"
 fi

@@ -51,8 +51,33 @@ for package in $build_depends; do
 done
 
 # -- debian/rules configures as the package preset does; dh itself installs under /usr.
+# Where the preset builds Release, the package builds None, so that dpkg-buildflags alone
+# sets the optimisation (DEB_BUILD_OPTIONS=noopt works), and adds Release's NDEBUG by hand.
 configured=$(sed -n 's/.*-D\([A-Z0-9_]*=[^ \\]*\).*/\1/p' "$debian/rules" | sort)
-wanted=$(printf '%s\n' "$@" | grep -v '^CMAKE_INSTALL_PREFIX=/usr$' | sort)
+wanted=$(printf '%s\n' "$@" | grep -v '^CMAKE_INSTALL_PREFIX=/usr$' |
+    sed 's/^CMAKE_BUILD_TYPE=Release$/CMAKE_BUILD_TYPE=None/' | sort)
+grep -qx 'CMAKE_BUILD_TYPE=None' <<<"$configured" ||
+    fail "debian/rules does not build with CMAKE_BUILD_TYPE=None, which leaves the flags to dpkg-buildflags"
+grep -qE '^export DEB_CPPFLAGS_MAINT_APPEND *[+:]?= *(.* )?-DNDEBUG( |$)' "$debian/rules" ||
+    fail "debian/rules does not add -DNDEBUG, as the Release build it stands for does"
+# The word list is counted from the sources debian/copyright names and nothing else: the
+# folder of other programs' Greek catalogues is one holding none.
+catalogues=$(sed -n 's/^L2H_GREEK_CATALOGUES=//p' <<<"$configured")
+if [[ "$catalogues" != '$(CURDIR)/debian/'* ]] ||
+    find "$debian/${catalogues#'$(CURDIR)/debian/'}" -name '*.mo' 2>/dev/null | grep -q .; then
+    fail "debian/rules lets the word list count the build system's catalogues (L2H_GREEK_CATALOGUES='$catalogues')"
+fi
+configured=$(grep -v '^L2H_GREEK_CATALOGUES=' <<<"$configured")
+for package in libreoffice-l10n-el libreoffice-help-el libicu-dev; do
+    grep -qxF "$package" <<<"$build_depends" ||
+        fail "the word list's source $package is not in Build-Depends"
+done
+for named in libreoffice-l10n-el libreoffice-help-el libicu72 MPL-2.0 greek-words.tsv; do
+    grep -qF "$named" "$debian/copyright" || fail "debian/copyright does not name $named, a source of the word list"
+done
+# No address in the package's files is a placeholder (RFC 2606).
+placeholders=$(grep -rlE '(^|[^A-Za-z0-9-])example\.(com|net|org)([^A-Za-z0-9-]|$)' "$debian")
+[ -z "$placeholders" ] || fail "debian/ names an example domain: $placeholders"
 if [ "$configured" != "$wanted" ]; then
     fail "debian/rules configures otherwise than the package preset (< preset, > rules):"
     diff <(echo "$wanted") <(echo "$configured") | grep '^[<>]'

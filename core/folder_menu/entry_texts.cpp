@@ -371,10 +371,43 @@ std::string nemoActionText(const FolderMenuEntry& entry) {
     return text;
 }
 
-std::string fileManagerActionText(const FolderMenuEntry& entry) {
-    const std::string program = entry.program.string();
-    // The test for a missing program, in the action and in its profile, as both may carry it.
-    const std::string tryExec = "TryExec=" + escapeDesktopValue(program) + "\n";
+namespace {
+
+// A word of a file-manager action's Exec line: "%" doubled, as the action's placeholders
+// start with it, then quoted and escaped as every Exec word.
+std::string actionExecWord(std::string_view word) {
+    std::string doubled;
+    for (const char c : word) {
+        doubled += c;
+        if (c == '%') {
+            doubled += '%';
+        }
+    }
+    return escapeDesktopValue(quoteExecArgument(doubled));
+}
+
+} // namespace
+
+std::string fileManagerActionShellText() {
+    // $0 is the action's file, $1 the program, $2 the folder.
+    return "if [ -f \"$1\" ] && [ -x \"$1\" ]; then exec \"$1\" \"$2\"; fi; "
+           "m=\"Latin2Hellas is missing: $1 cannot be found. Delete $0 to remove this menu "
+           "entry.\"; "
+           "printf '%s\\n' \"$m\" >&2; "
+           "if command -v zenity >/dev/null 2>&1; then "
+           "zenity --error --no-markup --title=Latin2Hellas --text=\"$m\"; "
+           "elif command -v notify-send >/dev/null 2>&1; then "
+           "notify-send -- Latin2Hellas \"$(printf '%s' \"$m\" | sed -e 's/&/\\&amp;/g' "
+           "-e 's/</\\&lt;/g' -e 's/>/\\&gt;/g')\"; "
+           "elif command -v xmessage >/dev/null 2>&1; then "
+           "printf '%s\\n' \"$m\" | xmessage -file -; "
+           "fi; exit 127";
+}
+
+std::string fileManagerActionText(const FolderMenuEntry& entry, const fs::path& file) {
+    // PCManFM hides an action that has a TryExec line at all, even one whose program is
+    // there; so the action always shows, and a few lines of sh start the program, or say
+    // that it is gone and which file to delete, as the scripts do.
     std::string text;
     text += entryMark(entry.label) + "\n";
     text += "[Desktop Entry]\n";
@@ -382,16 +415,16 @@ std::string fileManagerActionText(const FolderMenuEntry& entry) {
     text += "Name=" + escapeDesktopValue(entry.label) + "\n";
     text += "Icon=folder\n";
     text += "Profiles=folder;\n";
-    text += tryExec;
     text += "\n";
     text += "[X-Action-Profile folder]\n";
     text += "MimeTypes=inode/directory;\n";
-    text += tryExec;
-    text += "Exec=" + escapeDesktopValue(quoteExecArgument(program)) + " %f\n";
+    text += "Exec=" + actionExecWord("/bin/sh") + " " + actionExecWord("-c") + " " +
+            actionExecWord(fileManagerActionShellText()) + " " + actionExecWord(file.string()) +
+            " " + actionExecWord(entry.program.string()) + " %f\n";
     return text;
 }
 
-std::string entryText(EntryKind kind, const FolderMenuEntry& entry) {
+std::string entryText(EntryKind kind, const FolderMenuEntry& entry, const fs::path& file) {
     switch (kind) {
     case EntryKind::Dolphin:
         return dolphinServiceMenuText(entry);
@@ -402,7 +435,7 @@ std::string entryText(EntryKind kind, const FolderMenuEntry& entry) {
     case EntryKind::Nemo:
         return nemoActionText(entry);
     case EntryKind::FileManager:
-        return fileManagerActionText(entry);
+        return fileManagerActionText(entry, file);
     }
     return {};
 }

@@ -53,13 +53,18 @@ bool carriesEntryMark(std::string_view text, std::string_view label);
 // The entry files that are ours alone, one kind each.
 enum class EntryKind { Dolphin, NautilusScript, CajaScript, Nemo, FileManager };
 
-// The text of an entry file. The scripts take the folder from the environment variable
-// through which their file manager passes the selected paths (NAUTILUS_/CAJA_SCRIPT_...).
-std::string entryText(EntryKind kind, const FolderMenuEntry& entry);
+// The text of the entry file `file`. The scripts take the folder from the environment
+// variable through which their file manager passes the selected paths
+// (NAUTILUS_/CAJA_SCRIPT_...).
+std::string entryText(EntryKind kind, const FolderMenuEntry& entry,
+                      const std::filesystem::path& file);
 std::string dolphinServiceMenuText(const FolderMenuEntry& entry);
 std::string folderScriptText(const FolderMenuEntry& entry, std::string_view selectionVariable);
 std::string nemoActionText(const FolderMenuEntry& entry);
-std::string fileManagerActionText(const FolderMenuEntry& entry);
+// The action runs sh with fileManagerActionShellText(), `file` as $0, the program and the
+// folder; it names `file` as the one to delete once the program is gone.
+std::string fileManagerActionText(const FolderMenuEntry& entry, const std::filesystem::path& file);
+std::string fileManagerActionShellText();
 
 // Whether `text` is, byte for byte, what the versions before the mark wrote for `label` and
 // some program the entries can carry: such a file is ours too, though it has no mark.

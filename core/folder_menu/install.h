@@ -20,6 +20,11 @@ struct FileManagerDirs {
     std::filesystem::path dataHome;                   // $XDG_DATA_HOME or ~/.local/share
     std::filesystem::path configHome;                 // $XDG_CONFIG_HOME or ~/.config
     std::vector<std::filesystem::path> systemConfigs; // $XDG_CONFIG_DIRS or /etc/xdg
+    // $XDG_STATE_HOME or ~/.local/state: the record of what an install created. Empty: none
+    // is kept, and a removal leaves the folders the install made.
+    std::filesystem::path stateHome;
+    // $HOME: never removed, nor anything above it, even where an install made it.
+    std::filesystem::path home;
     static FileManagerDirs fromEnvironment();
 };
 
@@ -52,10 +57,17 @@ struct EntryFiles {
 };
 EntryFiles entryFiles(std::string_view label, const FileManagerDirs& dirs);
 
+// Where the install records the folders and the uca.xml it created for `label`, so that the
+// removal can leave the home as it found it; empty without a state folder.
+std::filesystem::path installRecordFile(std::string_view label, const FileManagerDirs& dirs);
+
 // Writes every entry (again, when it is there already and ours). Each file is replaced in one
 // step. A label or program the entries cannot carry is refused before anything is written.
+// What did not exist before (folders, uca.xml) is added to the install record.
 InstallReport installFolderMenuEntry(const FolderMenuEntry& entry, const FileManagerDirs& dirs);
-// Removes what the install wrote for `label`; nothing there is no error.
+// Removes what the install wrote for `label`; nothing there is no error. Then what the record
+// says the install created goes too where nothing else was added since: a folder that is
+// empty again, a uca.xml that is still byte for byte as the install left it.
 InstallReport removeFolderMenuEntry(std::string_view label, const FileManagerDirs& dirs);
 
 } // namespace l2h::folder_menu

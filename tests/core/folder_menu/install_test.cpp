@@ -3,6 +3,7 @@
 // kept intact around our action, the user's own files at our paths left alone, the entries
 // of older versions recognised, and the scripts' message once the program is gone.
 #include "core/folder_menu/folder_menu.h"
+#include "core/folder_menu/thunar_actions.h"
 #include "tests/support/menu_home.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <optional>
 #include <sstream>
 
 extern char** environ;
@@ -202,9 +204,54 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// Sets a variable while it lives, and puts back what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        set(value);
+    }
+    ~ScopedVariable() { set(m_old); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    void set(const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(m_name, value->c_str(), 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// The words of an action's Exec line once the file manager has put in the folder: "%%" is
+// "%", the placeholder the folder quoted for sh, read left to right as the file managers do.
+std::string expandedExec(const std::string& exec, char placeholder, const fs::path& folder) {
+    std::string out;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        if (exec[i] == '%' && i + 1 < exec.size()) {
+            const char code = exec[++i];
+            out += code == '%'           ? std::string("%")
+                   : code == placeholder ? quoteShellWord(folder.string())
+                                         : std::string();
+        } else {
+            out += exec[i];
+        }
+    }
+    return out;
+}
+
 class FolderMenuTest : public ::testing::Test {
 protected:
     MenuHome home;
+    // The install record goes beside the home, so the checks of what lies in the home see the
+    // entries only; the test of the record puts it back under the home.
+    ScopedVariable state{"XDG_STATE_HOME", (home.root() / "state").string()};
     FileManagerDirs dirs = FileManagerDirs::fromEnvironment();
     EntryFiles files = entryFiles(kLabel, dirs);
 
@@ -270,18 +317,26 @@ TEST_F(FolderMenuTest, InstallWritesEveryEntryReadBackExactly) {
 
     EXPECT_EQ(files.fileManager,
               home.dataHome() / "file-manager/actions/l2h-open-in-latin2hellas.desktop");
-    EXPECT_EQ(MenuHome::read(files.fileManager),
-              mark + "[Desktop Entry]\n"
-                     "Type=Action\n"
-                     "Name=Open in Latin2Hellas\n"
-                     "Icon=folder\n"
-                     "Profiles=folder;\n"
-                     "TryExec=/opt/Latin2Hellas/latin2hellas\n"
-                     "\n"
-                     "[X-Action-Profile folder]\n"
-                     "MimeTypes=inode/directory;\n"
-                     "TryExec=/opt/Latin2Hellas/latin2hellas\n"
-                     "Exec=\"/opt/Latin2Hellas/latin2hellas\" %f\n");
+    // The action runs the program through sh, which says so once the program is gone; no
+    // TryExec, which hides the action in PCManFM even while the program is there.
+    const std::string action = MenuHome::read(files.fileManager);
+    EXPECT_EQ(action.rfind(mark + "[Desktop Entry]\n"
+                                  "Type=Action\n"
+                                  "Name=Open in Latin2Hellas\n"
+                                  "Icon=folder\n"
+                                  "Profiles=folder;\n"
+                                  "\n"
+                                  "[X-Action-Profile folder]\n"
+                                  "MimeTypes=inode/directory;\n"
+                                  "Exec=",
+                           0),
+              0u)
+        << action;
+    EXPECT_EQ(action.find("TryExec"), std::string::npos);
+    EXPECT_EQ(execWords(desktopValue(action, "X-Action-Profile folder", "Exec")),
+              (std::vector<std::string>{
+                  "/bin/sh", "-c", replaceAll(fileManagerActionShellText(), "%", "%%"),
+                  files.fileManager.string(), "/opt/Latin2Hellas/latin2hellas", "%f"}));
 
     EXPECT_EQ(files.nautilus, home.dataHome() / "nautilus/scripts/Open in Latin2Hellas");
     EXPECT_EQ(files.caja, home.configHome() / "caja/scripts/Open in Latin2Hellas");
@@ -386,29 +441,31 @@ TEST_F(FolderMenuTest, HostileProgramPathStaysOneWordInEveryFormat) {
     // Exec lines: split by the freedesktop rules the program is one word; and run through
     // sh the way GLib-based managers run them (the placeholder replaced by the quoted
     // folder), it is started with the folder as its one argument.
-    const std::string shellFolder = quoteShellWord(folder.string());
     for (const auto& [file, group, placeholder] :
-         {std::tuple{files.dolphin, std::string("Desktop Action openFolder"), "%f"},
-          std::tuple{files.nemo, std::string("Nemo Action"), "%F"},
-          std::tuple{files.fileManager, std::string("X-Action-Profile folder"), "%f"}}) {
+         {std::tuple{files.dolphin, std::string("Desktop Action openFolder"), 'f'},
+          std::tuple{files.nemo, std::string("Nemo Action"), 'F'},
+          std::tuple{files.fileManager, std::string("X-Action-Profile folder"), 'f'}}) {
         SCOPED_TRACE(file.string());
         const std::string text = MenuHome::read(file);
         const std::string exec = desktopValue(text, group, "Exec");
-        EXPECT_EQ(execWords(exec), (std::vector<std::string>{program.string(), placeholder}));
+        const std::vector<std::string> words = execWords(exec);
+        ASSERT_GE(words.size(), 2u);
+        EXPECT_EQ(words[words.size() - 2], program.string());
+        EXPECT_EQ(words.back(), std::string("%") + placeholder);
         // The format's own test for a missing program names the same path.
         if (file == files.nemo) {
             EXPECT_EQ(desktopList(text, group, "Dependencies"),
                       std::vector<std::string>{program.string()});
-        } else {
+        } else if (file == files.dolphin) {
             EXPECT_EQ(desktopValue(text, "Desktop Entry", "TryExec"), program.string());
         }
         fs::remove(argsOut);
-        EXPECT_EQ(run({"/bin/sh", "-c", replaceAll(exec, placeholder, shellFolder)}, {outEnv}), 0);
+        EXPECT_EQ(run({"/bin/sh", "-c", expandedExec(exec, placeholder, folder)}, {outEnv}), 0);
         EXPECT_EQ(MenuHome::read(argsOut), expected);
     }
     const std::string command = xmlElement(MenuHome::read(files.thunar), "command");
     fs::remove(argsOut);
-    EXPECT_EQ(run({"/bin/sh", "-c", replaceAll(command, "%f", shellFolder)}, {outEnv}), 0);
+    EXPECT_EQ(run({"/bin/sh", "-c", expandedExec(command, 'f', folder)}, {outEnv}), 0);
     EXPECT_EQ(MenuHome::read(argsOut), expected);
 
     EXPECT_FALSE(fs::exists(home.root() / "PWNED"));
@@ -498,6 +555,110 @@ TEST_F(FolderMenuTest, RemoveDeletesExactlyWhatInstallWrote) {
     }
     EXPECT_EQ(MenuHome::read(otherMenu), "x");
     EXPECT_EQ(MenuHome::read(otherScript), "y");
+}
+
+// Every folder (with a "/" after it) and file (with its bytes) under `root`.
+std::vector<std::string> treeOf(const fs::path& root) {
+    std::vector<std::string> tree;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(item.path(), root).string();
+        tree.push_back(item.is_directory() ? name + "/" : name + ": " + MenuHome::read(item));
+    }
+    std::sort(tree.begin(), tree.end());
+    return tree;
+}
+
+TEST_F(FolderMenuTest, RemoveLeavesTheHomeAsTheInstallFoundIt) {
+    // The record under the home, where it goes by default.
+    ScopedVariable defaultState("XDG_STATE_HOME", std::nullopt);
+    const std::string usersUca = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n"
+                                 "<action><name>Mine</name><unique-id>1-1</unique-id>"
+                                 "</action>\n</actions>\n";
+    const std::string theirAction =
+        "<action><name>Added in Thunar</name><unique-id>2-2</unique-id></action>\n";
+    std::string theirUca = emptyThunarActions();
+    theirUca.insert(theirUca.find("</actions>"), theirAction);
+    const struct {
+        const char* what;
+        std::function<void()> before;   // the home before the install
+        std::function<void()> since;    // what the user did between install and removal
+        std::vector<std::string> after; // what the removal leaves beyond the home before
+    } cases[] = {
+        {"an empty home", [] {}, [] {}, {}},
+        {"a home with the usual folders",
+         [&] {
+             fs::create_directories(home.dataHome() / "applications");
+             fs::create_directories(home.configHome() / "Thunar");
+             fs::create_directories(home.home() / ".local/state/latin2hellas");
+         },
+         [] {},
+         {}},
+        {"a uca.xml of the user's", [&] { MenuHome::write(files.thunar, usersUca); }, [] {}, {}},
+        {"a file added beside an entry",
+         [] {},
+         [&] { MenuHome::write(files.nemo.parent_path() / "mine.nemo_action", "m"); },
+         {".local/", ".local/share/", ".local/share/nemo/", ".local/share/nemo/actions/",
+          ".local/share/nemo/actions/mine.nemo_action: m"}},
+        {"an action added in Thunar to the uca.xml the install made",
+         [] {},
+         [&] {
+             std::string uca = MenuHome::read(files.thunar);
+             uca.insert(uca.find("</actions>"), theirAction);
+             MenuHome::write(files.thunar, uca);
+         },
+         {".config/", ".config/Thunar/", ".config/Thunar/uca.xml: " + theirUca}},
+        {"a journal beside the record",
+         [] {},
+         [&] { MenuHome::write(home.home() / ".local/state/latin2hellas/journal", "j"); },
+         {".local/", ".local/state/", ".local/state/latin2hellas/",
+          ".local/state/latin2hellas/journal: j"}},
+    };
+    for (const auto& c : cases) {
+        for (const int installs : {1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + ", installed " + std::to_string(installs) +
+                         " times");
+            fs::remove_all(home.home());
+            fs::create_directories(home.home());
+            c.before();
+            const std::vector<std::string> before = treeOf(home.home());
+            for (int i = 0; i < installs; ++i) {
+                const InstallReport installed = installFolderMenu("/opt/l2h/latin2hellas", dirs);
+                ASSERT_TRUE(installed.ok()) << testing::PrintToString(installed.errors);
+            }
+            EXPECT_TRUE(fs::exists(installRecordFile(kLabel, dirs)));
+            c.since();
+            const InstallReport removed = removeFolderMenu(dirs);
+            ASSERT_TRUE(removed.ok()) << testing::PrintToString(removed.errors);
+            EXPECT_EQ(removed.removed, allFiles());
+            std::vector<std::string> expected = before;
+            expected.insert(expected.end(), c.after.begin(), c.after.end());
+            std::sort(expected.begin(), expected.end());
+            expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+            EXPECT_EQ(treeOf(home.home()), expected);
+        }
+    }
+}
+
+TEST_F(FolderMenuTest, WithoutARecordTheRemovalLeavesTheFolders) {
+    // An install by a version that kept no record, or a record that is gone.
+    ASSERT_TRUE(installFolderMenu("/opt/l2h/latin2hellas", dirs).ok());
+    fs::remove(installRecordFile(kLabel, dirs));
+    ASSERT_TRUE(removeFolderMenu(dirs).ok());
+    EXPECT_TRUE(home.filesUnderHome() == std::vector<std::string>{".config/Thunar/uca.xml"});
+    EXPECT_TRUE(fs::is_directory(files.nemo.parent_path()));
+
+    // An entry that could not be removed keeps the record for the next removal.
+    fs::remove_all(home.home());
+    ASSERT_TRUE(installFolderMenu("/opt/l2h/latin2hellas", dirs).ok());
+    fs::remove(files.thunar);
+    fs::create_directory(files.thunar); // unreadable as a list of actions
+    EXPECT_FALSE(removeFolderMenu(dirs).ok());
+    EXPECT_TRUE(fs::exists(installRecordFile(kLabel, dirs)));
+    EXPECT_TRUE(fs::is_directory(files.nemo.parent_path()));
+    fs::remove(files.thunar);
+    ASSERT_TRUE(removeFolderMenu(dirs).ok());
+    EXPECT_FALSE(fs::exists(installRecordFile(kLabel, dirs)));
+    EXPECT_TRUE(fs::is_empty(home.home()));
 }
 
 TEST_F(FolderMenuTest, RemoveWhenNothingIsInstalledChangesNothing) {
@@ -882,7 +1043,7 @@ TEST_F(FolderMenuTest, AThunarFileThatIsNoFileIsReportedAndTheOtherEntriesHandle
     }
 }
 
-TEST_F(FolderMenuTest, TheScriptsSayWhenTheProgramIsGone) {
+TEST_F(FolderMenuTest, TheScriptsAndTheActionSayWhenTheProgramIsGone) {
     // A program that is not there (any more), at a path the shell must not read.
     const fs::path program = home.root() / "gone $HOME `touch PWNED` 'q' &<b>/latin2hellas";
     ASSERT_TRUE(installFolderMenu(program, dirs).ok());
@@ -905,9 +1066,24 @@ TEST_F(FolderMenuTest, TheScriptsSayWhenTheProgramIsGone) {
         {{"xmessage"}, "xmessage\n[-file]\n[-]\n{}\n"},
         {{}, ""},
     };
-    for (const auto& [script, variable] :
-         {std::pair{files.nautilus, "NAUTILUS_SCRIPT_SELECTED_FILE_PATHS="},
-          std::pair{files.caja, "CAJA_SCRIPT_SELECTED_FILE_PATHS="}}) {
+    // The scripts as Nautilus and Caja start them, and the file-manager action's Exec line
+    // as PCManFM runs it.
+    const fs::path music = home.root() / "music";
+    const std::string actionExec = expandedExec(
+        desktopValue(MenuHome::read(files.fileManager), "X-Action-Profile folder", "Exec"), 'f',
+        music);
+    const struct {
+        fs::path entry;
+        std::vector<std::string> argv;
+        std::string env;
+    } launchers[] = {
+        {files.nautilus,
+         {files.nautilus.string()},
+         "NAUTILUS_SCRIPT_SELECTED_FILE_PATHS=" + music.string()},
+        {files.caja, {files.caja.string()}, "CAJA_SCRIPT_SELECTED_FILE_PATHS=" + music.string()},
+        {files.fileManager, {"/bin/sh", "-c", actionExec}, "L2H_UNUSED="},
+    };
+    for (const auto& [script, argv, variable] : launchers) {
         const std::string message = "Latin2Hellas is missing: " + program.string() +
                                     " cannot be found. Delete " + script.string() +
                                     " to remove this menu entry.";
@@ -926,9 +1102,8 @@ TEST_F(FolderMenuTest, TheScriptsSayWhenTheProgramIsGone) {
                 fs::permissions(bin / tool, fs::perms::owner_all);
             }
             fs::remove(toolOut);
-            EXPECT_EQ(run({script.string()},
-                          {"PATH=" + bin.string(), "L2H_TOOL_OUT=" + toolOut.string(),
-                           variable + (home.root() / "music").string()},
+            EXPECT_EQ(run(argv,
+                          {"PATH=" + bin.string(), "L2H_TOOL_OUT=" + toolOut.string(), variable},
                           errors),
                       127);
             EXPECT_EQ(MenuHome::read(errors), message + "\n");

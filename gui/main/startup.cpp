@@ -9,16 +9,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "build_settings.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,10 +31,145 @@ namespace l2h::ui {
 
 namespace {
 
-// What a second start sends: one line.
-constexpr char kShowRequest[] = "show\n";
-// How long a second start waits to hand over its request.
+constexpr char kShowLine[] = "show\n";
+constexpr char kFolderKey[] = "folder ";
+constexpr char kTokenKey[] = "token ";
+constexpr char kAnswer[] = "ok\n";
+// How long a second start waits to hand over its request and for the answer.
 constexpr int kRequestTimeoutMs = 1000;
+// How long the running copy waits for a whole request on a connection.
+constexpr int kConnectionTimeoutMs = 3000;
+// How often a folder that waits for a modal window to close looks again.
+constexpr int kWaitingFolderPollMs = 100;
+constexpr qsizetype kMaxTokenBytes = 512;
+// PATH_MAX less the NUL: no longer path can be opened.
+constexpr qsizetype kMaxFolderBytes = 4095;
+
+const char kTokenVariable[] = "XDG_ACTIVATION_TOKEN";
+
+bool isPrintableWord(QByteArrayView text) {
+    for (const char c : text) {
+        if (c < 0x21 || c > 0x7e) {
+            return false;
+        }
+    }
+    return !text.isEmpty();
+}
+
+bool isFolder(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A folder given by the second start's command line, as an absolute path; empty when it
+// names no folder (a file would end the running copy's load with an error). Relative to the
+// second start's own working folder, which the running copy does not share.
+QString absoluteFolder(const QString& commandLine) {
+    if (commandLine.isEmpty()) {
+        return QString();
+    }
+    const QString path = QFileInfo(commandLine).absoluteFilePath();
+    return isFolder(path) ? path : QString();
+}
+
+// Takes the second starts' connections. A folder is loaded once the program shows no modal
+// window nor menu: a load inside another window's event loop (the rename's progress, a
+// question) would change the lists under it.
+class SecondStartServer : public QLocalServer {
+public:
+    SecondStartServer(MainWindow& window, Platform& platform)
+        : QLocalServer(&window), m_window(&window), m_platform(platform) {
+        m_waitingFolderTimer.setInterval(kWaitingFolderPollMs);
+        QObject::connect(&m_waitingFolderTimer, &QTimer::timeout, this,
+                         [this] { loadWaitingFolder(); });
+        QObject::connect(this, &QLocalServer::newConnection, this, [this] { takeConnections(); });
+    }
+
+private:
+    void takeConnections() {
+        while (QLocalSocket* connection = nextPendingConnection()) {
+            QObject::connect(connection, &QLocalSocket::disconnected, connection,
+                             &QObject::deleteLater);
+            QObject::connect(connection, &QObject::destroyed, this,
+                             [this, connection] { m_received.remove(connection); });
+            // One that never sends a whole request is not kept.
+            QTimer::singleShot(kConnectionTimeoutMs, connection,
+                               [this, connection] { drop(connection); });
+            QObject::connect(connection, &QLocalSocket::readyRead, this,
+                             [this, connection] { read(connection); });
+        }
+    }
+
+    void read(QLocalSocket* connection) {
+        QByteArray& received = m_received[connection];
+        received += connection->read(kMaxShowRequestBytes + 1 - received.size());
+        if (received.size() > kMaxShowRequestBytes) {
+            drop(connection);
+            return;
+        }
+        if (received != kShowLine && !received.endsWith(QByteArray("\n") + kShowLine)) {
+            return; // not all of it yet
+        }
+        const std::optional<ShowRequest> request = parseShowRequest(received);
+        if (!request) {
+            drop(connection);
+            return;
+        }
+        // One request a connection: what follows it is not read.
+        QObject::disconnect(connection, &QLocalSocket::readyRead, this, nullptr);
+        m_received.remove(connection);
+        show(*request);
+        connection->write(kAnswer);
+        connection->disconnectFromServer();
+    }
+
+    void drop(QLocalSocket* connection) {
+        connection->abort();
+        connection->deleteLater();
+    }
+
+    void show(const ShowRequest& request) {
+        if (!m_window) {
+            return;
+        }
+        // Qt's Wayland activation reads the token from the environment when the window asks
+        // to be activated and spends it; it is never left for a later activation.
+        const bool withToken = !request.activationToken.isEmpty();
+        if (withToken) {
+            qputenv(kTokenVariable, request.activationToken);
+        }
+        m_window->bringToFront();
+        if (withToken) {
+            qunsetenv(kTokenVariable);
+        }
+        // Checked again here: the request is only what another process says.
+        if (!request.folder.isEmpty() && isFolder(request.folder)) {
+            m_waitingFolder = request.folder;
+            // From the event loop, once this connection has had its answer.
+            m_waitingFolderTimer.start(0);
+        }
+    }
+
+    void loadWaitingFolder() {
+        if (QApplication::activeModalWidget() != nullptr ||
+            QApplication::activePopupWidget() != nullptr) {
+            m_waitingFolderTimer.setInterval(kWaitingFolderPollMs);
+            return;
+        }
+        m_waitingFolderTimer.stop();
+        const QString folder = std::exchange(m_waitingFolder, QString());
+        if (!m_window || folder.isEmpty()) {
+            return;
+        }
+        guardHandler(m_window.data(), m_platform, [&] { m_window->loadFolderFromOutside(folder); });
+    }
+
+    QPointer<MainWindow> m_window;
+    Platform& m_platform;
+    QHash<QLocalSocket*, QByteArray> m_received;
+    QString m_waitingFolder;
+    QTimer m_waitingFolderTimer;
+};
 
 // A folder of the user's own in the shared temporary folder, made if need be: no other user
 // may have made it first or be able to enter it, or the lock and the socket could be another
@@ -71,8 +210,59 @@ QString instanceSocketPath(const QString& lockPath) {
     return path + QStringLiteral(".socket");
 }
 
-bool listenForSecondStarts(MainWindow& window, const QString& socketPath) {
-    auto* server = new QLocalServer(&window);
+bool isActivationToken(const QByteArray& token) {
+    return token.size() <= kMaxTokenBytes && isPrintableWord(token);
+}
+
+QByteArray encodeShowRequest(const ShowRequest& request) {
+    QByteArray bytes;
+    if (!request.folder.isEmpty()) {
+        // Percent-encoded, the path's bytes are one line of printable ASCII whatever it holds.
+        bytes += kFolderKey +
+                 QFile::encodeName(request.folder).toPercentEncoding(QByteArrayLiteral("/")) + '\n';
+    }
+    if (!request.activationToken.isEmpty()) {
+        bytes += kTokenKey + request.activationToken + '\n';
+    }
+    return bytes + kShowLine;
+}
+
+std::optional<ShowRequest> parseShowRequest(const QByteArray& bytes) {
+    if (bytes.size() > kMaxShowRequestBytes || !bytes.endsWith('\n')) {
+        return std::nullopt;
+    }
+    QList<QByteArray> lines = bytes.first(bytes.size() - 1).split('\n');
+    if (lines.takeLast() != QByteArrayLiteral("show")) {
+        return std::nullopt;
+    }
+    ShowRequest request;
+    bool hasFolder = false;
+    bool hasToken = false;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith(kFolderKey) && !hasFolder) {
+            hasFolder = true;
+            const QByteArray encoded = line.mid(qstrlen(kFolderKey));
+            const QByteArray path = QByteArray::fromPercentEncoding(encoded);
+            if (!isPrintableWord(encoded) || !path.startsWith('/') || path.contains('\0') ||
+                path.size() > kMaxFolderBytes) {
+                return std::nullopt;
+            }
+            request.folder = QFile::decodeName(path);
+        } else if (line.startsWith(kTokenKey) && !hasToken) {
+            hasToken = true;
+            request.activationToken = line.mid(qstrlen(kTokenKey));
+            if (!isActivationToken(request.activationToken)) {
+                return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    return request;
+}
+
+bool listenForSecondStarts(MainWindow& window, Platform& platform, const QString& socketPath) {
+    auto* server = new SecondStartServer(window, platform);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(socketPath);
     if (!server->listen(socketPath)) {
@@ -82,39 +272,22 @@ bool listenForSecondStarts(MainWindow& window, const QString& socketPath) {
         delete server;
         return false;
     }
-    QPointer<MainWindow> shown(&window);
-    QObject::connect(server, &QLocalServer::newConnection, server, [server, shown] {
-        while (QLocalSocket* connection = server->nextPendingConnection()) {
-            QObject::connect(connection, &QLocalSocket::disconnected, connection,
-                             &QObject::deleteLater);
-            QObject::connect(connection, &QLocalSocket::readyRead, connection, [connection, shown] {
-                if (!connection->canReadLine()) {
-                    // A request is one short line; anything longer is not one.
-                    if (connection->bytesAvailable() > 64) {
-                        connection->abort();
-                        connection->deleteLater();
-                    }
-                    return;
-                }
-                const QByteArray line = connection->readLine();
-                if (line == kShowRequest && shown) {
-                    shown->bringToFront();
-                }
-                connection->disconnectFromServer();
-            });
-        }
-    });
     return true;
 }
 
-bool askRunningCopyToShow(const QString& socketPath) {
+bool askRunningCopyToShow(const QString& socketPath, const ShowRequest& request) {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(kRequestTimeoutMs)) {
         return false;
     }
-    socket.write(kShowRequest);
+    socket.write(encodeShowRequest(request));
     const bool sent = socket.waitForBytesWritten(kRequestTimeoutMs);
+    // The answer comes once the window is in front, so that the second start's message then
+    // opens over it.
+    if (sent) {
+        socket.waitForReadyRead(kRequestTimeoutMs);
+    }
     socket.disconnectFromServer();
     return sent;
 }
@@ -213,8 +386,16 @@ std::unique_ptr<MainWindow> startApplication(AppContext& context, QLockFile& ins
     instanceLock.setStaleLockTime(0);
     if (!instanceLock.tryLock(0)) {
         if (instanceLock.error() == QLockFile::LockFailedError) {
-            // The running window comes to the front; the message says why no other opens.
-            askRunningCopyToShow(instanceSocketPath(instanceLock.fileName()));
+            // The running window comes to the front and opens the folder; the message says
+            // why no other window opens. The desktop's token for this start goes to the
+            // running window, which is the one to take the focus: this copy's own message
+            // box must not spend it.
+            ShowRequest request{absoluteFolder(context.commandLine), qgetenv(kTokenVariable)};
+            qunsetenv(kTokenVariable);
+            if (!isActivationToken(request.activationToken)) {
+                request.activationToken.clear();
+            }
+            askRunningCopyToShow(instanceSocketPath(instanceLock.fileName()), request);
             context.platform->showMessage(nullptr, titleString() + QStringLiteral(" is running!"),
                                           MessageStyle::Critical);
             context.platform->endProgram(1);
@@ -232,7 +413,8 @@ std::unique_ptr<MainWindow> startApplication(AppContext& context, QLockFile& ins
         auto window = std::make_unique<MainWindow>(context);
         window->show();
         if (instanceLock.isLocked()) {
-            listenForSecondStarts(*window, instanceSocketPath(instanceLock.fileName()));
+            listenForSecondStarts(*window, *context.platform,
+                                  instanceSocketPath(instanceLock.fileName()));
         }
         return window;
     } catch (...) {

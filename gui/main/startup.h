@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -45,18 +46,45 @@ private:
 QString instanceLockPath();
 
 // The local socket beside the lock `lockPath` (".lock" becomes ".socket") through which a
-// second start asks the running copy to show its window.
+// second start asks the running copy to show its window and open its folder.
 QString instanceSocketPath(const QString& lockPath);
 
-// The running copy's side: listens on `socketPath` and brings `window` to the front for each
-// second start. Only the lock's holder calls it, so a socket found there was left by a copy
-// that is no longer running and is replaced. The socket is the user's only. The server is a
-// child of `window`. False when it cannot listen; the program then runs without it.
-bool listenForSecondStarts(MainWindow& window, const QString& socketPath);
+// What a second start asks of the running copy. On the socket it is a few ASCII lines: an
+// optional "folder " line (the path's bytes, percent-encoded), an optional "token " line, then
+// "show"; the running copy answers "ok" once its window is in front.
+struct ShowRequest {
+    QString folder;             // an absolute path, or empty: only show the window
+    QByteArray activationToken; // the desktop's XDG_ACTIVATION_TOKEN for the second start
+    bool operator==(const ShowRequest&) const = default;
+};
 
-// The second start's side: asks the copy listening on `socketPath` to show its window, and
-// waits no more than a moment for the request to be sent. False when no copy listens.
-bool askRunningCopyToShow(const QString& socketPath);
+// The largest request the running copy reads; a longer one is dropped unread.
+inline constexpr int kMaxShowRequestBytes = 16 * 1024;
+
+// A token as the desktop hands it out: 1 to 512 printable ASCII characters, no space. Other
+// text is no token and is never passed on.
+bool isActivationToken(const QByteArray& token);
+
+QByteArray encodeShowRequest(const ShowRequest& request);
+// The request in `bytes`, which end with its "show" line; nothing when it is not one (an
+// unknown or repeated line, a folder that is not absolute or holds a NUL byte, a path or token
+// too long, text after "show"). Reads no file.
+std::optional<ShowRequest> parseShowRequest(const QByteArray& bytes);
+
+// The running copy's side: listens on `socketPath` and, for each second start, brings `window`
+// to the front (using the second start's activation token, so that a Wayland desktop lets it
+// take the focus) and then loads the folder it names, as the command line does: the
+// sub-folder question, the load. While the program shows a modal window or a menu the folder
+// waits until it closes; when several arrive meanwhile the last one is loaded. Only the lock's
+// holder calls it, so a socket found there was left by a copy that is no longer running and is
+// replaced. The socket is the user's only. The server is a child of `window`; a failed load is
+// shown through `platform`. False when it cannot listen; the program then runs without it.
+bool listenForSecondStarts(MainWindow& window, Platform& platform, const QString& socketPath);
+
+// The second start's side: asks the copy listening on `socketPath` to show its window (and
+// load `request`'s folder), and waits no more than a moment for it to answer. False when no
+// copy listens.
+bool askRunningCopyToShow(const QString& socketPath, const ShowRequest& request = {});
 
 // The command line as the program reads it: all arguments after the program's name joined by
 // single spaces.
@@ -71,9 +99,10 @@ QString errorMessage(const std::exception_ptr& error);
 // taken over) and listens beside it for second starts, fills the table from context.alphabetPath
 // (the default place of lng.dat when empty), creates and shows the main window. Returns the shown
 // window, or nullptr once start-up has shown its message and ended the program through
-// context.platform: another copy runs (it is asked to show its window, then the title string and "
-// is running!"; a folder on the command line is not passed on), or the table or the window failed
-// (the description, CR LF, CR LF, "Error Code : " and the number).
+// context.platform: another copy runs (it is asked to show its window and to open the folder on
+// the command line, if that is a folder, with the second start's activation token; then the
+// title string and " is running!"), or the table or the window failed (the description, CR LF,
+// CR LF, "Error Code : " and the number).
 std::unique_ptr<MainWindow> startApplication(AppContext& context, QLockFile& instanceLock);
 
 } // namespace l2h::ui

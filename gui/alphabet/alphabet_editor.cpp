@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolTip>
 
 namespace l2h::ui {
 
@@ -70,6 +71,24 @@ QString fromU16(const std::u16string& text) {
     return QString::fromStdU16String(text);
 }
 
+// Why a box refused an edit, said below the box, where the user is typing.
+void sayRefused(QLineEdit* box, const QString& why) {
+    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), why, box);
+}
+
+QString refusedCharacterText(const QString& character) {
+    const QString code =
+        QString::number(character.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0');
+    // Half a pair is what is left of a character beyond the box's length: it cannot be named.
+    const bool half = character.size() == 1 && character.front().isSurrogate();
+    const QString named =
+        half ? QStringLiteral("this character") : QStringLiteral("%1 (U+%2)").arg(character, code);
+    return QStringLiteral("lng.dat cannot hold %1: it keeps the alphabet in the Greek code page "
+                          "(Windows-1253), which has Greek letters, Latin letters without "
+                          "accents, digits and common signs.")
+        .arg(named);
+}
+
 } // namespace
 
 AlphabetEditor::AlphabetEditor(MainWindow& mainWindow, AppContext& context)
@@ -101,6 +120,9 @@ void AlphabetEditor::createControls() {
     m_nameBox->setMaxLength(2);
     m_nameBox->setAlignment(Qt::AlignCenter);
     m_nameBox->setValidator(new AlphabetNameValidator(m_nameBox));
+    connect(m_nameBox, &QLineEdit::inputRejected, this, [this] {
+        sayRefused(m_nameBox, QStringLiteral("The language name is one or two letters, A to Z."));
+    });
 
     // One filter for all 82 pair boxes: only what lng.dat can store goes in.
     auto* storable = new StorableTextValidator(this);
@@ -122,6 +144,16 @@ void AlphabetEditor::createControls() {
             box->setAlignment(Qt::AlignCenter);
             box->setVisible(place.shown);
             box->setValidator(storable);
+            connect(box, &QLineEdit::inputRejected, this, [box, storable] {
+                if (const QString refused = storable->takeRefused(); !refused.isEmpty()) {
+                    sayRefused(box, refusedCharacterText(refused));
+                } else if (box->text().size() >= box->maxLength()) {
+                    sayRefused(box, box->maxLength() == 1
+                                        ? QStringLiteral("This box holds one character.")
+                                        : QStringLiteral("This box holds %1 characters.")
+                                              .arg(box->maxLength()));
+                }
+            });
             *boxes[side] = box;
         }
     }

@@ -23,6 +23,12 @@ class StorableTextValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override;
+    // The character the last refused edit held that lng.dat cannot store, and forgets it;
+    // empty when the last edit was refused for another reason (the box was full).
+    QString takeRefused() const;
+
+private:
+    mutable QString m_refused;
 };
 
 } // namespace l2h::ui

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -29,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -573,6 +575,80 @@ TEST_F(AlphabetEditorTest, BoxesTakeOnlyWhatLngDatCanStore) {
     EXPECT_EQ(replace(8)->text(), "ά");
     EXPECT_EQ(name()->text(), "RU");
     EXPECT_EQ(readBytes(context.alphabetPath).find('?'), std::string::npos);
+}
+
+// The tip on screen now, with where it stands, and closed: the next probe starts without one.
+struct ShownTip {
+    QString text;
+    QRect place;
+};
+ShownTip takeTip() {
+    ShownTip tip;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QTipLabel") == 0 && widget->isVisible()) {
+            tip = {QToolTip::text(), widget->geometry()};
+            widget->close();
+        }
+    }
+    return tip;
+}
+
+QString q(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+// A refused edit says why, beside the box the user is typing into; an accepted one says
+// nothing.
+TEST_F(AlphabetEditorTest, ARefusedEditSaysWhyBelowItsBox) {
+    startMainWindow();
+    openEditor();
+    const QString cannotHold = QStringLiteral("lng.dat cannot hold %1: it keeps the alphabet in "
+                                              "the Greek code page (Windows-1253), which has "
+                                              "Greek letters, Latin letters without accents, "
+                                              "digits and common signs.");
+    const struct {
+        const char* box;
+        const char* before; // the box's text first
+        bool paste;
+        const char* edit;
+        QString tip; // empty: none
+    } cases[] = {
+        {"Text1_0", "", false, "é", cannotHold.arg(QStringLiteral("é (U+00E9)"))},
+        {"Text2_0", "", false, "ж", cannotHold.arg(QStringLiteral("ж (U+0436)"))},
+        {"Text1_1", "", true, "\U0001F600", cannotHold.arg(q(u"\U0001F600 (U+1F600)"))},
+        // Cut to the box's two characters, half of the pair is left: not named.
+        {"Text1_1", "", true, "ψ\U0001F600", cannotHold.arg(QStringLiteral("this character"))},
+        {"Text1_2", "", false, "α", QString()},
+        {"Text1_8", "x", false, "y", QStringLiteral("This box holds one character.")},
+        {"Text1_3", "ab", false, "c", QStringLiteral("This box holds 2 characters.")},
+        {"Text1_9", "", true, "ab", QStringLiteral("This box holds one character.")},
+        {"TextName", "", false, "1",
+         QStringLiteral("The language name is one or two letters, A to Z.")},
+        {"TextName", "RU", false, "S",
+         QStringLiteral("The language name is one or two letters, A to Z.")},
+        {"TextName", "", false, "r", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.edit);
+        QLineEdit* target = box(QString::fromLatin1(c.box));
+        target->setText(QString::fromUtf8(c.before));
+        target->setFocus();
+        target->end(false);
+        takeTip();
+        if (c.paste) {
+            pasteText(target, QString::fromUtf8(c.edit));
+        } else {
+            typeText(target, QString::fromUtf8(c.edit));
+        }
+        const ShownTip tip = takeTip();
+        EXPECT_EQ(tip.text, c.tip);
+        if (!c.tip.isEmpty()) {
+            const QRect boxPlace(target->mapToGlobal(QPoint(0, 0)), target->size());
+            EXPECT_LE(std::abs(tip.place.top() - boxPlace.bottom()), 30)
+                << "the tip stands just below its box";
+            EXPECT_LE(std::abs(tip.place.left() - boxPlace.left()), 30);
+        }
+    }
 }
 
 TEST_F(AlphabetEditorTest, OpensModallyFromTheMainWindow) {

@@ -1,5 +1,7 @@
 #include "gui/common/line_list_edit.h"
 
+#include "gui/common/control_marks.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
@@ -162,6 +164,7 @@ struct LineListEdit::Impl {
     std::vector<int> wordMarkIndex;
 
     std::unordered_map<int, std::unique_ptr<QTextLayout>> layouts;
+    std::optional<ControlMarks> controlMarks; // for the font and line height in use
     qreal widestLaidOut = 0;
     qreal widestEstimate = 0;
     int lineHeight = 14;
@@ -496,6 +499,7 @@ struct LineListEdit::Impl {
         line.setLeadingIncluded(true);
         probe.endLayout();
         lineHeight = std::max(1, qCeil(line.height()));
+        controlMarks.emplace(q->font(), lineHeight);
         dropLayouts();
         widestLaidOut = 0;
         estimateWidth();
@@ -515,12 +519,10 @@ struct LineListEdit::Impl {
                 std::sort(longest.begin(), longest.end());
             }
         }
-        const QFontMetricsF metrics(q->font());
         widestEstimate = 0;
         for (const auto& [length, line] : longest) {
             if (length > 0) {
-                widestEstimate =
-                    std::max(widestEstimate, metrics.horizontalAdvance(lineView(line).toString()));
+                widestEstimate = std::max(widestEstimate, controlMarks->lineWidth(lineView(line)));
             }
         }
     }
@@ -533,7 +535,9 @@ struct LineListEdit::Impl {
         if (static_cast<qsizetype>(layouts.size()) >= kLayoutCacheLimit) {
             layouts.clear();
         }
-        auto layout = std::make_unique<QTextLayout>(lineView(line).toString(), q->font());
+        const QStringView text = lineView(line);
+        auto layout = std::make_unique<QTextLayout>(controlMarks->layoutText(text), q->font());
+        layout->setFormats(controlMarks->layoutFormats(text));
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
@@ -610,6 +614,31 @@ struct LineListEdit::Impl {
     Position positionAtPoint(QPoint point) {
         const int line = std::clamp(lineAtY(point.y()), 0, lineCount() - 1);
         return {line, columnAtX(line, point.x() - textLeft())};
+    }
+
+    // The boxes over a line's marks, in the selected text's colour where selected.
+    void paintControlMarks(QPainter& painter, int line, QPointF origin, int selectedFrom,
+                           int selectedTo, const QRect& area, const QColor& text,
+                           const QColor& selectedText) {
+        const QStringView view = lineView(line);
+        if (!ControlMarks::hasMarks(view)) {
+            return;
+        }
+        const QTextLine textLine = layoutOf(line).lineAt(0);
+        for (int column = 0; column < view.size(); ++column) {
+            if (!ControlMarks::isMark(view[column])) {
+                continue;
+            }
+            // Its two edges, in either order: in right-to-left text the right one comes first.
+            const qreal a = textLine.cursorToX(column);
+            const qreal b = textLine.cursorToX(column + 1);
+            const QRectF cell(origin.x() + std::min(a, b), origin.y(), std::abs(b - a), lineHeight);
+            if (!cell.intersects(area)) {
+                continue;
+            }
+            const bool selected = column >= selectedFrom && column < selectedTo;
+            controlMarks->paint(painter, cell, view[column], selected ? selectedText : text);
+        }
     }
 
     QRect cursorRect() {
@@ -841,17 +870,31 @@ struct LineListEdit::Impl {
         }
         return {p.line, column};
     }
+    // The words are those of the line's own text: a mark is laid out as a space, which would
+    // end a word where the line's character does not.
+    int wordMove(int line, int column, bool forward) {
+        const QStringView text = lineView(line);
+        if (!ControlMarks::hasMarks(text)) {
+            QTextLayout& layout = layoutOf(line);
+            return forward ? layout.nextCursorPosition(column, QTextLayout::SkipWords)
+                           : layout.previousCursorPosition(column, QTextLayout::SkipWords);
+        }
+        // Its boundaries only: nothing is laid out.
+        QTextLayout words(text.toString(), q->font());
+        return forward ? words.nextCursorPosition(column, QTextLayout::SkipWords)
+                       : words.previousCursorPosition(column, QTextLayout::SkipWords);
+    }
     Position nextWord(Position p) {
         if (p.column >= lineLength(p.line)) {
             return p.line + 1 < lineCount() ? Position{p.line + 1, 0} : p;
         }
-        return {p.line, layoutOf(p.line).nextCursorPosition(p.column, QTextLayout::SkipWords)};
+        return {p.line, wordMove(p.line, p.column, true)};
     }
     Position previousWord(Position p) {
         if (p.column == 0) {
             return p.line > 0 ? Position{p.line - 1, lineLength(p.line - 1)} : p;
         }
-        return {p.line, layoutOf(p.line).previousCursorPosition(p.column, QTextLayout::SkipWords)};
+        return {p.line, wordMove(p.line, p.column, false)};
     }
 
     // The word around a position, for a double click: its start and end.
@@ -1590,6 +1633,9 @@ void LineListEdit::paintEvent(QPaintEvent* event) {
         }
         painter.setPen(textPen);
         layout.draw(&painter, QPointF(left, top), selections, area);
+        d->paintControlMarks(painter, line, QPointF(left, top), selectedFrom, selectedTo, area,
+                             textPen.color(),
+                             colours.color(selectionGroup, QPalette::HighlightedText));
         if (caret && line == d->cursor.line) {
             layout.drawCursor(&painter, QPointF(left, top), d->cursor.column, 1);
         }

@@ -9,7 +9,8 @@
 // It behaves as a plain text box without wrapping: typing, selection with the mouse and the
 // keyboard, the clipboard, undo and redo (consecutive typing is one step), a read-only mode
 // that still selects and copies, the standard edit menu, input methods and accessibility.
-// Lines end with LF in its text, as QPlainTextEdit's do.
+// Lines end with LF in its text, as QPlainTextEdit's do. The stand-ins for CR and LF in file
+// names are drawn as boxed marks (control_marks.h); the text keeps them as they are.
 #pragma once
 
 #include <QAbstractScrollArea>

@@ -5,6 +5,7 @@
 
 #include <QColor>
 
+class QGroupBox;
 class QWidget;
 
 namespace l2h::ui {
@@ -31,5 +32,11 @@ inline constexpr QRgb kFixedSelectedText = qRgb(255, 255, 255);
 // colours, chosen for the system's light window: under a light theme it keeps the theme's
 // colours; under a dark one it gets black text on the light grey of a light theme.
 void keepWindowLight(QWidget* window);
+
+// A frame whose inside shows its window's background, as the design has it. Fusion, the
+// toolkit's style on most desktops here, shades the inside of a frame a little darker than its
+// window (RGB 187, 206, 230 shows as 185, 204, 227); this frame's style leaves it unshaded
+// and draws its border and caption as before. Nothing changes under a style without a shade.
+void keepFrameUnshaded(QGroupBox* frame);
 
 } // namespace l2h::ui

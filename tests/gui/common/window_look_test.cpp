@@ -6,9 +6,12 @@
 #include "tests/gui/dark_palette.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -65,6 +68,56 @@ TEST(FixedColours, AWindowLeftToTheSystemIsKeptLight) {
     keepWindowLight(&window);
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(239, 239, 239));
     EXPECT_EQ(window.palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+TEST(FixedColours, AnUnshadedFrameShowsItsWindowsColourInside) {
+    // Fusion, which shades a frame's inside, light and dark; and a style that shades nothing.
+    const QColor background(187, 206, 230);
+    const QString styleBefore = QApplication::style()->name();
+    for (const char* styleName : {"Fusion", "Windows"}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(styleName) + (dark ? " dark" : " light"));
+            std::optional<test::DarkTheme> theme;
+            if (dark) {
+                theme.emplace();
+            }
+            QStyle* style = QStyleFactory::create(QString::fromLatin1(styleName));
+            ASSERT_NE(style, nullptr);
+            QApplication::setStyle(style);
+            QWidget window;
+            setFixedColours(&window, Qt::black, background, Fill::Own);
+            window.resize(340, 120);
+            auto* shaded = new QGroupBox(QStringLiteral("Change Case : "), &window);
+            auto* unshaded = new QGroupBox(QStringLiteral("Change Case : "), &window);
+            shaded->setGeometry(10, 10, 150, 90);
+            unshaded->setGeometry(180, 10, 150, 90);
+            auto* option = new QRadioButton(QStringLiteral("Lower"), unshaded);
+            option->move(12, 24);
+            keepFrameUnshaded(unshaded);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // Inside, below the option button, and the border's line beside it.
+            const QPoint inside(75, 85);
+            EXPECT_EQ(image.pixelColor(unshaded->geometry().topLeft() + inside), background);
+            if (QLatin1String(styleName) == QLatin1String("Fusion")) {
+                EXPECT_NE(image.pixelColor(shaded->geometry().topLeft() + inside), background)
+                    << "Fusion no longer shades a frame: the helper is of no use";
+            }
+            const int bottom = unshaded->geometry().bottom();
+            int border = 0;
+            for (int y = bottom - 3; y <= bottom; ++y) {
+                border += image.pixelColor(unshaded->geometry().center().x(), y) != background;
+            }
+            EXPECT_GT(border, 0) << "the border is drawn";
+            // The caption as before.
+            const QSize caption(150, shaded->fontMetrics().height());
+            EXPECT_EQ(image.copy(QRect(unshaded->geometry().topLeft(), caption)),
+                      image.copy(QRect(shaded->geometry().topLeft(), caption)));
+            EXPECT_EQ(option->style(), QApplication::style()) << "its controls keep the style";
+        }
+    }
+    QApplication::setStyle(QStyleFactory::create(styleBefore));
 }
 
 TEST(DesignFont, IsTheDesignsFamilySizeAndWeight) {

@@ -106,9 +106,10 @@ std::string stampOf(const GreekDictionaryFiles& files) {
 }
 
 // The whole of a regular file of at most `most` bytes; nothing when it is missing, not a
-// regular file, larger or unreadable.
+// regular file, larger or unreadable. O_NONBLOCK: a FIFO in its place would otherwise hold the
+// open until something wrote to it.
 std::optional<std::string> readSmallFile(const std::filesystem::path& path, std::uint64_t most) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat status {};
     if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::uint64_t>(status.st_size) > most) {
@@ -152,12 +153,19 @@ std::optional<GreeklishIndex> readCache(const std::filesystem::path& cacheFile,
     return index;
 }
 
-// Makes `folder` for the user alone when it is missing; false when it cannot be made.
-bool makePrivateFolder(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
-        return true;
+// Makes each missing folder of `folder` for the user alone, as the XDG rules ask (the cache
+// home itself may not exist yet); false when one cannot be made.
+bool makePrivateFolders(const std::filesystem::path& folder) {
+    std::filesystem::path prefix;
+    for (const std::filesystem::path& part : folder) {
+        prefix /= part;
+        struct stat status {};
+        if (::mkdir(prefix.c_str(), 0700) != 0 &&
+            (errno != EEXIST || ::stat(prefix.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))) {
+            return false;
+        }
     }
-    return false;
+    return true;
 }
 
 void writeCache(const std::filesystem::path& cacheFile, std::string_view stamp,
@@ -175,11 +183,7 @@ void writeCache(const std::filesystem::path& cacheFile, std::string_view stamp,
     std::memcpy(bytes.data(), &header, sizeof header);
     // The cache folder and ours in it, private as the XDG rules ask; a cache that cannot be
     // written only costs the next start a build.
-    const std::filesystem::path folder = cacheFile.parent_path();
-    if (!folder.parent_path().empty() && !makePrivateFolder(folder.parent_path())) {
-        return;
-    }
-    if (!makePrivateFolder(folder)) {
+    if (!makePrivateFolders(cacheFile.parent_path())) {
         return;
     }
     (void)writeFileAtomically(cacheFile, bytes, 0600);

@@ -15,11 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace l2h::spell {
 namespace {
@@ -226,6 +229,44 @@ TEST_F(GreekIndexStoreTest, ACacheFolderThatCannotBeMadeStillGivesTheIndex) {
     m_files.frequencies = m_dir.path() / "missing.tsv";
     m_cache.clear();
     EXPECT_TRUE(load().built);
+}
+
+TEST_F(GreekIndexStoreTest, TheCacheHomeAndEveryFolderAboveItAreMadeWhenMissing) {
+    // $XDG_CACHE_HOME set to a folder whose parent does not exist yet.
+    m_cache = m_dir.path() / "new/home/.cache/latin2hellas/greek-index";
+    EXPECT_TRUE(load().built);
+    ASSERT_TRUE(fs::is_regular_file(m_cache));
+    for (fs::path folder = m_cache.parent_path(); folder != m_dir.path();
+         folder = folder.parent_path()) {
+        struct stat status {};
+        ASSERT_EQ(::stat(folder.c_str(), &status), 0) << folder;
+        EXPECT_EQ(status.st_mode & 0777, 0700U) << folder;
+    }
+    EXPECT_FALSE(load().built) << "the second start reads the cache";
+}
+
+TEST_F(GreekIndexStoreTest, AFifoInPlaceOfTheCacheOrTheFrequenciesDoesNotHoldTheLoad) {
+    // Either would hold the open until something wrote to it.
+    const fs::path fifos[] = {m_cache, m_files.frequencies};
+    for (const fs::path& fifo : fifos) {
+        SCOPED_TRACE(fifo.filename().string());
+        fs::create_directories(fifo.parent_path());
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        auto loading = std::async(std::launch::async, [this] { return load(); });
+        if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // A writer lets the blocked open go on, so that the test can end.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "the load waits on the FIFO";
+            loading.wait();
+            ::close(writer);
+            continue;
+        }
+        const LoadedGreekIndex loaded = loading.get();
+        EXPECT_TRUE(loaded.built);
+        EXPECT_EQ(loaded.index->choose(u"kalimera")->word, std::u16string(u"καλημέρα"));
+        fs::remove(fifo);
+    }
 }
 
 TEST_F(GreekIndexStoreTest, BadFrequencyLinesAreSkipped) {

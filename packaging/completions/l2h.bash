@@ -46,9 +46,10 @@ _l2h() {
         esac
     done
 
-    # "--filter=*.o" comes as three words where COMP_WORDBREAKS holds "=", as it usually does.
+    # "--filter=*.o" comes as three words where COMP_WORDBREAKS holds "=", as it usually does;
+    # readline then replaces only what follows the "=", so the values go without it.
     if [[ $cur == = && $prev == --filter ]]; then
-        _l2h_filters "=" ""
+        _l2h_filters "" ""
         return 0
     fi
     if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --* ]] && ((COMP_CWORD > 1)); then

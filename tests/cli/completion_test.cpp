@@ -1,15 +1,20 @@
 // The shell completions of packaging/completions: bash's loaded and asked as bash asks it
 // (COMP_WORDS, COMP_CWORD, the function, COMPREPLY), fish's asked through `complete -C`, and
-// zsh's parsed and registered by compinit.
+// zsh's parsed and registered by compinit; then each shell typed into on a terminal of
+// tmux's, as a person types, with what the completed line does checked on the screen.
 #include "tests/cli/run_l2h.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -52,6 +57,18 @@ protected:
     static bool installed(const std::string& program) {
         return ::access(program.c_str(), X_OK) == 0;
     }
+    // For a program the test needs and lacks: fails where it must be had (as root, as CI
+    // runs, or with CI set: debian-packages.txt lists it), else skips saying so loudly. The
+    // caller returns right after.
+    static void failOrSkipWithout(const std::string& program) {
+        const char* ci = std::getenv("CI");
+        if (::geteuid() == 0 || (ci != nullptr && *ci != 0)) {
+            FAIL() << program << " is not installed (debian-packages.txt lists it)";
+        }
+        std::fprintf(stderr, "\n*** COMPLETION TEST NOT RUN: %s is not installed ***\n\n",
+                     program.c_str());
+        GTEST_SKIP() << "NOT RUN: " << program << " is not installed";
+    }
 
     TempDir m_home;
     TempDir m_state;
@@ -82,6 +99,8 @@ TEST_F(CompletionTest, BashOffersCommandsOptionsFiltersAndFolders) {
         // The four values, quoted so the shell does not expand them, after every spelling.
         {{"l2h", "list", "-f", ""}, filters},
         {{"l2h", "list", "--filter", ""}, filters},
+        // "--filter=" is three words; readline replaces only what follows the "=".
+        {{"l2h", "rename", "--filter", "="}, filters},
         {{"l2h", "rename", "-rf", "*.o"}, "'*.ogg'\n"},
         {{"l2h", "rename", "--filter", "=", "'*.w"}, "'*.wma'\n"},
         {{"l2h", "list", "--re"}, "--recursive\n"},
@@ -116,8 +135,7 @@ TEST_F(CompletionTest, BashOffersTheRunIdsAfterUndo) {
 
 TEST_F(CompletionTest, FishParsesAndCompletes) {
     if (!installed("/usr/bin/fish")) {
-        GTEST_SKIP() << "*** fish is not installed (debian-packages.txt lists it): the fish "
-                        "completion is NOT checked ***";
+        return failOrSkipWithout("/usr/bin/fish");
     }
     const std::string file = (kCompletions / "l2h.fish").string();
     auto result = shell("/usr/bin/fish", {"-n", file});
@@ -148,8 +166,7 @@ TEST_F(CompletionTest, FishParsesAndCompletes) {
 
 TEST_F(CompletionTest, ZshParsesRegistersAndCompletes) {
     if (!installed("/usr/bin/zsh")) {
-        GTEST_SKIP() << "*** zsh is not installed (debian-packages.txt lists it): the zsh "
-                        "completion is NOT checked ***";
+        return failOrSkipWithout("/usr/bin/zsh");
     }
     auto result = shell("/usr/bin/zsh", {"-n", (kCompletions / "_l2h").string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -209,6 +226,83 @@ zpty -d z
         for (const auto& word : c.notListed) {
             EXPECT_EQ(listed.find(word), std::string::npos) << word << " in " << listed;
         }
+    }
+}
+
+// Each shell on a terminal of tmux's own, typed into key by key: "--filter=", Tab, "m",
+// Tab, the folder, Enter. Only a completed filter that the shell hands on as "*.mp3" lists
+// the folder's one MP3.
+TEST_F(CompletionTest, EachShellOnATerminalCompletesTheFilterToOneThatWorks) {
+    for (const char* program : {"/usr/bin/tmux", "/usr/bin/zsh", "/usr/bin/fish"}) {
+        if (!installed(program)) {
+            return failOrSkipWithout(program);
+        }
+    }
+    TempDir dir;
+    dir.write("song.mp3");
+    dir.write("other.ogg");
+    const std::string folder = dir.path().string();
+    const std::string completions = kCompletions.string();
+    std::string socket;
+    const auto tmux = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"-S", socket});
+        return shell("/usr/bin/tmux", args);
+    };
+    // The screen's lines, once `ready` holds for them; what there is after ten seconds.
+    const auto screenWhen = [&](const auto& ready) {
+        std::string screen;
+        for (int tries = 0; tries < 100; ++tries) {
+            screen = tmux({"capture-pane", "-p", "-N"}).out; // -N: trailing spaces kept
+            if (ready(screen)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return screen;
+    };
+    const auto holds = [&](const std::string& text) {
+        return [text](const std::string& screen) { return screen.find(text) != std::string::npos; };
+    };
+
+    const struct {
+        const char* name;
+        std::string start;   // the shell, with nothing of the user's
+        std::string setUp;   // typed first: a prompt "> " and the completion loaded
+        std::string partial; // the line after the first Tab
+        std::string whole;   // and after the second
+    } shells[] = {
+        {"bash", "bash --norc --noprofile -i", "PS1='> '; source " + completions + "/l2h.bash",
+         "--filter='*.", "--filter='*.mp3' "},
+        {"zsh", "zsh -f -i",
+         "PS1='> '; fpath=(" + completions + " $fpath); autoload -U compinit; compinit -u -D",
+         "--filter=\\*.", "--filter=\\*.mp3 "},
+        {"fish", "fish --no-config -i",
+         "function fish_prompt; echo -n '> '; end; source " + completions + "/l2h.fish",
+         "--filter=\\*.", "--filter=\\*.mp3 "},
+    };
+    for (const auto& sh : shells) {
+        SCOPED_TRACE(sh.name);
+        socket = (m_home.path() / (std::string(sh.name) + ".tmux")).string(); // a server each
+        ASSERT_EQ(tmux({"new-session", "-d", "-x", "200", "-y", "40", sh.start}).exitCode, 0);
+        tmux({"send-keys", "-l", sh.setUp + "; clear"});
+        tmux({"send-keys", "Enter"});
+        EXPECT_EQ(screenWhen([](const std::string& screen) {
+                      return screen.starts_with("> ");
+                  }).substr(0, 2),
+                  "> ");
+        tmux({"send-keys", "-l", "l2h list --filter="});
+        tmux({"send-keys", "Tab"});
+        std::string screen = screenWhen(holds("> l2h list " + sh.partial));
+        EXPECT_NE(screen.find("> l2h list " + sh.partial), std::string::npos) << screen;
+        tmux({"send-keys", "-l", "m"});
+        tmux({"send-keys", "Tab"});
+        screen = screenWhen(holds("> l2h list " + sh.whole));
+        EXPECT_NE(screen.find("> l2h list " + sh.whole), std::string::npos) << screen;
+        tmux({"send-keys", "-l", folder});
+        tmux({"send-keys", "Enter"});
+        screen = screenWhen(holds("\nsong\n"));
+        EXPECT_NE(screen.find(folder + "\nsong\n> "), std::string::npos) << screen;
+        tmux({"kill-server"});
     }
 }
 

@@ -28,6 +28,7 @@
 #include <dirent.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <signal.h>
 #include <string>
@@ -37,6 +38,10 @@
 namespace l2h::cli {
 
 namespace {
+
+// The documents' first member. It goes up only when a key of theirs is removed or renamed or
+// a value changes its meaning; new keys and new outcome words leave it as it is.
+constexpr const char* kJsonSchema = "\"schema_version\": 1, ";
 
 std::string shown(const std::filesystem::path& path) {
     return toUtf8(pathToText(path));
@@ -153,12 +158,114 @@ bool warnSkipped(const std::vector<SkippedFolder>& skipped) {
     return true;
 }
 
+// The parts of convert's input (its lines, records or NAMEs) that are not UTF-8 and so were
+// read as Windows-1253, as the listing reads such names: noted block by block, in any order
+// and from any thread, and said once on standard error when the input is used up.
+class NotUtf8Input {
+public:
+    NotUtf8Input(std::string one, std::string many, std::string where)
+        : m_one(std::move(one)), m_many(std::move(many)), m_where(std::move(where)) {}
+
+    // Block `index` of the input, whole lines (the last may lack its LF). With `utf8` known it
+    // is only counted; otherwise each of its lines is looked at.
+    void noteBlock(std::size_t index, std::string_view block, bool utf8) {
+        Block counted;
+        counted.parts = static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n')) +
+                        (!block.empty() && block.back() != '\n' ? 1 : 0);
+        if (!utf8 && !validUtf8(block)) {
+            std::size_t line = 0;
+            while (!block.empty()) {
+                const std::size_t lf = block.find('\n');
+                std::string_view text = block.substr(0, lf);
+                block = lf == std::string_view::npos ? std::string_view() : block.substr(lf + 1);
+                if (!text.empty() && text.back() == '\r') {
+                    text.remove_suffix(1);
+                }
+                counted.note(line++, validUtf8(text));
+            }
+        }
+        store(index, std::move(counted));
+    }
+    // The next part of the input, a record or a NAME: those come one by one, in order.
+    void notePart(std::string_view bytes) {
+        const std::lock_guard lock(m_mutex);
+        m_parts.note(m_parts.parts++, validUtf8(bytes));
+    }
+
+    // "l2h: lines 2, 9 and 4 more of standard input are not UTF-8: read as Windows-1253".
+    void warn() const {
+        const std::lock_guard lock(m_mutex);
+        std::vector<std::size_t> shown;
+        std::size_t total = m_parts.notUtf8;
+        for (const std::size_t at : m_parts.first) {
+            shown.push_back(at + 1);
+        }
+        std::size_t before = 0;
+        for (const Block& block : m_blocks) {
+            for (const std::size_t at : block.first) {
+                if (shown.size() < kShown) {
+                    shown.push_back(before + at + 1);
+                }
+            }
+            total += block.notUtf8;
+            before += block.parts;
+        }
+        if (total == 0) {
+            return;
+        }
+        std::string list;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const bool last = i + 1 == shown.size() && total == shown.size();
+            list += i == 0 ? "" : last ? " and " : ", ";
+            list += std::to_string(shown[i]);
+        }
+        if (total > shown.size()) {
+            list += " and " + std::to_string(total - shown.size()) + " more";
+        }
+        const std::string message = (total == 1 ? m_one : m_many) + " " + list + m_where +
+                                    (total == 1 ? " is" : " are") +
+                                    " not UTF-8: read as Windows-1253";
+        writeAll(STDERR_FILENO, "l2h: " + message + "\n");
+    }
+
+private:
+    static constexpr std::size_t kShown = 5;
+
+    struct Block {
+        std::size_t parts = 0;
+        std::size_t notUtf8 = 0;
+        std::vector<std::size_t> first; // at most kShown, counted in the block
+        void note(std::size_t at, bool utf8) {
+            if (!utf8 && notUtf8++ < kShown) {
+                first.push_back(at);
+            }
+        }
+    };
+
+    void store(std::size_t index, Block block) {
+        const std::lock_guard lock(m_mutex);
+        if (m_blocks.size() <= index) {
+            m_blocks.resize(index + 1);
+        }
+        m_blocks[index] = std::move(block);
+    }
+
+    std::string m_one;
+    std::string m_many;
+    std::string m_where;
+    mutable std::mutex m_mutex;
+    std::vector<Block> m_blocks; // the lines of standard input, a block each
+    Block m_parts;               // or the records or NAMEs, all in one
+};
+
 // NUL-ended records (a last one without its NUL still counts), each decoded as a name.
-std::vector<std::u16string> recordsFromInput(std::string_view input) {
+std::vector<std::u16string> recordsFromInput(std::string_view input, NotUtf8Input& notUtf8) {
     std::vector<std::u16string> records;
     while (!input.empty()) {
         const std::size_t end = input.find('\0');
-        records.push_back(fileNameToText(input.substr(0, end)));
+        const std::string_view record = input.substr(0, end);
+        notUtf8.notePart(record);
+        records.push_back(fileNameToText(record));
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
     }
     return records;
@@ -419,9 +526,10 @@ private:
 // A block's lines as text, as appendLinesAsText gives them: decoded straight into `buffer`
 // when the block is UTF-8 and ends with its LF, as a block but the last does. `buffer` only
 // grows, since growing a string zeroes what it adds (twice the block's bytes in units,
-// every block); else into `fallback`.
-std::u16string_view blockAsText(std::string_view block, std::u16string& buffer,
-                                std::u16string& fallback) {
+// every block); else into `fallback`. The block, the input's `index`th, is noted in
+// `notUtf8`.
+std::u16string_view blockAsText(std::size_t index, std::string_view block, std::u16string& buffer,
+                                std::u16string& fallback, NotUtf8Input& notUtf8) {
     if (block.ends_with('\n')) {
         const std::size_t room = utf16LinesRoom(block.size());
         if (buffer.size() < room) {
@@ -429,9 +537,11 @@ std::u16string_view blockAsText(std::string_view block, std::u16string& buffer,
         }
         const std::size_t units = decodeUtf8Lines(block, buffer.data());
         if (units != kNotUtf8) {
+            notUtf8.noteBlock(index, block, true);
             return {buffer.data(), units};
         }
     }
+    notUtf8.noteBlock(index, block, false);
     fallback.clear();
     appendLinesAsText(block, fallback);
     return fallback;
@@ -439,12 +549,17 @@ std::u16string_view blockAsText(std::string_view block, std::u16string& buffer,
 
 // Converts standard input's lines as one list, a block of lines at a time where the table
 // allows it (see convertsInBlocks), and otherwise all of it at once.
-void convertInput(const ConversionOptions& options, Output& out) {
+void convertInput(const ConversionOptions& options, Output& out, NotUtf8Input& notUtf8) {
     LineBlocks input(STDIN_FILENO);
     std::u16string names;
+    std::size_t blocks = 0;
+    const auto append = [&](std::string_view block) {
+        notUtf8.noteBlock(blocks++, block, false);
+        appendLinesAsText(block, names);
+    };
     // The direction is guessed from the list's fourth character: read on until it is there.
     for (std::string_view block; names.size() < 4 && !(block = input.next()).empty();) {
-        appendLinesAsText(block, names);
+        append(block);
     }
     AlphabetTable table;
     loadAlphabet(options, table);
@@ -454,7 +569,7 @@ void convertInput(const ConversionOptions& options, Output& out) {
     const GreekSpeller speller(options, direction, true);
     if (!model.convertsInBlocks()) {
         for (std::string_view block; !(block = input.next()).empty();) {
-            appendLinesAsText(block, names);
+            append(block);
         }
         std::u16string converted = model.convert(names);
         speller.apply(names, converted);
@@ -469,11 +584,14 @@ void convertInput(const ConversionOptions& options, Output& out) {
         out.writeLines(converted);
         // The conversion and the spelling share only what they read; each thread keeps
         // its own buffers.
-        const auto convertBlock = [&](std::string_view block, std::string& result) {
+        const std::size_t blocksBefore = blocks;
+        const auto convertBlock = [&](std::size_t index, std::string_view block,
+                                      std::string& result) {
             thread_local std::u16string text;
             thread_local std::u16string fallback;
             thread_local std::u16string lines;
-            const std::u16string_view blockText = blockAsText(block, text, fallback);
+            const std::u16string_view blockText =
+                blockAsText(blocksBefore + index, block, text, fallback, notUtf8);
             model.convert(blockText, lines);
             speller.apply(blockText, lines);
             const std::size_t room = utf8Room(lines.size()) + 1;
@@ -502,19 +620,25 @@ void convertInput(const ConversionOptions& options, Output& out) {
         if (block.empty()) {
             return;
         }
-        text = blockAsText(block, buffer, names);
+        text = blockAsText(blocks++, block, buffer, names, notUtf8);
     }
 }
 
 } // namespace
 
 Outcome runConvert(const Invocation& invocation, Output& out) {
+    const bool fromInput = invocation.names.empty();
+    NotUtf8Input notUtf8 = !fromInput ? NotUtf8Input("NAME", "NAMEs", "")
+                           : invocation.null
+                               ? NotUtf8Input("record", "records", " of standard input")
+                               : NotUtf8Input("line", "lines", " of standard input");
     if (invocation.null) {
         std::vector<std::u16string> records;
-        if (invocation.names.empty()) {
-            records = recordsFromInput(readAll(STDIN_FILENO));
+        if (fromInput) {
+            records = recordsFromInput(readAll(STDIN_FILENO), notUtf8);
         } else {
             for (const std::string& name : invocation.names) {
+                notUtf8.notePart(name);
                 records.push_back(fileNameToText(name));
             }
         }
@@ -522,18 +646,18 @@ Outcome runConvert(const Invocation& invocation, Output& out) {
             out.writeName(toUtf8(converted));
             out.write('\0');
         }
-        return {};
+    } else if (fromInput) {
+        convertInput(invocation.conversion, out, notUtf8);
+    } else {
+        std::u16string names;
+        for (const std::string& name : invocation.names) {
+            notUtf8.notePart(name);
+            names += fileNameToText(name);
+            names += kLineEnd;
+        }
+        out.writeLines(convertList(invocation.conversion, names));
     }
-    if (invocation.names.empty()) {
-        convertInput(invocation.conversion, out);
-        return {};
-    }
-    std::u16string names;
-    for (const std::string& name : invocation.names) {
-        names += fileNameToText(name);
-        names += kLineEnd;
-    }
-    out.writeLines(convertList(invocation.conversion, names));
+    notUtf8.warn();
     return {};
 }
 
@@ -543,8 +667,8 @@ namespace {
 Outcome listJson(const Invocation& invocation, Output& out) {
     const Listing listing = listFiles(invocation.folder, invocation.filter, invocation.recursive);
     warnSkipped(listing.skippedFolders);
-    out.write("{\"command\": \"list\", \"folder\": " + jsonName(invocation.folder.native()) +
-              ",\n\"files\": [");
+    out.write(std::string("{") + kJsonSchema + "\"command\": \"list\", \"folder\": " +
+              jsonName(invocation.folder.native()) + ",\n\"files\": [");
     for (std::size_t i = 0; i < listing.paths.size(); ++i) {
         const auto& path = listing.paths[i];
         out.write(i == 0 ? "\n" : ",\n");
@@ -718,8 +842,8 @@ std::string jsonPairStart(const RenamePair& pair) {
 
 // The rename document around its pairs: what comes before them, and after.
 std::string jsonRenameStart(const Invocation& invocation) {
-    return std::string("{\"command\": \"rename\", \"dry_run\": ") +
-           (invocation.dryRun ? "true" : "false") +
+    return std::string("{") + kJsonSchema +
+           "\"command\": \"rename\", \"dry_run\": " + (invocation.dryRun ? "true" : "false") +
            ", \"folder\": " + jsonName(invocation.folder.native()) + ",\n\"pairs\": [";
 }
 

@@ -22,12 +22,12 @@ void printError(const std::string& message) {
 int run(int argc, const char* const* argv, l2h::cli::Output& out) {
     using namespace l2h::cli;
     const ParsedArgs parsed = parseArguments(argc, argv);
-    if (parsed.help) {
-        out.write(usageText());
-        return kExitOk;
-    }
-    if (parsed.version) {
-        out.write(versionText());
+    if (parsed.help || parsed.version) {
+        out.write(parsed.help ? usageText() : versionText());
+        if (!out.flush()) {
+            printError("cannot write output: " + l2h::errnoDescription(out.error()));
+            return kExitOutput;
+        }
         return kExitOk;
     }
     const Invocation invocation = validateArguments(parsed);
@@ -48,14 +48,16 @@ int run(int argc, const char* const* argv, l2h::cli::Output& out) {
     case Command::None:
         break;
     }
-    if (!out.flush()) {
+    // Output that did not all go out outranks every other outcome: a script reading it must
+    // not take a part for the whole. What else happened is still said.
+    const bool written = out.flush();
+    if (!written) {
         printError("cannot write output: " + l2h::errnoDescription(out.error()));
-        return kExitUsage;
     }
     if (!outcome.message.empty()) {
         printError(outcome.message);
     }
-    return outcome.exitCode;
+    return written ? outcome.exitCode : kExitOutput;
 }
 
 } // namespace

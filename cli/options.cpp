@@ -224,6 +224,13 @@ ParsedArgs parseArguments(int argc, const char* const* argv) {
             return args;
         }
         if (info->flag == Flag::Version) {
+            // Alone, or after the command alone: anything more was meant for another
+            // command line.
+            const bool alone =
+                i + 1 == argc && (i == 1 || (i == 2 && args.command != Command::None));
+            if (!alone || equals != std::string_view::npos) {
+                throw UsageError("--version takes nothing else: 'l2h --version'");
+            }
             args.version = true;
             return args;
         }
@@ -308,6 +315,9 @@ Invocation validateArguments(const ParsedArgs& args) {
             if (value.empty()) {
                 throw UsageError("--filter needs a pattern");
             }
+            if (value.find('/') != std::string::npos) {
+                throw UsageError("--filter matches file names, which hold no '/'");
+            }
             result.filter = value;
             break;
         case Flag::Recursive:
@@ -346,6 +356,17 @@ Invocation validateArguments(const ParsedArgs& args) {
     }
     if (result.quiet && result.verbose) {
         throw UsageError("--quiet and --verbose cannot be used together");
+    }
+    // An empty TEXT to find finds nothing, so the pair would change nothing.
+    const auto given = [&args](Flag flag) {
+        return std::any_of(args.flags.begin(), args.flags.end(),
+                           [flag](const auto& entry) { return entry.first == flag; });
+    };
+    if (given(Flag::Find) && conversion.find.empty()) {
+        throw UsageError("--find needs a TEXT to find");
+    }
+    if (given(Flag::Replace) && !given(Flag::Find)) {
+        throw UsageError("--replace needs --find");
     }
     conversion.direction = direction.value();
     conversion.caseMode = caseMode.value().value_or(CaseMode::Upper);
@@ -398,7 +419,9 @@ std::string usageText() {
 Commands:
   convert   Convert each NAME, or each line of standard input when no NAME is
             given, and print the results one per line. The names are converted
-            together as one list, as the window converts its list.
+            together as one list, as the window converts its list. Input that is
+            not UTF-8 is read as Windows-1253, as names are, with a warning
+            naming its lines.
   list      Print the names of the matching files of FOLDER as the window lists
             them (each file name less its last four characters; a name shorter
             than four characters whole), sorted by path.
@@ -422,7 +445,7 @@ Conversion options (convert, rename):
                                 Case of the result (default --upper).
   --th, --ks, --ps              Convert these digraphs (built-in table only).
   --find TEXT, --replace TEXT   An extra pair applied before the table, at most
-                                20 characters each.
+                                20 characters each; --find alone deletes TEXT.
   --alphabet FILE               Use this alphabet file.
   --builtin                     Ignore lng.dat and use the built-in table.
   --spell-greek                 After the table, spell each Greek word right, with
@@ -433,7 +456,9 @@ Conversion options (convert, rename):
 
 Folder options (list, rename):
   -f, --filter PATTERN          File names to take, letter case ignored
-                                (default "*.mp3"; "*.*" takes every file).
+                                (default "*.mp3"; "*.*" takes every file). Only
+                                "*" (any run of characters) and "?" (one) are
+                                wildcards; "[", "]" and "\" stand for themselves.
   -r, --recursive               Include every sub-folder. A sub-folder that cannot
                                 be read is skipped with a warning naming it.
   --paths                       (list) Print the full paths instead, as their
@@ -461,10 +486,11 @@ Undo options:
                                 would stop it in parentheses, and touch nothing;
                                 exit 1 when some move back would fail.
 
-JSON (--json): list gives {"command": "list", "folder", "files": [{"path",
-"name"}...], "skipped_folders": [{"path", "reason", "in_part"}...], "counts":
-{"files", "skipped_folders"}}. rename gives {"command": "rename", "dry_run",
-"folder", "pairs": [{"old_path", "new_path", "new_name", "outcome", "reason"}...],
+JSON (--json): list gives {"schema_version": 1, "command": "list", "folder",
+"files": [{"path", "name"}...], "skipped_folders": [{"path", "reason",
+"in_part"}...], "counts": {"files", "skipped_folders"}}. rename gives
+{"schema_version": 1, "command": "rename", "dry_run", "folder", "pairs":
+[{"old_path", "new_path", "new_name", "outcome", "reason"}...],
 "skipped_folders", "counts", "stopped", "message"}. A dry run's outcome is the
 prediction: "rename", "unchanged", "refused", "target_exists",
 "same_target_as_earlier", "target_of_later_file", "name_too_long",
@@ -474,7 +500,8 @@ or "not_tried" (after a stop), with the prediction in "predicted", counted as
 "renamed", "unchanged", "failed" and "not_tried". "reason" is the text the
 report prints, or null. A path or name that is valid UTF-8 is a JSON string;
 any other is an object {"base64": "..."} holding its bytes in base64. A run
-that exits with 2 prints no document.
+that exits with 2 prints no document. While "schema_version" is 1 these keys
+and words keep their names and meanings; new ones may be added (see l2h(1)).
 
 Names and paths go out unchanged, except to a terminal: there control
 characters show as escapes, as ls -b shows them ("\n", "\t", "\x1b", a
@@ -483,7 +510,8 @@ backslash as "\\"). Messages on standard error are always shown so.
 Exit status: 0 on success, 1 when some renames or moves back failed (or, with
 --dry-run, would fail), 2 on bad usage or input, when there is nothing to undo or
 when the undo journal cannot be written, 3 when all else went well but some folder
-could not be read and was skipped.
+could not be read and was skipped, 4 when standard output could not be written
+(whatever else happened).
 )usage";
 }
 

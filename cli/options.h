@@ -27,6 +27,9 @@ inline constexpr int kExitUsage = 2;
 // Everything else went well, but some folder could not be read and was skipped (a warning on
 // standard error names each).
 inline constexpr int kExitSkippedFolders = 3;
+// Standard output could not be written (a full disk, a closed pipe with SIGPIPE ignored): what
+// it holds is not the whole result, whatever else went well.
+inline constexpr int kExitOutput = 4;
 
 enum class Command { None, Convert, List, Rename, Undo };
 

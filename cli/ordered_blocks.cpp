@@ -19,15 +19,17 @@ struct Slot {
     std::string block;
     std::string result;
     std::size_t used = 0;
+    std::size_t index = 0; // of the block in the stream
     std::exception_ptr error;
     bool ready = false; // under the mutex
 };
 
 } // namespace
 
-void runOrderedBlocks(unsigned threads, const std::function<std::string_view()>& next,
-                      const std::function<std::size_t(std::string_view, std::string&)>& work,
-                      const std::function<void(std::string_view)>& done) {
+void runOrderedBlocks(
+    unsigned threads, const std::function<std::string_view()>& next,
+    const std::function<std::size_t(std::size_t, std::string_view, std::string&)>& work,
+    const std::function<void(std::string_view)>& done) {
     threads = std::max(threads, 1U);
     std::vector<Slot> slots(2 * std::size_t{threads});
     std::mutex mutex;
@@ -50,7 +52,7 @@ void runOrderedBlocks(unsigned threads, const std::function<std::string_view()>&
             }
             Slot& slot = slots[at];
             try {
-                slot.used = work(slot.block, slot.result);
+                slot.used = work(slot.index, slot.block, slot.result);
             } catch (...) {
                 slot.error = std::current_exception();
             }
@@ -93,6 +95,7 @@ void runOrderedBlocks(unsigned threads, const std::function<std::string_view()>&
             const std::size_t at = submitted % slots.size();
             // No worker holds this slot: its last block was written.
             slots[at].block.assign(block);
+            slots[at].index = submitted;
             {
                 const std::lock_guard lock(mutex);
                 slots[at].ready = false;

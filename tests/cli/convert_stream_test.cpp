@@ -167,7 +167,58 @@ TEST(ConvertStream, ManyMoreBlocksThanThreadsComeOutWholeAndInOrder) {
         ASSERT_EQ(reference.exitCode, 0) << reference.err;
         EXPECT_EQ(std::count(streamed.out.begin(), streamed.out.end(), '\n'), number + 1);
         EXPECT_TRUE(streamed.out == reference.out); // megabytes: no diff printed
+        // The lines that are not UTF-8 are named alike, however they were read.
+        EXPECT_TRUE(streamed.err.starts_with("l2h: lines ")) << streamed.err;
+        EXPECT_EQ(streamed.err, reference.err);
     }
+}
+
+TEST(ConvertStream, LinesThatAreNotUtf8AreNamedByNumberAcrossBlocks) {
+    // Some twenty blocks, the Windows-1253 lines far apart so that they fall in different
+    // blocks, read by different threads, the last one at the very end without its LF.
+    constexpr int kLines = 120000;
+    const std::vector<int> legacy = {2, 17, 40000, 40001, 99999, 110000, kLines};
+    std::string input;
+    std::string expected;
+    for (int line = 1; line <= kLines; ++line) {
+        const bool old = std::find(legacy.begin(), legacy.end(), line) != legacy.end();
+        input += old ? "\xEA\xE1\xEB\xE7" : "kali";
+        input += std::to_string(line);
+        expected += old ? "kalh" : "kali"; // καλη, back in Latin letters
+        expected += std::to_string(line) + "\n";
+        if (line < kLines) {
+            input += line % 2 == 0 ? "\r\n" : "\n";
+        }
+    }
+    const std::string warning = "l2h: lines 2, 17, 40000, 40001, 99999 and 2 more of standard "
+                                "input are not UTF-8: read as Windows-1253\n";
+    l2h::test::TempDir dir;
+    const std::string whole = (dir.path() / "whole.dat").string();
+    std::ofstream(whole, std::ios::binary) << alphabetFile({{"\r\nQQQ\r\n", "Z"}});
+    const struct {
+        const char* how;
+        std::vector<std::string> args;
+        bool terminal;
+    } cases[] = {
+        {"in blocks, in threads", {"convert", "--builtin", "--reverse", "--lower"}, false},
+        // Escaped for a terminal, a block after the other on one thread.
+        {"in blocks, to a terminal", {"convert", "--builtin", "--reverse", "--lower"}, true},
+        {"the whole list at once", {"convert", "--alphabet", whole, "--forward", "--lower"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        l2h::test::RunOptions options = withInput(input);
+        options.stdoutTerminal = c.terminal;
+        const auto result = runL2h(c.args, options);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, warning);
+        if (c.args[1] == "--builtin") {
+            EXPECT_TRUE(result.out == expected); // megabytes: no diff printed
+        }
+    }
+    // Every line UTF-8: not a word.
+    const auto clean = runL2h({"convert", "--builtin", "--reverse"}, withInput("kali\nmera\n"));
+    EXPECT_EQ(clean.err, "");
 }
 
 TEST(ConvertStream, TheDirectionIsGuessedFromTheFourthCharacterOfTheWholeList) {

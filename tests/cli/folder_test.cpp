@@ -105,6 +105,30 @@ TEST_F(FolderTest, ListsNamesAsTheWindowDoes) {
     }
 }
 
+TEST_F(FolderTest, TheFiltersWildcardsAreStarAndQuestionMarkAlone) {
+    make({"[ab].mp3", "a.mp3", "b.mp3", "\\[x].mp3", "ΚΑΛΗ.mp3"});
+    const struct {
+        std::string filter;
+        std::string expected;
+    } cases[] = {
+        {"?.mp3", "a\nb\n"},
+        // Brackets are the characters themselves, not a class, and a backslash escapes
+        // nothing: it is a character of the name too.
+        {"[ab].mp3", "[ab]\n"},
+        {"[ab]*", "[ab]\n"},
+        {"\\[x]*", "\\[x]\n"},
+        {"\\[ab]*", ""},
+        // Greek letters' case is ignored as well.
+        {"καλη*", "ΚΑΛΗ\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        const auto result = runOn({"list", "--filter", c.filter});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected);
+    }
+}
+
 TEST_F(FolderTest, EmptyFolderListsNothingAndHasNothingToRename) {
     make({"cover.jpg"});
     auto result = runOn({"list"});
@@ -649,13 +673,42 @@ TEST_F(FolderTest, LineBreakInExtraStringIsRefused) {
     EXPECT_EQ(result.err, "l2h: --replace cannot hold a line break\n");
 }
 
-TEST_F(FolderTest, FailedOutputIsNotSuccess) {
-    RunOptions options;
-    options.program = "/bin/sh";
-    const auto result = l2h::test::runL2h(
-        {"-c", "\"$0\" convert --builtin kalimera > /dev/full", L2H_CLI_PATH}, options);
-    EXPECT_EQ(result.exitCode, 2);
+TEST_F(FolderTest, OutputThatCannotBeWrittenHasItsOwnExitStatus) {
+    make({"kalimera.mp3"});
+    const std::string folder = m_dir.path().string();
+    // Each command's standard output on a full disk, the help and the version too.
+    const std::vector<std::string> cases[] = {
+        {"--help"},
+        {"--version"},
+        {"convert", "--builtin", "kalimera"},
+        {"list", folder},
+        {"list", "--json", folder},
+        {"rename", "--dry-run", folder},
+    };
+    m_program = "/bin/sh";
+    const auto toFullDisk = [this](std::vector<std::string> args) {
+        args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" > /dev/full", L2H_CLI_PATH});
+        return run(args);
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const auto result = toFullDisk(args);
+        EXPECT_EQ(result.exitCode, 4);
+        EXPECT_EQ(result.err, "l2h: cannot write output: No space left on device\n");
+    }
+    EXPECT_EQ(files(), Files({"kalimera.mp3"})) << "the dry run touched nothing";
+
+    // A rename whose report is lost still renamed, and its journal can take it back.
+    auto result = toFullDisk({"rename", folder});
+    EXPECT_EQ(result.exitCode, 4);
     EXPECT_EQ(result.err, "l2h: cannot write output: No space left on device\n");
+    EXPECT_EQ(files(), Files({"ΚΑΛΙΜΕΡΑ.mp3"}));
+    result = toFullDisk({"undo", "--list"});
+    EXPECT_EQ(result.exitCode, 4);
+    m_program.clear();
+    result = run({"undo"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(files(), Files({"kalimera.mp3"}));
 }
 
 TEST_F(FolderTest, LongInputKeepsEveryLine) {

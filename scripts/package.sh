@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package the Debian way (debian/, dpkg-buildpackage -us -uc -b) from a
+# Builds the Debian package the Debian way (debian/, dpkg-buildpackage -us -uc) from a
 # copy of the tree in build/package/src, so the work tree stays clean; the packages land in
-# build/package/: latin2hellas_VERSION_ARCH.deb and its -dbgsym package. Then checks them:
-# the packaged l2h keeps lng.dat in the configuration folder, both programs are hardened,
-# and lintian reports no error and no warning. Installs only what building and checking the
+# build/package/: latin2hellas_VERSION_ARCH.deb, its -dbgsym package and the source package.
+# Then checks them: the packaged l2h keeps lng.dat in the configuration folder, the compiler
+# ran with dpkg-buildflags' optimisation, both programs are hardened, and lintian reports no
+# error and no warning on the source and the binaries. Installs only what building and checking the
 # package needs. Install it with: sudo apt install ./build/package/latin2hellas_*.deb
 # JOBS (default: the number of cores) sets how many compilers run at once.
 set -euo pipefail
@@ -33,8 +34,13 @@ rm -rf "$out"
 mkdir -p "$out/src"
 tar -c --exclude=./build --exclude=./.git --exclude=./.cache --exclude=./compile_commands.json \
     --exclude='*.swp' . | tar -x -C "$out/src"
-echo "== dpkg-buildpackage -us -uc -b (log: build/package/build.log)"
-if ! (cd "$out/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) \
+# The upstream tarball is the tree less debian/, so that the source package is built and
+# checked too: lintian reads debian/copyright only in a source package.
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+tar -c -C "$out/src" --exclude=./debian --transform "s,^\.,latin2hellas-${version%-*}," . |
+    xz -T0 >"$out/latin2hellas_${version%-*}.orig.tar.xz"
+echo "== dpkg-buildpackage -us -uc (log: build/package/build.log)"
+if ! (cd "$out/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) \
     >"$out/build.log" 2>&1; then
     tail -n 60 "$out/build.log" >&2
     echo "dpkg-buildpackage failed; the whole log is build/package/build.log" >&2
@@ -42,6 +48,16 @@ if ! (cd "$out/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us 
 fi
 changes=$(ls "$out"/latin2hellas_*.changes)
 deb=$(ls "$out"/latin2hellas_*.deb)
+
+# dpkg-buildflags alone sets the optimisation (so DEB_BUILD_OPTIONS=noopt works): no compile
+# line carries an -O of CMake's build type, and NDEBUG is there as a Release build has it.
+compiles=$(grep -E '^\[[0-9]+/[0-9]+\] /usr/bin/c\+\+ ' "$out/build.log" || true)
+if [ -z "$compiles" ] || grep -qE ' -O(3|s|fast)( |$)' <<<"$compiles" ||
+    grep -vqE ' -O2 .*-DNDEBUG' <<<"$compiles"; then
+    echo "the compile lines do not carry dpkg-buildflags' -O2 and NDEBUG alone:" >&2
+    grep -m3 -vE ' -O2 .*-DNDEBUG' <<<"$compiles" >&2
+    exit 1
+fi
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT

@@ -123,6 +123,7 @@ TEST_F(ScriptTest, ListDocumentHoldsEveryFileWithItsBytes) {
     expectTerminalSafe(result.out);
     const JsonValue doc = document(result);
 
+    EXPECT_EQ(doc["schema_version"].number, 1);
     EXPECT_EQ(doc["command"].string, "list");
     EXPECT_EQ(nameBytes(doc["folder"]), m_dir.path().string());
     ASSERT_EQ(doc["files"].array.size(), names.size());
@@ -172,6 +173,7 @@ TEST_F(ScriptTest, DryRunDocumentPredictsAndTheRunDocumentAgrees) {
     EXPECT_EQ(files(), before);
     expectTerminalSafe(dry.out);
     const JsonValue predicted = document(dry);
+    EXPECT_EQ(predicted["schema_version"].number, 1);
     EXPECT_EQ(predicted["command"].string, "rename");
     EXPECT_TRUE(predicted["dry_run"].boolean);
 

@@ -13,11 +13,79 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
+
+#include <dlfcn.h>
 
 namespace l2h::ui {
 
 namespace {
+
+// The window cannot be moved by the user. Qt always offers the window manager a move, so on
+// X11 the window's _MOTIF_WM_HINTS are written again with close as the only function; the
+// window managers that read them (openbox among them) then refuse a drag of the
+// title bar and Alt+drag alike. libxcb is in the process already (Qt's xcb platform uses it):
+// its functions are looked up there rather than linked, so a build without X11 headers
+// works and a Wayland session skips this.
+void offerNoMove(QWidget* window) {
+#if QT_CONFIG(xcb)
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return;
+    }
+    void* xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (xcb == nullptr) {
+        return;
+    }
+    // The few protocol structures used here, as xcb.h and xproto.h declare them.
+    struct Cookie {
+        unsigned int sequence;
+    };
+    struct AtomReply {
+        std::uint8_t responseType;
+        std::uint8_t pad;
+        std::uint16_t sequence;
+        std::uint32_t length;
+        std::uint32_t atom;
+    };
+    using InternAtom = Cookie (*)(void*, std::uint8_t, std::uint16_t, const char*);
+    using InternAtomReply = AtomReply* (*)(void*, Cookie, void**);
+    using ChangeProperty = Cookie (*)(void*, std::uint8_t, std::uint32_t, std::uint32_t,
+                                      std::uint32_t, std::uint8_t, std::uint32_t, const void*);
+    using Flush = int (*)(void*);
+    const auto internAtom = reinterpret_cast<InternAtom>(::dlsym(xcb, "xcb_intern_atom"));
+    const auto internAtomReply =
+        reinterpret_cast<InternAtomReply>(::dlsym(xcb, "xcb_intern_atom_reply"));
+    const auto changeProperty =
+        reinterpret_cast<ChangeProperty>(::dlsym(xcb, "xcb_change_property"));
+    const auto flush = reinterpret_cast<Flush>(::dlsym(xcb, "xcb_flush"));
+    if (internAtom != nullptr && internAtomReply != nullptr && changeProperty != nullptr &&
+        flush != nullptr) {
+        void* connection = x11->connection();
+        static constexpr char kName[] = "_MOTIF_WM_HINTS";
+        AtomReply* reply = internAtomReply(
+            connection, internAtom(connection, 0, sizeof kName - 1, kName), nullptr);
+        if (reply != nullptr) {
+            // flags: functions and decorations; functions: close; decorations: border, title.
+            constexpr std::uint32_t kFunctions = 1U << 0, kDecorations = 1U << 1;
+            constexpr std::uint32_t kClose = 1U << 5;
+            constexpr std::uint32_t kBorder = 1U << 1, kTitle = 1U << 3;
+            const std::uint32_t hints[5] = {kFunctions | kDecorations, kClose, kBorder | kTitle, 0,
+                                            0};
+            constexpr std::uint8_t kReplace = 0;
+            changeProperty(connection, kReplace, static_cast<std::uint32_t>(window->winId()),
+                           reply->atom, reply->atom, 32, 5, hints);
+            flush(connection);
+            std::free(reply);
+        }
+    }
+    ::dlclose(xcb);
+#else
+    (void)window;
+#endif
+}
 
 const QColor kWhite(255, 255, 255);
 const QColor kHoverBackground(192, 192, 255);
@@ -117,6 +185,8 @@ void FolderMenuWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void FolderMenuWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Before the window is mapped, so that the window manager reads the hints as it frames it.
+    offerNoMove(this);
     centreOnScreen(this);
 }
 

@@ -22,6 +22,9 @@
 #include "gui/folder_menu/folder_menu_window.h"
 #include "gui/spell/spell_command.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -113,6 +116,7 @@ public:
             }
             m_dialog = new QProgressDialog(QStringLiteral("Renaming files..."),
                                            QStringLiteral("Cancel"), 0, 0, m_parent);
+            m_dialog->setWindowTitle(titleString()); // as the message boxes are captioned
             m_dialog->setWindowModality(Qt::ApplicationModal);
             m_dialog->setAutoClose(false);
             m_dialog->setAutoReset(false);
@@ -162,11 +166,92 @@ QString droppedFolder(const QMimeData* mime) {
     return QFileInfo(path).isDir() ? path : QString();
 }
 
+// Undo Last Rename's keys: Ctrl+Shift+Z is Redo in the converted list (and in every text
+// box), so the way back from a rename takes keys no standard action has.
+QKeySequence undoLastRenameKeys() {
+    return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z);
+}
+
+// A list box named by its label for screen readers. Qt's own interface for a combo box on
+// Linux gives its current item as its name ("*.mp3"), whatever accessibleName says; this one
+// answers the name with the accessibleName (or the buddy label) and the value with the item.
+constexpr const char* kNamedComboBox = "l2hNamedComboBox";
+
+class NamedComboBoxAccessible : public QAccessibleWidget {
+public:
+    explicit NamedComboBoxAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) {
+            return box()->currentText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view()->isVisible();
+        s.editable = false;
+        return s;
+    }
+    // The drop-down list, as Qt's own interface has it.
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction() || action == pressAction()) {
+            box()->showPopup();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* namedComboBoxFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String("QComboBox") && object != nullptr &&
+        object->property(kNamedComboBox).toBool()) {
+        return new NamedComboBoxAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
+// Where line n of the lists is, shown in a line's tip when the sub-folders were listed too.
+QString folderSentence(const FilePath& path) {
+    return QStringLiteral("In the folder %1")
+        .arg(fromU16(fileNameToText(path.path().parent_path().native())));
+}
+
+// A predicted failure's tip: what will happen, then the core's reason for it.
+QString failureSentence(const QString& reason) {
+    QString sentence = QStringLiteral("Will not be renamed: ") + reason;
+    if (!sentence.endsWith(u'.')) {
+        sentence += u'.';
+    }
+    return sentence;
+}
+
 } // namespace
 
 MainWindow::MainWindow(AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_options(context.table), m_layout(designLayout()) {
     initMainWindowResources();
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(namedComboBoxFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(QIcon(QStringLiteral(":/l2h/icons/latin2hellas.svg")));
     // The frames, labels, option buttons and check boxes share the window's colours.
@@ -219,6 +304,9 @@ void MainWindow::createControls() {
         auto* button = new QPushButton(this);
         named(button, d == 0 ? "Option2_0" : "Option2_1");
         button->setCheckable(true);
+        // The group keeps them exclusive already; this tells a screen reader that they are
+        // two options of which one is selected (radio buttons), not two check boxes.
+        button->setAutoExclusive(true);
         m_directionGroup->addButton(button, d);
         m_directionButtons[d] = button;
     }
@@ -252,6 +340,7 @@ void MainWindow::createControls() {
 
     m_filterBox = new QComboBox(this);
     named(m_filterBox, "Combo1");
+    m_filterBox->setProperty(kNamedComboBox, true); // before a screen reader first asks
     m_filterBox->setEditable(false);
     m_filterBox->addItems({QStringLiteral("*.mp3"), QStringLiteral("*.wma"),
                            QStringLiteral("*.ogg"), QStringLiteral("*.*")});
@@ -369,7 +458,8 @@ void MainWindow::setKeyboardAccess() {
     m_aboutPicture->setAccessibleName(QStringLiteral("About"));
     m_spellButton->setAccessibleName(m_spellButton->text());
     m_folderBox->setAccessibleName(QStringLiteral("Folder"));
-    m_filterLabel->setBuddy(m_filterBox); // a list box is announced by its label
+    m_filterLabel->setBuddy(m_filterBox);
+    m_filterBox->setAccessibleName(QStringLiteral("Scan for"));
     m_nameList->setAccessibleName(QStringLiteral("File names"));
     m_convertedList->setAccessibleName(QStringLiteral("New names"));
     const QString extraNames[2] = {QStringLiteral("Found String"),
@@ -472,8 +562,8 @@ void MainWindow::connectHandlers() {
             [this] { guarded([&] { renameClicked(); }); });
     connect(m_convertedList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { guarded([&] { showConvertedListMenu(at); }); });
-    auto* undoShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this,
-                                       [this] { guarded([&] { undoLastRename(); }); });
+    auto* undoShortcut =
+        new QShortcut(undoLastRenameKeys(), this, [this] { guarded([&] { undoLastRename(); }); });
     undoShortcut->setObjectName(QStringLiteral("UndoLastRenameShortcut"));
     auto* spellingShortcut =
         new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this,
@@ -657,15 +747,25 @@ void MainWindow::markFailingLines() {
     m_convertedList->setLineMarks(std::move(lines), kFailingLine);
 }
 
-QString MainWindow::failureReasonAt(const QPoint& position) const {
-    const int number = m_convertedList->lineAt(position);
+QString MainWindow::lineTipAt(const LineListEdit* list, const QPoint& position) const {
+    const int number = list->lineAt(position);
     if (number < 0) {
         return QString();
     }
-    const auto found =
-        std::lower_bound(m_failureMarks.begin(), m_failureMarks.end(), number,
-                         [](const std::pair<int, QString>& mark, int n) { return mark.first < n; });
-    return found != m_failureMarks.end() && found->first == number ? found->second : QString();
+    QStringList tip;
+    if (list == m_convertedList) {
+        const auto found = std::lower_bound(
+            m_failureMarks.begin(), m_failureMarks.end(), number,
+            [](const std::pair<int, QString>& mark, int n) { return mark.first < n; });
+        if (found != m_failureMarks.end() && found->first == number) {
+            tip << failureSentence(found->second);
+        }
+    }
+    // Names alone, sorted by whole path: without it the lines of two folders look alike.
+    if (m_listedSubFolders && static_cast<std::size_t>(number) < m_listing.paths.size()) {
+        tip << folderSentence(m_listing.paths[static_cast<std::size_t>(number)]);
+    }
+    return tip.join(u'\n');
 }
 
 const std::u16string& MainWindow::convertedText() const {
@@ -764,6 +864,7 @@ void MainWindow::loadFolder() {
         Listing listing =
             listFiles(toPath(m_folderBox->text()), m_filterBox->currentText().toStdString(),
                       m_includeSubFolders, LineBreaks::StandIns);
+        m_listedSubFolders = m_includeSubFolders;
         const bool listed = !listing.paths.empty();
         setNameLists(std::move(listing));
         convertOnceAfter([&] {
@@ -870,11 +971,14 @@ void MainWindow::showConvertedListMenu(const QPoint& at) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* undo = new QAction(QStringLiteral("Undo Last Rename"), menu);
     undo->setObjectName(QStringLiteral("UndoLastRename"));
-    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    // The keys are the window's (the shortcut below); shown here so that the menu teaches them.
+    undo->setShortcut(undoLastRenameKeys());
+    undo->setShortcutVisibleInContextMenu(true);
     connect(undo, &QAction::triggered, this, [this] { guarded([&] { undoLastRename(); }); });
     QAction* spelling = new QAction(QStringLiteral("Correct Greek Spelling"), menu);
     spelling->setObjectName(QStringLiteral("CorrectGreekSpelling"));
     spelling->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    spelling->setShortcutVisibleInContextMenu(true);
     connect(spelling, &QAction::triggered, this,
             [this] { guarded([&] { correctConvertedSpelling(); }); });
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
@@ -1015,13 +1119,26 @@ void MainWindow::undoRunNow(const RunSummary& run) {
         return;
     }
     restoreDefaultPointer();
-    const std::u16string message = undoRunMessage(report);
-    if (!message.empty()) {
-        platform().showMessage(this, fromU16(message),
-                               report.failures.empty() && report.stopReason.empty()
-                                   ? MessageStyle::Information
-                                   : MessageStyle::Critical);
+    QString message = fromU16(undoRunMessage(report));
+    if (report.failures.empty() && !report.stopped) {
+        // Every file back: said as the count, as a report with failures starts, so that the
+        // user knows the undo ran (its files may be outside the folder in view).
+        QString done = QStringLiteral("%1 Files Restored\r\n").arg(report.restored);
+        if (report.alreadyBack == 1) {
+            done += QStringLiteral("\r\n1 file was under its old name already.\r\n");
+        } else if (report.alreadyBack > 1) {
+            done += QStringLiteral("\r\n%1 files were under their old names already.\r\n")
+                        .arg(report.alreadyBack);
+        }
+        if (!message.isEmpty() && !message.startsWith(QStringLiteral("\r\n"))) {
+            done += QStringLiteral("\r\n");
+        }
+        message.prepend(done);
     }
+    platform().showMessage(this, message,
+                           report.failures.empty() && report.stopReason.empty()
+                               ? MessageStyle::Information
+                               : MessageStyle::Critical);
     if (!m_folderBox->text().isEmpty() && folderExists(m_folderBox->text())) {
         m_windowTag = WindowTag::Reload;
         loadFolder();
@@ -1173,17 +1290,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         return QWidget::eventFilter(watched, event);
     }
-    if (watched == m_convertedList->viewport() && type == QEvent::ToolTip) {
+    if ((watched == m_convertedList->viewport() || watched == m_nameList->viewport()) &&
+        type == QEvent::ToolTip) {
+        LineListEdit* list = watched == m_nameList->viewport() ? m_nameList : m_convertedList;
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (const auto mark = m_convertedList->wordMarkAt(help->pos());
-            mark && !mark->toolTip.isEmpty()) {
+        if (const auto mark = list->wordMarkAt(help->pos()); mark && !mark->toolTip.isEmpty()) {
             return false; // the list shows the word's own tip, which says more than the line's
         }
-        const QString reason = failureReasonAt(help->pos());
-        if (reason.isEmpty()) {
+        const QString tip = lineTipAt(list, help->pos());
+        if (tip.isEmpty()) {
             QToolTip::hideText();
         } else {
-            QToolTip::showText(help->globalPos(), reason, m_convertedList->viewport());
+            QToolTip::showText(help->globalPos(), tip, list->viewport());
         }
         return true;
     }

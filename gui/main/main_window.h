@@ -74,7 +74,8 @@ public:
     // Loads `folder` as the command line does: the folder box, the sub-folder question, the
     // load. Used by the command line and by a folder dropped onto the window.
     void loadFolderFromOutside(const QString& folder);
-    // "Undo Last Rename": asks, takes the last journaled rename back, reports and reloads.
+    // "Undo Last Rename" (Ctrl+Alt+Z, in Text2's menu): asks, takes the last journaled rename
+    // back, reports and reloads.
     void undoLastRename();
     // At start: a rename that did not finish (the program killed, the machine down) is
     // offered for undo.
@@ -148,8 +149,9 @@ private:
     NamingOptions namingOptions() const;
     // Marks the lines of Text2 whose rename is predicted to fail, with their reasons.
     void markFailingLines();
-    // The predicted failure's reason under a point of Text2's viewport, or nothing.
-    QString failureReasonAt(const QPoint& position) const;
+    // The tip of the line under a point of a list's viewport: for Text2 the predicted failure
+    // and its reason; for either list the line's folder when the sub-folders were listed.
+    QString lineTipAt(const LineListEdit* list, const QPoint& position) const;
     void failLoad(int code, const QString& description);
 
     bool folderExists(const QString& folder) const;
@@ -169,6 +171,7 @@ private:
     AppContext& m_context;
     OptionModel m_options;
     bool m_includeSubFolders = false;
+    bool m_listedSubFolders = false; // the lists were loaded with the sub-folders
     bool m_commandLineHandled = false;
     bool m_unfinishedRunOffered = false;
     WindowTag m_windowTag = WindowTag::None;

@@ -10,7 +10,10 @@
 #include "gui/common/qt_language.h"
 #include "tests/gui/dark_palette.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -19,9 +22,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
@@ -29,7 +35,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace l2h::test {
@@ -1094,8 +1103,169 @@ TEST_F(MainWindowTest, TabReachesEveryControlInReadingOrderAndEachHasAName) {
     }
     EXPECT_EQ(control<QLabel>("Label1_0")->buddy(), control<QWidget>("text3_0"));
     EXPECT_EQ(control<QLabel>("Label1_1")->buddy(), control<QWidget>("text3_1"));
-    // The filter box is announced by its label, "Scan for :".
     EXPECT_EQ(control<QLabel>("Label2")->buddy(), control<QWidget>("Combo1"));
+}
+
+// What a screen reader is told of the filter box and the direction buttons: the box by its
+// label with the filter as its value (Qt's own would name it "*.mp3"), the directions as two
+// options of which one is selected.
+TEST_F(MainWindowTest, AScreenReaderHearsTheFilterByItsLabelAndTheDirectionsAsOptions) {
+    show();
+    auto* filter = control<QComboBox>("Combo1");
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(filter);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->role(), QAccessible::ComboBox);
+    for (int index : {0, 2}) {
+        filter->setCurrentIndex(index);
+        EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Scan for"));
+        EXPECT_EQ(box->text(QAccessible::Value), filter->itemText(index));
+    }
+    const auto labels = box->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->object(), control<QLabel>("Label2"));
+    // Its list, opened as a screen reader's action opens it.
+    ASSERT_EQ(box->childCount(), 1);
+    EXPECT_EQ(box->child(0)->object(), filter->view());
+    EXPECT_FALSE(box->state().expanded);
+    box->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(filter->view()->isVisible());
+    EXPECT_TRUE(box->state().expanded);
+    filter->hidePopup();
+
+    QAccessibleInterface* directions[2] = {
+        QAccessible::queryAccessibleInterface(control<QWidget>("Option2_0")),
+        QAccessible::queryAccessibleInterface(control<QWidget>("Option2_1"))};
+    for (QAccessibleInterface* d : directions) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->role(), QAccessible::RadioButton);
+    }
+    EXPECT_EQ(directions[0]->text(QAccessible::Name), QStringLiteral("Latin2Hellas"));
+    EXPECT_TRUE(directions[0]->state().checked);
+    EXPECT_FALSE(directions[1]->state().checked);
+    QTest::mouseClick(control<QWidget>("Option2_1"), Qt::LeftButton);
+    EXPECT_FALSE(directions[0]->state().checked);
+    EXPECT_TRUE(directions[1]->state().checked);
+    // Still one of two: a click on the selected one leaves it selected.
+    QTest::mouseClick(control<QWidget>("Option2_1"), Qt::LeftButton);
+    EXPECT_TRUE(directions[1]->state().checked);
+    EXPECT_EQ(window->direction(), Direction::Reverse);
+}
+
+// Every key the window answers, with the commands it stands for: the window's shortcuts,
+// its actions and buttons, and the keys the context menus of its lists and boxes show (a text
+// box's edit commands with every binding of their standard key, as the box takes them all).
+// The same edit command of two boxes is one command: it acts in the box that has the focus.
+std::map<QString, std::set<QString>> windowKeys(QWidget& window) {
+    std::map<QString, std::set<QString>> keys;
+    const auto bind = [&](const QKeySequence& key, const QString& command) {
+        if (!key.isEmpty()) {
+            keys[key.toString(QKeySequence::PortableText)].insert(command);
+        }
+    };
+    // A shortcut named X + "Shortcut" gives the keys of the menu's action X.
+    for (const QShortcut* shortcut : window.findChildren<QShortcut*>()) {
+        QString command = shortcut->objectName();
+        command.remove(QRegularExpression(QStringLiteral("(Keypad)?Shortcut$")));
+        for (const QKeySequence& key : shortcut->keys()) {
+            bind(key, command.isEmpty() ? QStringLiteral("unnamed shortcut") : command);
+        }
+    }
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        bind(button->shortcut(), button->objectName());
+    }
+    const std::map<QString, QKeySequence::StandardKey> standard{
+        {QStringLiteral("edit-undo"), QKeySequence::Undo},
+        {QStringLiteral("edit-redo"), QKeySequence::Redo},
+        {QStringLiteral("edit-cut"), QKeySequence::Cut},
+        {QStringLiteral("edit-copy"), QKeySequence::Copy},
+        {QStringLiteral("edit-paste"), QKeySequence::Paste},
+        {QStringLiteral("select-all"), QKeySequence::SelectAll}};
+    const auto bindMenu = [&](const QMenu& menu) {
+        for (const QAction* action : menu.actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            QString command = action->objectName();
+            if (command.isEmpty()) {
+                // Qt's own box menus name their actions by their text alone.
+                command = action->text().section(u'\t', 0, 0).remove(u'&').toLower();
+                command = command == QStringLiteral("select all")
+                              ? QStringLiteral("select-all")
+                              : QStringLiteral("edit-") + command;
+            }
+            for (const QKeySequence& key : action->shortcuts()) {
+                bind(key, command);
+            }
+            // The text menus show their keys after a tab instead.
+            if (const qsizetype tab = action->text().indexOf(u'\t'); tab >= 0) {
+                bind(
+                    QKeySequence::fromString(action->text().mid(tab + 1), QKeySequence::NativeText),
+                    command);
+            }
+            if (const auto found = standard.find(command); found != standard.end()) {
+                for (const QKeySequence& key : QKeySequence::keyBindings(found->second)) {
+                    bind(key, command);
+                }
+            }
+        }
+    };
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->parent() == &window) {
+            bind(action->shortcut(), action->objectName());
+        }
+    }
+    for (auto* list : window.findChildren<ui::LineListEdit*>()) {
+        std::unique_ptr<QMenu> menu(list->createStandardContextMenu());
+        bindMenu(*menu);
+    }
+    for (auto* box : window.findChildren<QLineEdit*>()) {
+        std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+        bindMenu(*menu);
+    }
+    // The converted list's own menu, as a right click opens it.
+    auto* converted = window.findChild<ui::LineListEdit*>(QStringLiteral("Text2"));
+    Q_EMIT converted->customContextMenuRequested(QPoint(5, 5));
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(widget); menu != nullptr && menu->isVisible()) {
+            bindMenu(*menu);
+            menu->close();
+        }
+    }
+    return keys;
+}
+
+TEST_F(MainWindowTest, NoKeyHasTwoCommandsInTheWindow) {
+    dir.write("01 agapi.mp3");
+    show();
+    loadFromPicture(dir.path());
+    const std::map<QString, std::set<QString>> keys = windowKeys(*window);
+    for (const auto& [key, commands] : keys) {
+        QStringList names(commands.begin(), commands.end());
+        EXPECT_EQ(commands.size(), 1U)
+            << key.toStdString() << " does " << names.join(QStringLiteral(", ")).toStdString();
+    }
+    // The collection sees what it is meant to: the menu's commands and the boxes' own keys.
+    const auto commandsOf = [&](const char* key) {
+        const auto found = keys.find(QString::fromLatin1(key));
+        return found == keys.end() ? std::set<QString>{} : found->second;
+    };
+    EXPECT_EQ(commandsOf("Ctrl+Alt+Z"), std::set<QString>{QStringLiteral("UndoLastRename")});
+    EXPECT_EQ(commandsOf("Ctrl+Shift+G"),
+              std::set<QString>{QStringLiteral("CorrectGreekSpelling")});
+    EXPECT_EQ(commandsOf("Ctrl+Shift+Z"), std::set<QString>{QStringLiteral("edit-redo")});
+    EXPECT_EQ(commandsOf("F5"), std::set<QString>{QStringLiteral("Reload")});
+    EXPECT_EQ(commandsOf("Ctrl+Return"), std::set<QString>{QStringLiteral("Rename")});
+
+    // Undo Last Rename's keys are no standard action's, on this desktop's keys or another's
+    // (Ctrl+Shift+Z and Ctrl+Y redo on one or the other).
+    const QKeySequence undoKeys(Qt::CTRL | Qt::ALT | Qt::Key_Z);
+    const QMetaEnum standardKeys = QMetaEnum::fromType<QKeySequence::StandardKey>();
+    for (int i = 0; i < standardKeys.keyCount(); ++i) {
+        const auto k = static_cast<QKeySequence::StandardKey>(standardKeys.value(i));
+        EXPECT_FALSE(QKeySequence::keyBindings(k).contains(undoKeys)) << standardKeys.key(i);
+    }
+    EXPECT_NE(undoKeys, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    EXPECT_NE(undoKeys, QKeySequence(Qt::CTRL | Qt::Key_Y));
 }
 
 TEST_F(MainWindowTest, ThePicturesTakeTheFocusAndActOnSpaceAndEnter) {

@@ -86,9 +86,9 @@ protected:
         return converted()->lineMarks();
     }
 
-    // The tooltip shown when the pointer rests on `line` of Text2 (empty: none).
-    QString tooltipOnLine(int line) const {
-        ui::LineListEdit* list = converted();
+    // The tooltip shown when the pointer rests on `line` of a list (empty: none).
+    QString tooltipOnLine(int line, const char* listName = "Text2") const {
+        auto* list = control<ui::LineListEdit>(listName);
         const QPoint at =
             list->lineRect(line).topLeft() + QPoint(20, list->lineRect(line).height() / 2);
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
@@ -173,23 +173,27 @@ TEST_F(RenameRunTest, LinesPredictedToFailAreMarkedWithTheirReasons) {
 
     converted()->setPlainText(QStringLiteral("same\nsame\ntaken\nfour\n"));
     QTRY_COMPARE(markedLines(), (std::vector<int>{1, 2}));
+    // What will happen, and the reason l2h gives too.
     EXPECT_EQ(tooltipOnLine(0), QString());
-    EXPECT_EQ(tooltipOnLine(1), QStringLiteral("the new name of %1 too, earlier in the list")
-                                    .arg(QString::fromStdString(first.string())));
-    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("taken.mp3 exists already"));
+    EXPECT_EQ(tooltipOnLine(1),
+              QStringLiteral("Will not be renamed: the new name of %1 too, earlier in the list.")
+                  .arg(QString::fromStdString(first.string())));
+    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("Will not be renamed: taken.mp3 exists already."));
     EXPECT_EQ(tooltipOnLine(3), QString());
+    // Without the sub-folders every line is in the folder shown above the lists.
+    EXPECT_EQ(tooltipOnLine(2, "Text1"), QString());
 
     // Typing on the second line removes its collision; the marks follow.
     converted()->setCursorPosition({1, static_cast<int>(converted()->lineText(1).size())});
     typeText(converted(), QStringLiteral("2"));
     QTRY_COMPARE(markedLines(), std::vector<int>{2});
     EXPECT_EQ(tooltipOnLine(1), QString());
-    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("taken.mp3 exists already"));
+    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("Will not be renamed: taken.mp3 exists already."));
 
     // Over a marked word the word's own tip wins; a word mark without one leaves the line's.
     using Kind = ui::LineListEdit::WordMarkKind;
     converted()->setWordMarks({{2, 0, 5, Kind::Changed, QString()}});
-    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("taken.mp3 exists already"));
+    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("Will not be renamed: taken.mp3 exists already."));
     converted()->setWordMarks({{2, 0, 5, Kind::Ambiguous, QStringLiteral("τάκεν\nτέικεν")}});
     EXPECT_EQ(tooltipOnLine(2), QStringLiteral("τάκεν\nτέικεν"));
     converted()->clearWordMarks();
@@ -218,8 +222,9 @@ TEST_F(RenameRunTest, NamesTheFileSystemCannotHoldAreMarkedAndNotTried) {
     loadFromPicture(folder);
     converted()->setPlainText(QStringLiteral("what?\nfine\n"));
     QTRY_COMPARE(markedLines(), std::vector<int>{0});
-    EXPECT_EQ(tooltipOnLine(0), QStringLiteral("one of the characters : ? * \" < > | \\ in the "
-                                               "name, which this file system cannot hold"));
+    EXPECT_EQ(tooltipOnLine(0), QStringLiteral("Will not be renamed: one of the characters : ? * "
+                                               "\" < > | \\ in the name, which this file system "
+                                               "cannot hold."));
     clickRename();
     EXPECT_EQ(fileNames(folder), (std::set<std::string>{"a1.mp3", "fine.mp3"}));
     window.reset(); // its folder handles, before the image is unmounted
@@ -238,6 +243,33 @@ TEST_F(RenameRunTest, AnOptionChangeMarksAgain) {
     QTRY_COMPARE(markedLines(), std::vector<int>{1}); // both names are now the same
     found->clear();
     QTRY_COMPARE(markedLines(), std::vector<int>{});
+}
+
+// With the sub-folders listed, the same name can stand on two lines: a line's tip in either
+// list says which folder it is in, after the failure's sentence on a marked line.
+TEST_F(RenameRunTest, WithSubFoldersALinesTipSaysItsFolder) {
+    dir.write("a/x.mp3");
+    dir.write("b/x.mp3");
+    dir.write("top.mp3");
+    dir.write("b/y.mp3");
+    show();
+    loadFromPicture(dir.path(), true);
+    ASSERT_EQ(listText("Text1"), QStringLiteral("x\r\nx\r\ny\r\ntop\r\n"));
+    const QString root = QString::fromStdString(dir.path().string());
+    const QString in = QStringLiteral("In the folder ");
+    for (const char* list : {"Text1", "Text2"}) {
+        SCOPED_TRACE(list);
+        EXPECT_EQ(tooltipOnLine(0, list), in + root + QStringLiteral("/a"));
+        EXPECT_EQ(tooltipOnLine(1, list), in + root + QStringLiteral("/b"));
+        EXPECT_EQ(tooltipOnLine(3, list), in + root);
+        EXPECT_EQ(tooltipOnLine(4, list), QString()); // below the last line
+    }
+    // y is renamed to the x that b already holds.
+    converted()->setPlainText(QStringLiteral("X\nx\nx\nTOP\n"));
+    QTRY_COMPARE(markedLines(), std::vector<int>{2});
+    EXPECT_EQ(tooltipOnLine(2), QStringLiteral("Will not be renamed: x.mp3 exists already.\n") +
+                                    in + root + QStringLiteral("/b"));
+    EXPECT_EQ(tooltipOnLine(2, "Text1"), in + root + QStringLiteral("/b"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -280,6 +312,7 @@ TEST_F(RenameRunTest, CancelStopsTheRunAndTheReportSaysHowFarItGot) {
             auto* dialog = qobject_cast<QProgressDialog*>(widget);
             if (dialog != nullptr && dialog->isVisible()) {
                 EXPECT_TRUE(dialog->isModal());
+                EXPECT_EQ(dialog->windowTitle(), ui::titleString()); // as every message box
                 dialogMaximum = dialog->maximum();
                 dialog->cancel();
                 canceller.stop();
@@ -332,19 +365,33 @@ TEST_F(RenameRunTest, UndoLastRenameAsksThenTakesTheRenameBackAndReloads) {
                   .arg(QString::fromStdString(fs::canonical(dir.path()).string())));
     EXPECT_EQ(fileNames(dir.path()), (std::set<std::string>{"Α1.mp3", "Β1.mp3"}));
 
-    // Yes: both names come back, no message, and the lists show them again.
+    // Yes: both names come back, the count says so, and the lists show them again.
     platform.yesNoAnswers.push_back(true);
     window->undoLastRename();
-    EXPECT_TRUE(platform.messages.empty())
-        << messageTexts().join(QStringLiteral("|")).toStdString();
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_EQ(platform.messages[0].text, QStringLiteral("2 Files Restored\r\n"));
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::Information);
+    platform.messages.clear();
     EXPECT_EQ(fileNames(dir.path()), (std::set<std::string>{"a1.mp3", "b1.mp3"}));
     std::ifstream restored(dir.path() / "a1.mp3");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), "first");
     EXPECT_EQ(listText("Text1"), QStringLiteral("a1\r\nb1\r\n"));
 
+    // A file the user had already named back by hand is counted apart.
+    clickRename();
+    ASSERT_EQ(fileNames(dir.path()), (std::set<std::string>{"Α1.mp3", "Β1.mp3"}));
+    fs::rename(dir.path() / "Β1.mp3", dir.path() / "b1.mp3");
+    platform.yesNoAnswers.push_back(true);
+    window->undoLastRename();
+    EXPECT_EQ(messageTexts(),
+              QStringList{QStringLiteral("1 Files Restored\r\n\r\n1 file was under its old name "
+                                         "already.\r\n")});
+    EXPECT_EQ(fileNames(dir.path()), (std::set<std::string>{"a1.mp3", "b1.mp3"}));
+    platform.messages.clear();
+
     // Once undone there is nothing left: said, and nothing asked.
     window->undoLastRename();
-    EXPECT_EQ(platform.questions.size(), 3);
+    EXPECT_EQ(platform.questions.size(), 4);
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
 }
 
@@ -406,10 +453,17 @@ TEST_F(RenameRunTest, UndoSaysWhyAJournalFolderOthersCanWriteIsNotRead) {
     EXPECT_EQ(fileNames(dir.path()), (std::set<std::string>{"Α1.mp3"}));
 }
 
-TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {
+// Undo Last Rename is at the top of the converted list's menu with its keys, Ctrl+Alt+Z,
+// which take it anywhere in the window, the converted list included; Ctrl+Shift+Z is only
+// the list's Redo.
+TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlAltZOfferTheUndo) {
     const TempDir state;
     const StateHome home(state.path());
+    dir.write("a1.mp3");
     show();
+    loadFromPicture(dir.path());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     auto* list = converted();
     list->customContextMenuRequested(QPoint(5, 5));
     QMenu* menu = nullptr;
@@ -419,24 +473,42 @@ TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlShiftZOfferTheUndo) {
         }
     }
     ASSERT_NE(menu, nullptr);
-    ASSERT_FALSE(menu->actions().isEmpty());
-    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Undo Last Rename"));
+    ASSERT_GE(menu->actions().size(), 3);
+    QAction* undo = menu->actions().first();
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Last Rename"));
+    EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
+    EXPECT_TRUE(undo->isShortcutVisibleInContextMenu());
     EXPECT_EQ(menu->actions().at(1)->objectName(), QStringLiteral("CorrectGreekSpelling"));
     EXPECT_EQ(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     EXPECT_TRUE(menu->actions().at(2)->isSeparator());
-    menu->actions().first()->trigger();
+    undo->trigger();
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
     menu->close();
 
-    platform.messages.clear();
-    control<QPushButton>("Command2")->setFocus();
-    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
+    // Ctrl+Alt+Z from a button and from inside the converted list.
+    for (const char* focus : {"Command2", "Text2"}) {
+        SCOPED_TRACE(focus);
+        platform.messages.clear();
+        QWidget* target = control<QWidget>(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
+    }
 
-    // In the converted list the keys stay its own redo of typing.
+    // Ctrl+Shift+Z does nothing outside a text, and in the converted list redoes its typing.
     platform.messages.clear();
+    control<QWidget>("Command2")->setFocus();
+    QTest::keyClick(control<QWidget>("Command2"), Qt::Key_Z,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(platform.messages.empty());
     list->setFocus();
+    list->setCursorPosition({0, 2});
+    typeText(list, QStringLiteral("b"));
+    ASSERT_EQ(list->lineText(0), q(u"Α1b"));
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(list->lineText(0), q(u"Α1"));
     QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(list->lineText(0), q(u"Α1b"));
     EXPECT_TRUE(platform.messages.empty());
 }
 

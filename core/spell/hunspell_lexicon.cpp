@@ -26,7 +26,9 @@ using Flag = std::uint32_t;
 using Flags = std::vector<Flag>;
 
 std::string readWholeFile(const std::filesystem::path& path) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Without blocking, and only a regular file: a FIFO or a device planted at a dictionary's
+    // or a personal word list's path must not hold the spelling up.
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.valid()) {
         throw FileError::fromErrno(path);
     }
@@ -37,8 +39,11 @@ std::string readWholeFile(const std::filesystem::path& path) {
     if (S_ISDIR(status.st_mode)) {
         throw FileError(EISDIR, errnoDescription(EISDIR), path);
     }
+    if (!S_ISREG(status.st_mode)) {
+        throw FileError(EINVAL, "not a regular file", path);
+    }
     std::string bytes;
-    bytes.reserve(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0);
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);

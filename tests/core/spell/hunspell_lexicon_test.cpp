@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <unicode/ucnv.h>
 
 #include <cerrno>
@@ -210,6 +212,16 @@ TEST_F(LexiconTest, AFileThatCannotBeReadIsAFileError) {
         ADD_FAILURE() << "no error";
     } catch (const FileError& error) {
         EXPECT_EQ(error.code(), EISDIR);
+    }
+    // A FIFO where the dictionary should be is refused at once, not waited on.
+    const std::filesystem::path fifo = m_dir.path() / "fifo.dic";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    try {
+        readHunspellLexicon(m_dir.path() / "t.aff", fifo);
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.code(), EINVAL);
+        EXPECT_EQ(error.path(), fifo);
     }
 }
 

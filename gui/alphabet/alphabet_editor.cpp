@@ -83,9 +83,9 @@ QString refusedCharacterText(const QString& character) {
     const bool half = character.size() == 1 && character.front().isSurrogate();
     const QString named =
         half ? QStringLiteral("this character") : QStringLiteral("%1 (U+%2)").arg(character, code);
-    return QStringLiteral("lng.dat cannot hold %1: it keeps the alphabet in the Greek code page "
-                          "(Windows-1253), which has Greek letters, Latin letters without "
-                          "accents, digits and common signs.")
+    return QStringLiteral("lng.dat cannot hold %1.\nIt keeps the alphabet in the Greek code page "
+                          "(Windows-1253): Greek letters, Latin letters without accents, digits "
+                          "and common signs.")
         .arg(named);
 }
 

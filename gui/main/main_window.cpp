@@ -116,7 +116,9 @@ public:
             }
             m_dialog = new QProgressDialog(QStringLiteral("Renaming files..."),
                                            QStringLiteral("Cancel"), 0, 0, m_parent);
-            m_dialog->setWindowTitle(titleString()); // as the message boxes are captioned
+            // Captioned as the message boxes are, and as wide, so that the caption is not cut.
+            m_dialog->setWindowTitle(titleString());
+            m_dialog->setMinimumWidth(messageBoxWidth(titleString(), m_dialog));
             m_dialog->setWindowModality(Qt::ApplicationModal);
             m_dialog->setAutoClose(false);
             m_dialog->setAutoReset(false);

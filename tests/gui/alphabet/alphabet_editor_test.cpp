@@ -602,10 +602,10 @@ QString q(const char16_t* text) {
 TEST_F(AlphabetEditorTest, ARefusedEditSaysWhyBelowItsBox) {
     startMainWindow();
     openEditor();
-    const QString cannotHold = QStringLiteral("lng.dat cannot hold %1: it keeps the alphabet in "
-                                              "the Greek code page (Windows-1253), which has "
-                                              "Greek letters, Latin letters without accents, "
-                                              "digits and common signs.");
+    const QString cannotHold = QStringLiteral("lng.dat cannot hold %1.\nIt keeps the alphabet "
+                                              "in the Greek code page (Windows-1253): Greek "
+                                              "letters, Latin letters without accents, digits "
+                                              "and common signs.");
     const struct {
         const char* box;
         const char* before; // the box's text first

@@ -312,7 +312,9 @@ TEST_F(RenameRunTest, CancelStopsTheRunAndTheReportSaysHowFarItGot) {
             auto* dialog = qobject_cast<QProgressDialog*>(widget);
             if (dialog != nullptr && dialog->isVisible()) {
                 EXPECT_TRUE(dialog->isModal());
-                EXPECT_EQ(dialog->windowTitle(), ui::titleString()); // as every message box
+                // Captioned as every message box, and wide enough for the whole caption.
+                EXPECT_EQ(dialog->windowTitle(), ui::titleString());
+                EXPECT_GE(dialog->width(), ui::messageBoxWidth(ui::titleString(), dialog));
                 dialogMaximum = dialog->maximum();
                 dialog->cancel();
                 canceller.stop();

@@ -1499,7 +1499,7 @@ void LineListEdit::insertPlainText(const QString& text) {
 bool LineListEdit::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride && !d->readOnly) {
         // The keys the list acts on are its own while it has the focus, as in a text box:
-        // the window's shortcuts (Ctrl+Shift+Z among them, Redo here) do not take them.
+        // the window's shortcuts do not take them (Ctrl+Shift+Z is Redo here).
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers();
         if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier ||

@@ -376,6 +376,7 @@ void MainWindow::createControls() {
     m_extraFrame = new QGroupBox(QStringLiteral("Extra Replace String : "), this);
     named(m_extraFrame, "Frame1");
     m_extraFrame->setFont(tahomaBold);
+    keepFrameUnshaded(m_extraFrame);
     const char* labelNames[2] = {"Label1_0", "Label1_1"};
     const char* labelTexts[2] = {"Found String :", "Replace String :"};
     const char* boxNames[2] = {"text3_0", "text3_1"};
@@ -396,6 +397,7 @@ void MainWindow::createControls() {
     m_caseFrame = new QGroupBox(QStringLiteral("Change Case : "), this);
     named(m_caseFrame, "Frame2");
     m_caseFrame->setFont(tahomaBold);
+    keepFrameUnshaded(m_caseFrame);
     m_caseGroup = new QButtonGroup(this);
     m_caseGroup->setExclusive(true);
     const char* caseNames[4] = {nullptr, "Option1_1", "Option1_2", "Option1_3"};
@@ -413,6 +415,7 @@ void MainWindow::createControls() {
     m_digraphFrame = new QGroupBox(QStringLiteral("Enable :"), this);
     named(m_digraphFrame, "Frame3");
     m_digraphFrame->setFont(tahomaBold);
+    keepFrameUnshaded(m_digraphFrame);
     const char* checkNames[3] = {"Check1", "Check2", "Check3"};
     const TwipRect checkPlaces[3] = {
         {240, 280, 855, 255}, {240, 600, 855, 255}, {240, 930, 855, 255}};

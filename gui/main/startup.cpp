@@ -8,6 +8,7 @@
 #include "gui/main/main_window.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include "build_settings.h"
@@ -37,6 +39,8 @@ constexpr char kTokenKey[] = "token ";
 constexpr char kAnswer[] = "ok\n";
 // How long a second start waits to hand over its request and for the answer.
 constexpr int kRequestTimeoutMs = 1000;
+// How often a second start tries again to reach a running copy that does not listen yet.
+constexpr int kConnectRetryMs = 50;
 // How long the running copy waits for a whole request on a connection.
 constexpr int kConnectionTimeoutMs = 3000;
 // How often a folder that waits for a modal window to close looks again.
@@ -277,9 +281,18 @@ bool listenForSecondStarts(MainWindow& window, Platform& platform, const QString
 
 bool askRunningCopyToShow(const QString& socketPath, const ShowRequest& request) {
     QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(kRequestTimeoutMs)) {
-        return false;
+    // The running copy may still be starting: it holds the lock a moment before it listens.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(kRequestTimeoutMs)) {
+            break;
+        }
+        if (waited.elapsed() >= kRequestTimeoutMs) {
+            return false;
+        }
+        QThread::msleep(kConnectRetryMs);
     }
     socket.write(encodeShowRequest(request));
     const bool sent = socket.waitForBytesWritten(kRequestTimeoutMs);
@@ -411,11 +424,13 @@ std::unique_ptr<MainWindow> startApplication(AppContext& context, QLockFile& ins
         }
         loadAlphabetFile(context.table, context.record, context.alphabetPath);
         auto window = std::make_unique<MainWindow>(context);
-        window->show();
+        // Listening before the window shows: a second start made as soon as the window
+        // appears finds the socket. Requests are read from the event loop, once it is shown.
         if (instanceLock.isLocked()) {
             listenForSecondStarts(*window, *context.platform,
                                   instanceSocketPath(instanceLock.fileName()));
         }
+        window->show();
         return window;
     } catch (...) {
         failStartup(context, errorMessage(std::current_exception()));

@@ -82,8 +82,8 @@ std::optional<ShowRequest> parseShowRequest(const QByteArray& bytes);
 bool listenForSecondStarts(MainWindow& window, Platform& platform, const QString& socketPath);
 
 // The second start's side: asks the copy listening on `socketPath` to show its window (and
-// load `request`'s folder), and waits no more than a moment for it to answer. False when no
-// copy listens.
+// load `request`'s folder), and waits no more than a moment for it to answer. A copy that
+// does not listen yet is tried again for up to a second. False when no copy listens.
 bool askRunningCopyToShow(const QString& socketPath, const ShowRequest& request = {});
 
 // The command line as the program reads it: all arguments after the program's name joined by

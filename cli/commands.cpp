@@ -1153,7 +1153,7 @@ Outcome runUndo(const Invocation& invocation, Output& out) {
     const std::vector<RunSummary> runs = listRuns(journalFolder, &warnings);
     warn(warnings);
     if (runId.empty()) {
-        const std::optional<RunSummary> last = runToUndo(journalFolder);
+        const std::optional<RunSummary> last = runToUndo(runs);
         if (!last) {
             return {kExitUsage, "nothing to undo: no rename run in the journal is left undone"};
         }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -118,6 +119,12 @@ JournalWriter::JournalWriter(const RunStart& start)
 
 JournalWriter::JournalWriter(const fs::path& journalFolder, const RunStart& start)
     : m_folder(journalFolder) {
+    // A disk or a `ulimit -f` too small for the journal must give its writes an error to
+    // report (EFBIG), not end the program unannounced.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
     if (m_folder.empty()) {
         throw FileError::fromErrno(ENOENT, m_folder);
     }

@@ -6,6 +6,7 @@
 #include "core/files/folder_table.h"
 #include "core/files/name_holders.h"
 #include "core/files/packed_strings.h"
+#include "core/files/rename_report.h"
 #include "core/system/file_error.h"
 
 #include <algorithm>
@@ -71,9 +72,7 @@ bool crossesPathLimit(std::size_t fromSize, std::size_t toSize) {
 }
 
 std::string shown(const FilePath& path) {
-    const std::u16string text =
-        isValidUtf8(path.native()) ? fileNameToText(path.native()) : pathToText(path.path());
-    return toUtf8(text);
+    return toUtf8(pathText(path));
 }
 
 // `text` encoded as UTF-8 at `out`, which has utf8Room(text.size()) bytes; the bytes written.

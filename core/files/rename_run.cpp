@@ -7,26 +7,12 @@
 #include "core/system/file_error.h"
 
 #include <algorithm>
-#include <csignal>
 #include <system_error>
 
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
 namespace l2h {
-
-namespace {
-
-// A disk or a `ulimit -f` too small for the journal must give its write an error to report,
-// not end the program unannounced.
-void ignoreFileSizeSignal() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, nullptr);
-}
-
-} // namespace
 
 std::string journalOptionsText(const NamingOptions& o) {
     std::string text = o.program;
@@ -56,7 +42,6 @@ std::string journalFailureMessage(const std::filesystem::path& where, std::strin
 
 RunResult runRename(const RenamePlan& plan, const NamingOptions& options,
                     const RunCallbacks& callbacks, const std::filesystem::path& journalFolder) {
-    ignoreFileSizeSignal();
     RunResult result;
     result.total = plan.pairs.size();
     std::optional<JournalWriter> journal;

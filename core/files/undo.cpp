@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <map>
 #include <utility>
 
@@ -88,7 +87,10 @@ std::size_t filesToUndo(const RunSummary& run) {
 }
 
 std::optional<RunSummary> runToUndo(const fs::path& journalFolder, JournalWarnings* warnings) {
-    const std::vector<RunSummary> runs = listRuns(journalFolder, warnings);
+    return runToUndo(listRuns(journalFolder, warnings));
+}
+
+std::optional<RunSummary> runToUndo(const std::vector<RunSummary>& runs) {
     // "The last rename" is the one going on now, if any (undo refuses it until it ends), else
     // the one that ended last: a long run that began first and ended after shorter ones is
     // the last.
@@ -256,9 +258,6 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
         // Nothing moves back without a journal of its own: an undo stopped halfway must be as
         // recoverable as the run was. Even an undo that finds every file back is written, so
         // that the run counts as undone.
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, nullptr);
         RunStart start;
         start.kind = RunKind::Undo;
         start.folder = header.folder;

@@ -35,6 +35,8 @@ std::size_t filesToUndo(const RunSummary& run);
 std::optional<RunSummary> runToUndo(const std::filesystem::path& journalFolder,
                                     JournalWarnings* warnings = nullptr);
 std::optional<RunSummary> runToUndo(); // in defaultJournalFolder()
+// The same among `runs`, as listRuns gave them.
+std::optional<RunSummary> runToUndo(const std::vector<RunSummary>& runs);
 
 // The rename run a program offers to undo when it starts: the last rename (see runToUndo),
 // when its journal did not end cleanly and its program is gone. Empty otherwise.

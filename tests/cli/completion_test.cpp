@@ -300,7 +300,8 @@ TEST_F(CompletionTest, EachShellOnATerminalCompletesTheFilterToOneThatWorks) {
         EXPECT_NE(screen.find("> l2h list " + sh.whole), std::string::npos) << screen;
         tmux({"send-keys", "-l", folder});
         tmux({"send-keys", "Enter"});
-        screen = screenWhen(holds("\nsong\n"));
+        // Until the prompt is back after the listing, not only the listing.
+        screen = screenWhen(holds(folder + "\nsong\n> "));
         EXPECT_NE(screen.find(folder + "\nsong\n> "), std::string::npos) << screen;
         tmux({"kill-server"});
     }

@@ -122,9 +122,20 @@ std::optional<RunSummary> unfinishedRun(const fs::path& journalFolder) {
     return run;
 }
 
-std::u16string unfinishedRunQuestion(const RunSummary& run) {
+std::u16string unfinishedRunQuestion(const RunSummary& run, const fs::path& journalFolder) {
+    // A killed run's last outcomes may not have reached its journal (they go out with the next
+    // batch of intents): how many files it renamed is what an undo would find to move back.
+    std::size_t renamed = run.done;
+    try {
+        UndoOptions options;
+        options.journalFolder = journalFolder;
+        options.dryRun = true;
+        renamed = static_cast<std::size_t>(undoRun(run.id, options).restored);
+    } catch (const FileError&) {
+        // The journal's own count, then: undo itself will say what stands in its way.
+    }
     const std::uint64_t total = run.moves != 0 ? run.moves : run.intents;
-    return fileNameToText("The last rename did not finish: " + std::to_string(run.done) + " of " +
+    return fileNameToText("The last rename did not finish: " + std::to_string(renamed) + " of " +
                           std::to_string(total) + " files were renamed. Undo them?");
 }
 

@@ -43,7 +43,10 @@ std::optional<RunSummary> runToUndo(const std::vector<RunSummary>& runs);
 std::optional<RunSummary> unfinishedRun(const std::filesystem::path& journalFolder);
 
 // "The last rename did not finish: N of M files were renamed. Undo them?"
-std::u16string unfinishedRunQuestion(const RunSummary& run);
+// N is what an undo of it would move back (a dry run), so that a kill that lost the last
+// outcomes is still counted right.
+std::u16string unfinishedRunQuestion(const RunSummary& run,
+                                     const std::filesystem::path& journalFolder);
 
 // What undo does, or in a dry run would do, with one rename of the run.
 enum class UndoOutcome {

@@ -1071,7 +1071,8 @@ void MainWindow::offerUnfinishedUndo() {
     } catch (const FileError&) {
         return; // a journal that cannot be read is said when the user asks for an undo
     }
-    if (run && platform().askYesNo(this, fromU16(unfinishedRunQuestion(*run)))) {
+    if (run &&
+        platform().askYesNo(this, fromU16(unfinishedRunQuestion(*run, defaultJournalFolder())))) {
         undoRunNow(*run);
     }
 }

@@ -113,6 +113,32 @@ TEST_F(Undo, AnUndoCancelledPartWayLeavesTheRestForTheNextUndo) {
     EXPECT_EQ(runToUndo(m_journal.path())->id, older);
 }
 
+// A run killed after a move whose outcome had not reached its journal yet (outcomes go out
+// with the next batch of intents): the question at start counts the files on the disk.
+TEST_F(Undo, TheQuestionAfterAKillCountsWhatWasRenamedOnTheDisk) {
+    m_dir.write("a.mp3", "a");
+    m_dir.write("b.mp3", "b");
+    {
+        RunStart run = start(RunKind::Rename);
+        run.moves = 2;
+        JournalWriter journal(m_journal.path(), run);
+        const auto a = identityOf(at("a.mp3"));
+        const auto b = identityOf(at("b.mp3"));
+        ASSERT_TRUE(
+            journal.holdIntent("", "a.mp3", "A.mp3", FileIdentity{a.device, a.inode, 0, 0}));
+        ASSERT_TRUE(
+            journal.holdIntent("", "b.mp3", "B.mp3", FileIdentity{b.device, b.inode, 0, 0}));
+        ASSERT_EQ(journal.writeHeldRecords(), 0);
+        ASSERT_EQ(::rename(at("a.mp3").c_str(), at("A.mp3").c_str()), 0);
+        // Killed here: no outcome, no end.
+    }
+    const std::optional<RunSummary> run = unfinishedRun(m_journal.path());
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->done, 0U);
+    EXPECT_EQ(toUtf8(unfinishedRunQuestion(*run, m_journal.path())),
+              "The last rename did not finish: 1 of 2 files were renamed. Undo them?");
+}
+
 TEST_F(Undo, ARunUndoneLeavesEveryNameAndContentAsBefore) {
     m_dir.write("kalimera.mp3", "one");
     m_dir.write("sub/nikos.mp3", "two");

@@ -97,6 +97,14 @@ bool hasWord(const std::vector<std::u16string>& words, const std::u16string& wor
     });
 }
 
+bool hasCandidate(const GreeklishIndex::Choice& choice, const std::u16string& word) {
+    std::vector<std::u16string> words;
+    for (const l2h::spell::GreekCandidate& candidate : choice.candidates) {
+        words.push_back(candidate.word);
+    }
+    return hasWord(words, word);
+}
+
 std::vector<std::u16string> splitWords(std::u16string_view line) {
     std::vector<std::u16string> words;
     std::size_t at = 0;
@@ -358,7 +366,7 @@ int main(int argc, char** argv) {
             for (std::size_t w = 0; w < want.size() && w < written.size(); ++w) {
                 ++total;
                 const auto choice = index.choose(written[w]);
-                if (choice && hasWord(choice->candidates, want[w])) {
+                if (choice && hasCandidate(*choice, want[w])) {
                     ++reachable;
                 }
                 const bool known = forms.count(want[w]) != 0;
@@ -405,7 +413,7 @@ int main(int argc, char** argv) {
             for (std::size_t w = 0; w < want.size() && shown < errors; ++w) {
                 if (w < got.size() && got[w] != want[w]) {
                     const auto choice = index.choose(written[w]);
-                    const bool reachable = choice && hasWord(choice->candidates, want[w]);
+                    const bool reachable = choice && hasCandidate(*choice, want[w]);
                     std::printf("  %s %s\t%s\t%s\t%s\n", reachable ? "in " : "out",
                                 w < written.size() ? toUtf8(written[w]).c_str() : "",
                                 w < plain.size() ? toUtf8(plain[w]).c_str() : "",

@@ -1,6 +1,8 @@
 #include "core/spell/greek_spelling.h"
 
 #include "core/convert/text.h"
+#include "core/spell/greek_names.h"
+#include "core/spell/greek_ranking.h"
 #include "core/spell/greeklish.h"
 #include "core/spell/greeklish_index.h"
 #include "core/system/cores.h"
@@ -276,16 +278,27 @@ public:
             latinReading(converted, reading);
             latin = reading;
         }
-        return m_index.choose(latin);
+        std::optional<GreeklishIndex::Choice> choice = m_index.choose(latin);
+        if (!choice) {
+            if (std::optional<std::u16string> name = surnameByEnding(latin, converted)) {
+                GreekCandidate surname;
+                surname.word = std::move(*name);
+                surname.name = true;
+                choice.emplace();
+                choice->word = surname.word;
+                choice->candidates.push_back(std::move(surname));
+            }
+        }
+        return choice;
     }
 
     // The chosen word in the list's case, into word(); false when the word stays as the table
     // made it. Fills the mark's kind and alternatives.
     bool spell(const GreeklishIndex::Choice& choice, std::u16string_view converted, bool startsName,
                SpellingMark& mark) {
-        const int evidence = choice.evidence.front();
+        const GreekCandidate& best = choice.candidates.front();
         // Written against the word's own letters: more likely a word the dictionary lacks.
-        if (evidence < 0) {
+        if (writtenAgainst(best)) {
             return false;
         }
         const bool capital =
@@ -300,14 +313,14 @@ public:
         mark.kind = SpellingMark::Kind::Changed;
         mark.alternatives.clear();
         if (choice.ambiguous) {
-            // The other words as likely: as closely written, spelled differently in this case.
-            for (std::size_t i = 0; i < choice.candidates.size() && mark.alternatives.size() < 8;
+            // The other words worth offering, spelled differently in this case.
+            for (std::size_t i = 1; i < choice.candidates.size() && mark.alternatives.size() < 8;
                  ++i) {
-                const std::u16string& candidate = choice.candidates[i];
-                if (candidate == choice.word || choice.evidence[i] != evidence) {
-                    continue;
+                const GreekCandidate& candidate = choice.candidates[i];
+                if (!worthOffering(best, candidate)) {
+                    break;
                 }
-                applyCase(candidate, m_options.caseMode, capital, m_alternative);
+                applyCase(candidate.word, m_options.caseMode, capital, m_alternative);
                 if (m_alternative != m_word &&
                     std::find(mark.alternatives.begin(), mark.alternatives.end(), m_alternative) ==
                         mark.alternatives.end()) {
@@ -376,56 +389,40 @@ bool follows(std::u16string_view stem, const Token& before, const Token& after) 
     return gap.find_first_not_of(u" _") == std::u16string_view::npos;
 }
 
-// Between the words of one key as closely written as the best, the one that goes with its
-// neighbours in running text most often (τις αλλαγές, των εγγραφών, οι τιμές), where that is
-// more often than the best does. Left to right, each word with its neighbours' picks.
+// Each word ranked again with its neighbours (greek_ranking.cpp): the words before and after
+// it in the phrase as chosen, and the next word's ending. Left to right, each word with its
+// neighbours' picks.
 void applyContext(const GreeklishIndex& index, std::u16string_view stem,
                   const std::vector<Token>& tokens, std::vector<LineWord>& words) {
-    if (index.pairs() == 0 || words.size() < 2) {
+    if (words.size() < 2) {
         return;
     }
     const auto pick = [&](std::size_t t) {
         const auto& choice = words[t].choice;
-        return choice ? choice->numbers.front() : GreeklishIndex::kNoWord;
+        return choice ? choice->candidates.front().number : GreekCandidate::kNoWord;
     };
     for (std::size_t t = 0; t < words.size(); ++t) {
         auto& choice = words[t].choice;
         if (!choice || choice->candidates.size() < 2) {
             continue;
         }
-        const std::uint32_t before = t > 0 && follows(stem, tokens[t - 1], tokens[t])
-                                         ? pick(t - 1)
-                                         : GreeklishIndex::kNoWord;
-        const std::uint32_t after = t + 1 < words.size() && follows(stem, tokens[t], tokens[t + 1])
-                                        ? pick(t + 1)
-                                        : GreeklishIndex::kNoWord;
-        if (before == GreeklishIndex::kNoWord && after == GreeklishIndex::kNoWord) {
-            continue;
+        GreekNeighbours neighbours;
+        if (t > 0 && follows(stem, tokens[t - 1], tokens[t])) {
+            neighbours.before = pick(t - 1);
         }
-        const auto together = [&](std::uint32_t number) {
-            return std::uint64_t{index.pairCount(before, number)} + index.pairCount(number, after);
-        };
-        const int evidence = choice->evidence.front();
-        std::size_t best = 0;
-        std::uint64_t bestCount = together(choice->numbers.front());
-        for (std::size_t i = 1; i < choice->candidates.size(); ++i) {
-            const std::uint64_t count = together(choice->numbers[i]);
-            if (count > bestCount && choice->evidence[i] == evidence) {
-                best = i;
-                bestCount = count;
+        if (t + 1 < words.size() && follows(stem, tokens[t], tokens[t + 1])) {
+            neighbours.after = pick(t + 1);
+            if (words[t + 1].choice) {
+                neighbours.next = words[t + 1].choice->word;
             }
         }
-        if (best != 0) {
-            // The candidate's word, number and evidence to the front, the others in their order.
-            const auto toFront = [best](auto& values) {
-                const auto at = values.begin() + static_cast<std::ptrdiff_t>(best);
-                std::rotate(values.begin(), at, at + 1);
-            };
-            toFront(choice->candidates);
-            toFront(choice->numbers);
-            toFront(choice->evidence);
-            choice->word = choice->candidates.front();
+        if (neighbours.before == GreekCandidate::kNoWord &&
+            neighbours.after == GreekCandidate::kNoWord && neighbours.next.empty()) {
+            continue;
         }
+        choice->ambiguous = rankCandidates(choice->candidates, index,
+                                           firstLetterIsCapital(words[t].latin), neighbours);
+        choice->word = choice->candidates.front().word;
     }
 }
 
@@ -643,13 +640,13 @@ std::vector<std::u16string> rankGreekSuggestions(const GreeklishIndex& index,
         const bool upper = letters > 1 && capitals == letters;
         const bool capital = firstLetterIsCapital(misspelled);
         std::u16string cased;
-        for (const std::u16string& candidate : choice->candidates) {
+        for (const GreekCandidate& candidate : choice->candidates) {
             if (upper) {
-                applyCase(candidate, CaseMode::Upper, false, cased);
+                applyCase(candidate.word, CaseMode::Upper, false, cased);
             } else if (capital) {
-                applyCase(candidate, CaseMode::Proper, true, cased);
+                applyCase(candidate.word, CaseMode::Proper, true, cased);
             } else {
-                cased = candidate;
+                cased = candidate.word;
             }
             if (std::find(ranked.begin(), ranked.end(), cased) == ranked.end()) {
                 ranked.push_back(cased);

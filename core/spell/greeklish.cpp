@@ -1,10 +1,13 @@
 #include "core/spell/greeklish.h"
 
+#include "core/spell/greeklish_tables.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -12,11 +15,16 @@ namespace l2h::spell {
 
 namespace {
 
-// A key letter appended unless the key already ends with it: a doubled letter (λλ, "ss")
-// counts once, on both sides.
+// Whether two of this key letter in a row count once: a doubled consonant (λλ, "ss") does, on
+// both sides; two vowels are two sounds (θαανά is not "thana").
+bool mergesWhenDoubled(char c) {
+    return c != 'a' && c != 'e' && c != 'i' && c != 'o' && c != 'u';
+}
+
+// A key letter appended unless the key already ends with it and it counts once doubled.
 void append(std::string& key, std::string_view letters) {
     for (const char c : letters) {
-        if (key.empty() || key.back() != c) {
+        if (key.empty() || key.back() != c || !mergesWhenDoubled(c)) {
             key.push_back(c);
         }
     }
@@ -84,257 +92,66 @@ char16_t baseGreekLetter(char32_t c) {
 namespace {
 
 std::string_view letterKey(char16_t letter) {
-    switch (letter) {
-    case u'α':
-        return "a";
-    case u'β':
-        return "b";
-    case u'γ':
-        return "g";
-    case u'δ':
-        return "d";
-    case u'ε':
-        return "e";
-    case u'ζ':
-        return "z";
-    case u'η':
-    case u'ι':
-    case u'υ':
-        return "i";
-    case u'θ':
-        return "q";
-    case u'κ':
-        return "k";
-    case u'λ':
-        return "l";
-    case u'μ':
-        return "m";
-    case u'ν':
-        return "n";
-    case u'ξ':
-    case u'χ':
-        return "x";
-    case u'ο':
-    case u'ω':
-        return "o";
-    case u'π':
-        return "p";
-    case u'ρ':
-        return "r";
-    case u'σ':
-        return "s";
-    case u'τ':
-        return "t";
-    case u'φ':
-        return "f";
-    case u'ψ':
-        return "ps";
-    default:
-        return {};
-    }
+    static const auto keys = [] {
+        std::array<std::string_view, u'ω' - u'α' + 1> byLetter{};
+        for (const tables::LetterKey& row : tables::kLetterKeys) {
+            byLetter[static_cast<std::size_t>(row.letter - u'α')] = row.key;
+        }
+        return byLetter;
+    }();
+    return letter >= u'α' && letter <= u'ω' ? keys[static_cast<std::size_t>(letter - u'α')]
+                                            : std::string_view();
 }
 
 // The key of a pair of Greek letters read as one sound, or empty.
 std::string_view pairKey(char16_t first, char16_t second) {
-    switch (first) {
-    case u'ο':
-        return second == u'υ' ? "u" : second == u'ι' ? "i" : "";
-    case u'α':
-        // αυ is read "av" or "af": the υ as β, so that "av" finds αυ and αβ alike.
-        return second == u'ι' ? "e" : second == u'υ' ? "ab" : "";
-    case u'ε':
-        return second == u'ι' ? "i" : second == u'υ' ? "eb" : "";
-    case u'υ':
-        return second == u'ι' ? "i" : "";
-    case u'μ':
-        return second == u'π' ? "b" : "";
-    case u'ν':
-        return second == u'τ' ? "d" : "";
-    case u'γ':
-        return second == u'γ' || second == u'κ' ? "g" : "";
-    default:
-        return {};
+    for (const tables::GreekDigraph& digraph : tables::kGreekDigraphs) {
+        if (digraph.first == first && digraph.second == second) {
+            return digraph.key;
+        }
     }
+    return {};
 }
 
 // One place of a Latin word: the key letters it reads as, the usual reading first.
 struct Reading {
-    std::string_view usual;
-    std::string_view other;      // empty: one reading only
-    std::size_t length = 1;      // the Latin letters it takes
-    std::string_view third = {}; // empty: two readings at most
+    const tables::LatinSpelling* spelling = nullptr; // nullptr: no letter
+    std::size_t length = 1;                          // the Latin letters it takes
 
-    std::size_t count() const { return other.empty() ? 1 : third.empty() ? 2 : 3; }
-    std::string_view at(std::size_t i) const { return i == 0 ? usual : i == 1 ? other : third; }
+    std::string_view usual() const { return spelling->keys[0]; }
+    std::size_t count() const {
+        return spelling->keys[1].empty() ? 1 : spelling->keys[2].empty() ? 2 : 3;
+    }
+    std::string_view at(std::size_t i) const { return spelling->keys[i]; }
 };
+
+// The spellings of the table by their first letter, in the table's order.
+const std::vector<const tables::LatinSpelling*>& spellingsStartingWith(char c) {
+    static const auto byFirst = [] {
+        std::array<std::vector<const tables::LatinSpelling*>, 128> first;
+        for (const tables::LatinSpelling& spelling : tables::kLatinSpellings) {
+            first[static_cast<unsigned char>(spelling.latin[0])].push_back(&spelling);
+        }
+        return first;
+    }();
+    return byFirst[static_cast<unsigned char>(c) & 0x7F];
+}
 
 // The reading at `at` of a word of lower-case ASCII letters and digits.
 Reading readLatin(std::string_view word, std::size_t at) {
-    const char c = word[at];
-    const char next = at + 1 < word.size() ? word[at + 1] : '\0';
-    const auto pair = [](std::string_view usual, std::string_view other = {}) {
-        return Reading{usual, other, 2};
-    };
-    switch (c) {
-    case 't':
-        if (next == 'h') {
-            return pair("q", "ti"); // θ, or τη
+    const std::string_view rest = word.substr(at);
+    for (const tables::LatinSpelling* spelling : spellingsStartingWith(word[at])) {
+        if (!rest.starts_with(spelling->latin)) {
+            continue;
         }
-        break;
-    case 'c':
-        if (next == 'h') {
-            return pair("x");
+        const std::size_t length = spelling->latin.size();
+        if (spelling->notBefore != 0 && rest.size() > length &&
+            rest[length] == spelling->notBefore) {
+            continue;
         }
-        if (next == 'k') {
-            return pair("k");
-        }
-        break;
-    case 'k':
-        if (next == 'h') {
-            // χ, κη, or κ and χ (εκχώρηση written "ekhorisi").
-            return Reading{"x", "ki", 2, "kx"};
-        }
-        if (next == 's') {
-            return pair("x");
-        }
-        break;
-    case 'p':
-        if (next == 'h') {
-            return pair("f", "pi");
-        }
-        if (next == 's') {
-            return pair("ps");
-        }
-        break;
-    case 'd':
-        if (next == 'h') {
-            return pair("d", "di");
-        }
-        break;
-    case 'o':
-        if (next == 'u') {
-            return pair("u");
-        }
-        if (next == 'i') {
-            return pair("i", "oi"); // οι, or ο and η apart (αγνοήθηκε)
-        }
-        break;
-    case 'a':
-        if (next == 'i') {
-            return pair("e", "ai"); // αι, or α and η or ϊ apart
-        }
-        if (next == 'u') {
-            return pair("ab", "au"); // αυ, or α and ου (λαού written "lau")
-        }
-        if (next == 'f') {
-            return pair("af", "ab"); // αφ, or αυ before a voiceless sound
-        }
-        if (next == 'y') {
-            return pair("ab", "ai");
-        }
-        break;
-    case 'e':
-        if (next == 'i') {
-            return pair("i", "ei"); // ει, or ε and η apart
-        }
-        if (next == 'u') {
-            return pair("eb", "eu"); // ευ, or ε or αι and ου (πηγαίου written "pigeu")
-        }
-        if (next == 'f') {
-            return pair("ef", "eb");
-        }
-        if (next == 'y') {
-            return pair("eb", "ei");
-        }
-        break;
-    case 'm':
-        if (next == 'p') {
-            // No Greek word has μπσ or μπχ: "mps" is μψ, "mph" μφ or μπη.
-            const char third = at + 2 < word.size() ? word[at + 2] : '\0';
-            if (third == 's') {
-                return Reading{"mps", {}, 3};
-            }
-            if (third == 'h') {
-                return Reading{"mf", "bi", 3};
-            }
-            return pair("b");
-        }
-        break;
-    case 'n':
-        // "nth" is ν and θ, never ντ and an η.
-        if (next == 't' && (at + 2 >= word.size() || word[at + 2] != 'h')) {
-            return pair("d");
-        }
-        if (next == 'g') {
-            return pair("g");
-        }
-        break;
-    case 'g':
-        // No Greek word has γκσ: "gks" is γξ (έλεγξε).
-        if (next == 'k' && at + 2 < word.size() && word[at + 2] == 's') {
-            return Reading{"gx", {}, 3};
-        }
-        if (next == 'g' || next == 'k') {
-            return pair("g");
-        }
-        break;
-    default:
-        break;
+        return Reading{spelling, length};
     }
-    switch (c) {
-    case 'a':
-        return Reading{"a", {}, 1};
-    case 'b':
-    case 'v':
-        return Reading{"b", {}, 1};
-    case 'c':
-    case 'k':
-    case 'q':
-        return Reading{"k", {}, 1};
-    case 'd':
-        return Reading{"d", {}, 1};
-    case 'e':
-        return Reading{"e", {}, 1};
-    case 'f':
-        return Reading{"f", {}, 1};
-    case 'g':
-    case 'j':
-        return Reading{"g", {}, 1};
-    case 'h':
-        return Reading{"x", "i", 1}; // χ, or η
-    case 'i':
-    case 'y':
-        return Reading{"i", {}, 1};
-    case 'l':
-        return Reading{"l", {}, 1};
-    case 'm':
-        return Reading{"m", {}, 1};
-    case 'n':
-        return Reading{"n", {}, 1};
-    case 'o':
-    case 'w':
-        return Reading{"o", {}, 1};
-    case 'p':
-        return Reading{"p", {}, 1};
-    case 'r':
-        return Reading{"r", {}, 1};
-    case 's':
-        return Reading{"s", {}, 1};
-    case 't':
-        return Reading{"t", {}, 1};
-    case 'u':
-        return Reading{"u", "i", 1}; // ου, or υ
-    case 'x':
-        return Reading{"x", {}, 1};
-    case 'z':
-        return Reading{"z", {}, 1};
-    case '8':
-        return Reading{"q", {}, 1};
-    case '3':
-        return Reading{"x", {}, 1};
-    default:
-        return Reading{{}, {}, 1};
-    }
+    return Reading{};
 }
 
 } // namespace
@@ -464,7 +281,7 @@ std::optional<std::vector<std::pair<std::size_t, Reading>>> latinReadings(std::s
     std::vector<std::pair<std::size_t, Reading>> readings;
     for (std::size_t at = 0; at < word.size();) {
         const Reading reading = readLatin(word, at);
-        if (reading.usual.empty()) {
+        if (reading.spelling == nullptr) {
             return std::nullopt;
         }
         readings.emplace_back(at, reading);
@@ -473,34 +290,15 @@ std::optional<std::vector<std::pair<std::size_t, Reading>>> latinReadings(std::s
     return readings;
 }
 
-// The Greek sound a Latin spelling marks, read as `key`, or empty for one that could be
-// several.
-std::u16string_view markedGreek(std::string_view spelling, std::string_view key) {
-    if (spelling == "h") {
-        return key == "i" ? u"η" : u"χ";
-    }
-    if (spelling == "u") {
-        // Usually ου; read as υ it says nothing.
-        return key == "u" ? u"ου" : u"";
-    }
-    if (key.size() == 2 && key[1] == 'i' && spelling.size() == 2 && spelling[1] == 'h') {
-        return u"η"; // "th", "kh", "ph", "dh" read as τη, κη, πη, δη
-    }
-    if (key.size() == 2 && (spelling == "oi" || spelling == "ei" || spelling == "ai")) {
-        return {}; // read as two letters: the second may be ι or η
-    }
-    static constexpr std::pair<std::string_view, std::u16string_view> kMarks[] = {
-        {"w", u"ω"},   {"y", u"υ"},   {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"},
-        {"ks", u"ξ"},  {"gks", u"ξ"}, {"3", u"ξ"},   {"ch", u"χ"},  {"kh", u"χ"},
-        {"mp", u"μπ"}, {"v", u"β"},   {"nt", u"ντ"}, {"gk", u"γκ"}, {"gg", u"γγ"},
-        {"ay", u"αυ"}, {"ey", u"ευ"}, {"th", u"θ"},  {"ph", u"φ"},  {"8", u"θ"},
-    };
-    for (const auto& [latin, greek] : kMarks) {
-        if (spelling == latin) {
-            return greek;
+// What a Latin spelling, read as `key`, marks (tables::kSpellingMarks), or nothing for one that
+// could be several sounds.
+const tables::SpellingMark* markOf(std::string_view spelling, std::string_view key) {
+    for (const tables::SpellingMark& mark : tables::kSpellingMarks) {
+        if (mark.latin == spelling && (mark.key.empty() || mark.key == key)) {
+            return mark.greek.empty() ? nullptr : &mark;
         }
     }
-    return {};
+    return nullptr;
 }
 
 } // namespace
@@ -535,7 +333,7 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
     std::vector<std::size_t> greekOwner;
     for (std::size_t u = 0; u < units.size(); ++u) {
         for (const char c : units[u].key) {
-            if (greekKeyText.empty() || greekKeyText.back() != c) {
+            if (greekKeyText.empty() || greekKeyText.back() != c || !mergesWhenDoubled(c)) {
                 greekKeyText.push_back(c);
                 greekOwner.push_back(u);
             }
@@ -560,13 +358,13 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
         std::size_t rest = choice;
         for (std::size_t r = 0; r < readings->size(); ++r) {
             const Reading& reading = (*readings)[r].second;
-            readAs[r] = reading.usual;
+            readAs[r] = reading.usual();
             if (std::find(manyWays.begin(), manyWays.end(), r) != manyWays.end()) {
                 readAs[r] = reading.at(rest % reading.count());
                 rest /= reading.count();
             }
             for (const char c : readAs[r]) {
-                if (key.empty() || key.back() != c) {
+                if (key.empty() || key.back() != c || !mergesWhenDoubled(c)) {
                     key.push_back(c);
                     owner.push_back(r);
                 }
@@ -577,28 +375,36 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
         }
         // Each Latin place counts once, against the Greek sounds its key letters line up with.
         int evidence = 0;
+        // An η marked by "h" where the same word writes another η as "i" is less of a writer's
+        // habit ("dhosi" is δόση, the "dh" a δ, rather than δήωση): such marks count half.
+        int etaMarks = 0;
+        bool etaAsI = false;
         for (std::size_t r = 0; r < readings->size(); ++r) {
             const auto& [at, reading] = (*readings)[r];
-            // A doubled consonant is written where Greek doubles it (γράμμα, not γράμα); a
-            // single one tells nothing, as doubles are often dropped.
+            const std::string_view spelling = std::string_view(*lower).substr(at, reading.length);
             if (r > 0 && reading.length == 1 && (*readings)[r - 1].second.length == 1 &&
                 (*lower)[at] == (*lower)[at - 1] &&
-                std::string_view("klmnprst").find((*lower)[at]) != std::string_view::npos) {
+                tables::kDoublingConsonants.find((*lower)[at]) != std::string_view::npos) {
                 for (std::size_t i = 0; i < key.size(); ++i) {
                     if (owner[i] == r - 1) {
                         const std::size_t u = greekOwner[i];
                         const bool doubled =
                             u + 1 < units.size() && units[u + 1].letters == units[u].letters;
-                        evidence += doubled ? 1 : -1;
+                        evidence += doubled ? tables::kDoubledMatch : -tables::kDoubledAgainst;
                         break;
                     }
                 }
             }
-            const std::u16string_view marked =
-                markedGreek(std::string_view(*lower).substr(at, reading.length), readAs[r]);
-            if (marked.empty()) {
+            const tables::SpellingMark* mark = markOf(spelling, readAs[r]);
+            if (mark == nullptr) {
+                if (spelling == "i") {
+                    for (std::size_t i = 0; i < key.size(); ++i) {
+                        etaAsI = etaAsI || (owner[i] == r && units[greekOwner[i]].letters == u"η");
+                    }
+                }
                 continue;
             }
+            const std::u16string_view marked = mark->greek;
             // After an a or an e, "v" is how αυ and ευ are written as often as αβ and εβ
             // (evros is εύρος): it tells nothing either way.
             if (marked == u"β" && at > 0 && ((*lower)[at - 1] == 'a' || (*lower)[at - 1] == 'e')) {
@@ -617,11 +423,16 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
                 // "v" is how αυ and ευ are written too: it tells nothing there.
                 neutral = neutral || ((has == u"αυ" || has == u"ευ") && marked == u"β");
             }
-            if (seen && !neutral) {
-                evidence += matched ? 1 : -1;
+            if (!seen || neutral) {
+                continue;
+            }
+            if (matched && marked == u"η") {
+                etaMarks += mark->match;
+            } else {
+                evidence += matched ? mark->match : -mark->against;
             }
         }
-        return evidence;
+        return evidence + (etaAsI ? etaMarks / 2 : etaMarks);
     }
     return kNoEvidence;
 }
@@ -647,7 +458,7 @@ std::vector<std::string> greeklishKeys(std::u16string_view word, std::size_t mos
             }
         }
         for (std::size_t k = 0; k < count; ++k) {
-            append(keys[k], reading.usual);
+            append(keys[k], reading.usual());
         }
     }
     return keys;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <tuple>
 #include <unordered_map>
 
 namespace l2h::spell {
@@ -42,14 +41,6 @@ constexpr std::u16string_view kPrefixes[] = {
     u"κατα",   u"περι",   u"αερο",    u"μεγα",    u"επαν",  u"προσ",  u"υπο",   u"απο",   u"προ",
     u"νεο",    u"δια",    u"ανα",     u"επι",     u"ημι",   u"ισο",   u"ομο",   u"εξω",
 };
-// Whether the next word is as likely as the best: the same evidence, and the best not clearly
-// more used (twice as often, and at least once).
-bool asLikely(int bestEvidence, std::uint32_t bestFrequency, int nextEvidence,
-              std::uint32_t nextFrequency) {
-    return nextEvidence == bestEvidence && static_cast<std::uint64_t>(bestFrequency) <
-                                               2 * static_cast<std::uint64_t>(nextFrequency) + 1;
-}
-
 bool isVowel(char16_t letter) {
     return std::u16string_view(u"αεηιουω").find(letter) != std::u16string_view::npos;
 }
@@ -510,16 +501,25 @@ std::optional<GreeklishIndex> GreeklishIndex::read(std::string_view bytes) {
     return index;
 }
 
+namespace {
+
+std::optional<GreeklishIndex::Choice> ranked(std::vector<GreekCandidate> candidates,
+                                             const GreeklishIndex& index, bool capital) {
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    GreeklishIndex::Choice choice;
+    choice.ambiguous = rankCandidates(candidates, index, capital);
+    choice.word = candidates.front().word;
+    choice.candidates = std::move(candidates);
+    return choice;
+}
+
+} // namespace
+
 std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view latinWord) const {
-    struct Candidate {
-        std::uint32_t index;
-        int evidence;
-        std::uint32_t frequency;
-        bool rareForm;     // two accents
-        bool otherCapital; // a capital where the Greeklish has none, or the other way
-    };
     const bool capital = startsWithCapital(latinWord);
-    std::vector<Candidate> candidates;
+    std::vector<GreekCandidate> candidates;
     for (const std::string& key : greeklishKeys(latinWord)) {
         const std::uint32_t found = findKey(key);
         if (found == kNone) {
@@ -527,78 +527,24 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
         }
         for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
             const std::u16string_view candidate = word(at);
-            candidates.push_back({at, spellingEvidence(latinWord, candidate), m_frequency[at],
-                                  hasTwoAccents(candidate),
-                                  startsWithCapital(candidate) != capital});
+            GreekCandidate c;
+            c.word.assign(candidate);
+            c.number = at;
+            c.spelling = spellingEvidence(latinWord, candidate);
+            c.frequency = m_frequency[at];
+            c.twoAccents = hasTwoAccents(candidate);
+            c.name = startsWithCapital(candidate);
+            candidates.push_back(std::move(c));
         }
     }
     if (candidates.empty()) {
         return chooseCompound(latinWord);
     }
-    // Best first: the closest writing, then the most used, then a form that stands on its own
-    // and in the Greeklish word's own case, then the dictionary's order.
-    const auto rank = [](const Candidate& c) {
-        return std::make_tuple(-c.evidence, -static_cast<std::int64_t>(c.frequency), c.rareForm,
-                               c.otherCapital, c.index);
-    };
-    std::sort(candidates.begin(), candidates.end(),
-              [&](const Candidate& a, const Candidate& b) { return rank(a) < rank(b); });
-    // Among the first words, as closely written and as often used, the one whose ending the
-    // text prefers over the others' most often; on a tie the dictionary's order stands.
-    std::size_t tied = 1;
-    while (tied < candidates.size() && candidates[tied].evidence == candidates[0].evidence &&
-           candidates[tied].frequency == candidates[0].frequency &&
-           candidates[tied].rareForm == candidates[0].rareForm &&
-           candidates[tied].otherCapital == candidates[0].otherCapital) {
-        ++tied;
-    }
-    if (tied > 1 && !m_endingKeys.empty()) {
-        std::size_t best = 0;
-        int bestScore = 0;
-        for (std::size_t i = 0; i < tied; ++i) {
-            int score = 0;
-            for (std::size_t j = 0; j < tied; ++j) {
-                if (i != j) {
-                    const int preference =
-                        endingPreference(word(candidates[i].index), word(candidates[j].index));
-                    score += (preference > 0) - (preference < 0);
-                }
-            }
-            if (i == 0 || score > bestScore) {
-                best = i;
-                bestScore = score;
-            }
-        }
-        std::rotate(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(best),
-                    candidates.begin() + static_cast<std::ptrdiff_t>(best) + 1);
-    }
-    Choice choice;
-    choice.word = word(candidates[0].index);
-    for (const Candidate& c : candidates) {
-        choice.candidates.emplace_back(word(c.index));
-        choice.numbers.push_back(c.index);
-        choice.evidence.push_back(c.evidence);
-    }
-    if (candidates.size() > 1) {
-        const Candidate& best = candidates[0];
-        const Candidate& next = candidates[1];
-        choice.ambiguous = asLikely(best.evidence, best.frequency, next.evidence, next.frequency) &&
-                           next.rareForm == best.rareForm && next.otherCapital == best.otherCapital;
-    }
-    return choice;
+    return ranked(std::move(candidates), *this, capital);
 }
 
 std::optional<GreeklishIndex::Choice>
 GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
-    struct Candidate {
-        std::u16string word;
-        int evidence;
-        std::uint32_t frequency; // of the word after the prefix
-        std::size_t prefixLength;
-        bool shared; // the word after the prefix begins with the prefix's last key letter
-        bool rareForm;
-        std::uint32_t index;
-    };
     static const std::vector<std::string> prefixKeys = [] {
         std::vector<std::string> keys;
         for (const std::u16string_view prefix : kPrefixes) {
@@ -606,7 +552,7 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
         }
         return keys;
     }();
-    std::vector<Candidate> candidates;
+    std::vector<GreekCandidate> candidates;
     std::u16string compound;
     // Each word of the key `found` after `first`, as a compound: its evidence from the whole
     // Greeklish word. Names are no part of a word; a compound found before is not added again.
@@ -625,11 +571,18 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
             const int evidence = spellingEvidence(latinWord, compound);
             if (evidence == kNoEvidence ||
                 std::any_of(candidates.begin(), candidates.end(),
-                            [&](const Candidate& c) { return c.word == compound; })) {
+                            [&](const GreekCandidate& c) { return c.word == compound; })) {
                 continue;
             }
-            candidates.push_back({compound, evidence, m_frequency[at], first.size(), shared,
-                                  hasTwoAccents(part), at});
+            GreekCandidate c;
+            c.word = compound;
+            c.spelling = evidence;
+            c.frequency = m_frequency[at];
+            c.twoAccents = hasTwoAccents(part);
+            c.compound = true;
+            c.sharesLetter = shared;
+            c.prefixLength = static_cast<std::uint32_t>(first.size());
+            candidates.push_back(std::move(c));
         }
     };
     for (const std::string& key : greeklishKeys(latinWord)) {
@@ -671,32 +624,7 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
             }
         }
     }
-    if (candidates.empty()) {
-        return std::nullopt;
-    }
-    // As choose() ranks (the frequency is that of the word after the prefix), then one that
-    // keeps every letter of the Greeklish before one that shares a letter with the prefix,
-    // then the longer prefix.
-    const auto rank = [](const Candidate& c) {
-        return std::make_tuple(-c.evidence, -static_cast<std::int64_t>(c.frequency), c.shared,
-                               c.rareForm, -static_cast<std::int64_t>(c.prefixLength), c.index);
-    };
-    std::sort(candidates.begin(), candidates.end(),
-              [&](const Candidate& a, const Candidate& b) { return rank(a) < rank(b); });
-    Choice choice;
-    choice.word = candidates[0].word;
-    for (const Candidate& c : candidates) {
-        choice.candidates.push_back(c.word);
-        choice.numbers.push_back(kNoWord);
-        choice.evidence.push_back(c.evidence);
-    }
-    if (candidates.size() > 1) {
-        const Candidate& best = candidates[0];
-        const Candidate& next = candidates[1];
-        choice.ambiguous = asLikely(best.evidence, best.frequency, next.evidence, next.frequency) &&
-                           next.rareForm == best.rareForm;
-    }
-    return choice;
+    return ranked(std::move(candidates), *this, startsWithCapital(latinWord));
 }
 
 } // namespace l2h::spell

@@ -1,8 +1,9 @@
-// The Greek words of a dictionary by their Greeklish key (greeklish.h), and the choice of
-// the word a Greeklish word most likely stands for: by how closely it is written like each
-// word of its key (spellingEvidence), then by how often the word is used, then by the ending
-// the text prefers, then by the dictionary's own order. Never by chance.
+// The Greek words of a dictionary by their Greeklish key (greeklish.h), with how often each
+// is used and which follow one another, and the words a Greeklish word may stand for, ranked
+// by rankCandidates (greek_ranking.h). Never by chance.
 #pragma once
+
+#include "core/spell/greek_ranking.h"
 
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,11 @@ public:
     void learnEndings();
     std::size_t endingContrasts() const { return m_endingKeys.size(); }
 
+    // How far the text prefers the ending of `a` over that of `b`: above 0 for a, below for b.
+    int endingPreference(std::u16string_view a, std::u16string_view b) const;
+    // A word's number, or kNoWord.
+    std::uint32_t find(std::u16string_view word) const;
+
     // Whether some word has the key of `word` (none when it has no key).
     bool hasKeyOf(std::u16string_view word) const;
 
@@ -55,15 +61,13 @@ public:
     std::u16string_view word(std::size_t index) const;
 
     struct Choice {
-        std::u16string word;                    // as the dictionary spells it
-        bool ambiguous = false;                 // the next candidate was as likely
-        std::vector<std::u16string> candidates; // every word of the key, best first
-        std::vector<std::uint32_t> numbers;     // each candidate's number, kNoWord for a compound
-        std::vector<int> evidence; // each candidate's spellingEvidence from the Greeklish word
+        std::u16string word;                    // the best, as the dictionary spells it
+        bool ambiguous = false;                 // the next candidate is about as likely
+        std::vector<GreekCandidate> candidates; // every word of the key, best first
     };
-    // The word a Greeklish word stands for; nothing when no word has any of its keys. A word
-    // no key finds may be a prefix Greek makes words with and a word of the index
-    // (υποπρότυπο): then the best such compound, ranked the same way.
+    // The word a Greeklish word stands for, ranked alone (rankCandidates); nothing when no word
+    // has any of its keys. A word no key finds may be a prefix Greek makes words with and a
+    // word of the index (υποπρότυπο): then the compounds, ranked the same way.
     std::optional<Choice> choose(std::u16string_view latinWord) const;
 
     // The index as flat arrays in this machine's byte order, appended to `out`, for a cache
@@ -79,9 +83,6 @@ public:
 private:
     std::optional<Choice> chooseCompound(std::u16string_view latinWord) const;
     std::uint32_t findKey(std::string_view key) const;
-    std::uint32_t find(std::u16string_view word) const;
-    // How far the text prefers the ending of `a` over that of `b`: above 0 for a, below for b.
-    int endingPreference(std::u16string_view a, std::u16string_view b) const;
     std::string_view key(std::uint32_t index) const;
     void growSlots();
 

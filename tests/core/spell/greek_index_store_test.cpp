@@ -35,7 +35,13 @@ constexpr const char* kDic = "4\nκαλημέρα/A\nκαλήμερα\nπότε\
 
 std::vector<std::u16string> candidatesOf(const GreeklishIndex& index, const char16_t* latin) {
     const auto choice = index.choose(latin);
-    return choice ? choice->candidates : std::vector<std::u16string>{};
+    std::vector<std::u16string> words;
+    if (choice) {
+        for (const GreekCandidate& candidate : choice->candidates) {
+            words.push_back(candidate.word);
+        }
+    }
+    return words;
 }
 
 class GreekIndexStoreTest : public ::testing::Test {
@@ -309,10 +315,12 @@ TEST_F(GreekIndexStoreTest, TheListsPairsOfWordsAreKeptAndCached) {
         const auto pote = index.choose(u"pote");
         const auto kalimera = index.choose(u"kalimera");
         ASSERT_TRUE(pote && kalimera);
-        ASSERT_EQ(pote->candidates.front(), u"πότε");
-        EXPECT_EQ(index.pairCount(pote->numbers.front(), kalimera->numbers.front()), 4U);
-        EXPECT_EQ(index.pairCount(kalimera->numbers.front(), pote->numbers.front()), 0U);
-        EXPECT_EQ(index.pairCount(pote->numbers[1], kalimera->numbers.front()), 0U);
+        ASSERT_EQ(pote->candidates.front().word, u"πότε");
+        const std::uint32_t poteNumber = pote->candidates[0].number;
+        const std::uint32_t kalimeraNumber = kalimera->candidates[0].number;
+        EXPECT_EQ(index.pairCount(poteNumber, kalimeraNumber), 4U);
+        EXPECT_EQ(index.pairCount(kalimeraNumber, poteNumber), 0U);
+        EXPECT_EQ(index.pairCount(pote->candidates[1].number, kalimeraNumber), 0U);
     }
 }
 

@@ -9,6 +9,15 @@
 namespace l2h::spell {
 namespace {
 
+// The candidates' words, best first.
+std::vector<std::u16string> words(const GreeklishIndex::Choice& choice) {
+    std::vector<std::u16string> out;
+    for (const GreekCandidate& candidate : choice.candidates) {
+        out.push_back(candidate.word);
+    }
+    return out;
+}
+
 GreeklishIndex smallIndex() {
     GreeklishIndex index;
     for (const char16_t* word :
@@ -22,7 +31,7 @@ GreeklishIndex smallIndex() {
     return index;
 }
 
-TEST(GreeklishIndex, ChoosesByEvidenceThenFrequencyThenTheDictionarysOrder) {
+TEST(GreeklishIndex, RanksBySpellingAndFrequencyThenTheDictionarysOrder) {
     const GreeklishIndex index = smallIndex();
     const struct {
         const char16_t* latin;
@@ -33,21 +42,21 @@ TEST(GreeklishIndex, ChoosesByEvidenceThenFrequencyThenTheDictionarysOrder) {
         {u"kalhmera", u"καλημέρα", false}, // an h read as η
         {u"8alassa", u"θάλασσα", false},   // one accent before two (an enclitic's form)
         {u"pola", u"πολλά", false},        // the Greeklish word's own case first
-        {u"Pola", u"Πόλα", false},
-        {u"xronia", u"χρόνια", true}, // more often, but not twice as often
-        {u"pote", u"πότε", true},     // neither used nor marked: the dictionary's order
-        {u"mpala", u"μπάλα", false},  // "mp" marks μπ
-        {u"vala", u"Βάλα", false},    // "v" marks β
+        {u"Pola", u"Πόλα", true},          // a capital says little: every word of a title has one
+        {u"xronia", u"χρόνια", true},      // more often, but not twice as often
+        {u"pote", u"πότε", true},          // neither used nor marked: the dictionary's order
+        {u"mpala", u"μπάλα", false},       // "mp" marks μπ
+        {u"vala", u"Βάλα", false},         // "v" marks β
     };
     for (const auto& c : cases) {
         const auto choice = index.choose(c.latin);
         ASSERT_TRUE(choice.has_value());
         EXPECT_EQ(choice->word, std::u16string(c.chosen));
         EXPECT_EQ(choice->ambiguous, c.ambiguous);
-        EXPECT_EQ(choice->candidates.front(), choice->word);
+        EXPECT_EQ(choice->candidates.front().word, choice->word);
     }
     const auto both = index.choose(u"pote");
-    EXPECT_EQ(both->candidates, (std::vector<std::u16string>{u"πότε", u"ποτέ"}));
+    EXPECT_EQ(words(*both), (std::vector<std::u16string>{u"πότε", u"ποτέ"}));
 }
 
 TEST(GreeklishIndex, NoWordNoChoiceAndAWordAddedAgainKeepsItsPlace) {
@@ -59,7 +68,7 @@ TEST(GreeklishIndex, NoWordNoChoiceAndAWordAddedAgainKeepsItsPlace) {
     index.add(u"not greek");
     EXPECT_EQ(index.size(), size);
     index.add(u"ποτε"); // a third spelling of the key comes after the two
-    EXPECT_EQ(index.choose(u"pote")->candidates.back(), std::u16string(u"ποτε"));
+    EXPECT_EQ(index.choose(u"pote")->candidates.back().word, std::u16string(u"ποτε"));
 }
 
 // The words every choose() test asks for, and some with no word.
@@ -79,7 +88,7 @@ void expectSameChoices(const GreeklishIndex& a, const GreeklishIndex& b) {
         if (x) {
             EXPECT_EQ(x->word, y->word);
             EXPECT_EQ(x->ambiguous, y->ambiguous);
-            EXPECT_EQ(x->candidates, y->candidates);
+            EXPECT_EQ(words(*x), words(*y));
         }
     }
 }
@@ -117,10 +126,10 @@ TEST(GreeklishIndex, AWordNoKeyFindsMayBeAPrefixAndAWordOfTheIndex) {
         }
         ASSERT_TRUE(choice.has_value());
         EXPECT_EQ(choice->word, std::u16string(c.chosen));
-        EXPECT_EQ(choice->candidates.front(), choice->word);
+        EXPECT_EQ(choice->candidates.front().word, choice->word);
     }
     const auto both = index.choose(u"aftoenimerosi");
-    EXPECT_EQ(both->candidates, (std::vector<std::u16string>{u"αυτοενημέρωση", u"αυτοενημερώσει"}));
+    EXPECT_EQ(words(*both), (std::vector<std::u16string>{u"αυτοενημέρωση", u"αυτοενημερώσει"}));
     EXPECT_FALSE(both->ambiguous); // used three times, the other never
 }
 
@@ -180,7 +189,7 @@ TEST(GreeklishIndex, WordsNoTextUsesGoByTheEndingsItPrefers) {
     const auto choice = index.choose(u"sindesis");
     EXPECT_EQ(choice->word, u"σύνδεσης");
     EXPECT_TRUE(choice->ambiguous) << "as likely as the other, which stays offered";
-    EXPECT_EQ(choice->candidates, (std::vector<std::u16string>{u"σύνδεσης", u"συνδέσεις"}));
+    EXPECT_EQ(words(*choice), (std::vector<std::u16string>{u"σύνδεσης", u"συνδέσεις"}));
     // What is written, then what the text uses, still come first.
     EXPECT_EQ(index.choose(u"syndeseis")->word, u"συνδέσεις");
     EXPECT_EQ(index.choose(u"analiseis")->word, u"αναλύσεις");
@@ -277,7 +286,9 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     paired.appendTo(pairBytes);
     const auto readBack = GreeklishIndex::read(pairBytes);
     ASSERT_TRUE(readBack.has_value());
-    const auto number = [&](const char16_t* latin) { return readBack->choose(latin)->numbers[0]; };
+    const auto number = [&](const char16_t* latin) {
+        return readBack->choose(latin)->candidates[0].number;
+    };
     EXPECT_EQ(readBack->pairCount(number(u"pote"), number(u"thalassa")), 3U);
     EXPECT_EQ(readBack->pairCount(number(u"kalimera"), number(u"pote")), 2U);
     // After them, the ending contrasts' two counts (none learned here).

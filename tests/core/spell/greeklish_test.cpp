@@ -69,6 +69,13 @@ TEST(GreeklishKey, EveryUsualSpellingReachesItsWord) {
         {u"εκχώρηση", {u"ekxorisi", u"ekhorisi", u"ekchorisi"}},
         {u"λαού", {u"laou", u"lau"}},
         {u"πηγαίου", {u"pigaiou", u"pigeou", u"pigeu"}},
+        // The Greek keyboard's letters: θ on "u", ξ on "j", ψ on "c"; the dialytika of ϋ
+        // written as a plain "u"; δ written "dh".
+        {u"θα", {u"ua", u"tha"}},
+        {u"ξέρω", {u"jero", u"ksero"}},
+        {u"ψυχή", {u"cyxh"}},
+        {u"προϋπολογισμός", {u"proupologismos", u"proypologismos"}},
+        {u"δόση", {u"dhosi", u"dosi"}},
     };
     for (const auto& c : cases) {
         for (const char16_t* spelling : c.spellings) {
@@ -94,6 +101,10 @@ TEST(GreeklishKey, WordsThatSoundAlikeShareAKeyAndOthersDoNot) {
     EXPECT_EQ(greekKey(u"προι\u0308ον"), "proion"); // a combining dialytika
     EXPECT_NE(greekKey(u"καλημέρα"), greekKey(u"καλαμάρι"));
     EXPECT_FALSE(reaches(u"kalimera", u"καλαμάρι"));
+    // Two vowels in a row are two sounds: one "a" never finds αα.
+    EXPECT_NE(greekKey(u"θαανά"), greekKey(u"θανά"));
+    EXPECT_FALSE(reaches(u"thana", u"θαανά"));
+    EXPECT_EQ(greekKey(u"ζωολογία"), "zoologia");
 }
 
 TEST(GreeklishKey, WhatIsNotAWordHasNoKey) {
@@ -106,8 +117,9 @@ TEST(GreeklishKey, WhatIsNotAWordHasNoKey) {
 }
 
 TEST(GreeklishKey, TheUsualReadingComesFirstAndTheCountIsCapped) {
-    // Two lone h's read four ways (a doubled key letter counts once), χ for both first.
-    EXPECT_EQ(greeklishKeys(u"hhta", 8), (std::vector<std::string>{"xta", "ixta", "xita", "ita"}));
+    // Two lone h's read four ways (a doubled consonant's key letter counts once, two vowels'
+    // twice), χ for both first.
+    EXPECT_EQ(greeklishKeys(u"hhta", 8), (std::vector<std::string>{"xta", "ixta", "xita", "iita"}));
     EXPECT_EQ(greeklishKeys(u"hhhhhh", 3).size(), 3U);
     EXPECT_EQ(greeklishKeys(u"hhhhhh", 3)[0], "x");
     EXPECT_EQ(greeklishKeys(u"kalimera", 8), std::vector<std::string>{greekKey(u"καλημέρα")});
@@ -120,46 +132,54 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         int evidence;
     } cases[] = {
         {u"kalimera", u"καλημέρα", 0},
-        {u"kalhmera", u"καλημέρα", 1},
-        {u"hronia", u"χρόνια", 1},
-        {u"psyxh", u"ψυχή", 2},
-        {u"3enos", u"ξένος", 1},
-        {u"ksenos", u"ξένος", 1},
-        {u"mpala", u"μπάλα", 1},
-        {u"mpala", u"Βάλα", -1},
-        {u"vala", u"Βάλα", 1},
-        {u"vala", u"μπάλα", -1},
+        {u"kalhmera", u"καλημέρα", 150},
+        {u"hronia", u"χρόνια", 60},
+        {u"psyxh", u"ψυχή", 300},
+        {u"3enos", u"ξένος", 100},
+        {u"ksenos", u"ξένος", 100},
+        {u"mpala", u"μπάλα", 100},
+        {u"mpala", u"Βάλα", -300},
+        {u"vala", u"Βάλα", 100},
+        {u"vala", u"μπάλα", -300},
         {u"avtos", u"αυτός", 0},
         // After an a or an e, "v" is αυ, ευ as often as αβ, εβ: it marks neither.
         {u"evros", u"εύρος", 0},
         {u"evros", u"Έβρος", 0},
         {u"avra", u"αύρα", 0},
-        {u"ovos", u"όβος", 1},
-        {u"oikogeneia", u"οικογένεια", 2},
+        {u"ovos", u"όβος", 100},
+        {u"oikogeneia", u"οικογένεια", 300},
         {u"ikogenia", u"οικογένεια", 0},
-        {u"pwlhths", u"πωλητής", 3}, // w, h, and the h of "th" read as τη
+        {u"pwlhths", u"πωλητής", 390}, // w, h, and the h of "th" read as τη
         {u"pote", u"πότε", 0},
         {u"pote", u"ποτέ", 0},
-        {u"aytos", u"αυτός", 1},
-        {u"aytos", u"αητός", -1},
+        {u"aytos", u"αυτός", 100},
+        {u"aytos", u"αητός", -300},
         {u"kalimera", u"θάλασσα", kNoEvidence},
         {u"track1", u"τρακ", kNoEvidence},
         // "th", "ph" mark θ and φ; read as τη, κη ... their h marks the η.
-        {u"thalassa", u"θάλασσα", 2}, // and the doubled s
+        {u"thalassa", u"θάλασσα", 160}, // and the doubled s
         // A doubled consonant counts for a doubled Greek one; a single one not at all.
-        {u"gramma", u"γράμμα", 1},
-        {u"gramma", u"γράμα", -1},
+        {u"gramma", u"γράμμα", 60},
+        {u"gramma", u"γράμα", -150},
         {u"grama", u"γράμμα", 0},
-        {u"mixanikh", u"μηχανική", 1},
+        {u"mixanikh", u"μηχανική", 20},
         // "u" is usually ου; read as υ it tells nothing.
-        {u"aftu", u"αυτού", 1},
+        {u"aftu", u"αυτού", 60},
         {u"aftu", u"αυτή", 0},
         // Read as two letters, "oi" says nothing of the second: only the "th" counts.
-        {u"agnoithike", u"αγνοήθηκε", 1},
+        {u"agnoithike", u"αγνοήθηκε", 100},
         // "gks" marks the ξ of γξ; "kh" read as κ and χ marks the χ, not an η.
-        {u"elegksi", u"ελέγξει", 1},
-        {u"elegksi", u"ελέγχει", -1},
-        {u"ekhorisi", u"εκχώρηση", 1},
+        {u"elegksi", u"ελέγξει", 100},
+        {u"elegksi", u"ελέγχει", -300},
+        {u"ekhorisi", u"εκχώρηση", 60},
+        // The same word writing another η as "i": the "h" of an η counts half; a "dh" read
+        // as δη marks its η only a little, as many write δ so.
+        {u"dhosi", u"δήωση", 7},
+        {u"dhosi", u"δόση", 0},
+        {u"dhmos", u"δήμος", 15},
+        // Costs outweigh gains: a writer who writes "ai" or "w" means it.
+        {u"paidia", u"πεδία", -500},
+        {u"kalws", u"καλός", -500},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(spellingEvidence(c.latin, c.greek), c.evidence)

@@ -1,0 +1,20 @@
+// Greek surnames the dictionary lacks, by their endings: Greek surnames are made with a few
+// productive endings whose accent is fixed (-άκης, -ίδης, -όπουλος, -άτος, -ίου ...), so that
+// "kazantzakis" is Καζαντζάκης whatever the dictionary knows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace l2h::spell {
+
+// The surname a Greeklish word is, in lower case, made of the table's letters for its stem
+// (`converted`, the table's word) and the ending's Greek spelling; nothing when the word ends
+// in no surname ending, its stem is too short, or the table's word does not end in the
+// ending's sounds. Call it only for a word the dictionary has no word for: a Greek word is
+// never turned into a name.
+std::optional<std::u16string> surnameByEnding(std::u16string_view latin,
+                                              std::u16string_view converted);
+
+} // namespace l2h::spell

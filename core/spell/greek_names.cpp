@@ -2,8 +2,6 @@
 
 #include "core/spell/greeklish.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -25,14 +23,45 @@ constexpr SurnameEnding kSurnameEndings[] = {
     {u"άτος", 3},    {u"άτου", 3},    {u"όγλου", 3},   {u"ιώτης", 3},  {u"ίου", 4},   {u"έας", 4},
 };
 
-char16_t lowerUnit(char16_t c) {
-    return static_cast<char16_t>(u_tolower(c));
+// The plain Greek letters of a stem written in Latin letters, as Greeklish most often means
+// them, longest spellings first: what a surname's stem is written with.
+struct StemSpelling {
+    std::string_view latin;
+    std::u16string_view greek;
+};
+constexpr StemSpelling kStemSpellings[] = {
+    {"th", u"θ"},  {"ch", u"χ"},  {"kh", u"χ"},  {"ps", u"ψ"},  {"ks", u"ξ"},  {"ph", u"φ"},
+    {"ou", u"ου"}, {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"}, {"mp", u"μπ"}, {"nt", u"ντ"},
+    {"gk", u"γκ"}, {"gg", u"γγ"}, {"ts", u"τσ"}, {"tz", u"τζ"}, {"a", u"α"},   {"b", u"μπ"},
+    {"v", u"β"},   {"g", u"γ"},   {"d", u"δ"},   {"e", u"ε"},   {"z", u"ζ"},   {"h", u"χ"},
+    {"i", u"ι"},   {"y", u"υ"},   {"k", u"κ"},   {"c", u"κ"},   {"q", u"κ"},   {"l", u"λ"},
+    {"m", u"μ"},   {"n", u"ν"},   {"x", u"χ"},   {"o", u"ο"},   {"w", u"ω"},   {"p", u"π"},
+    {"r", u"ρ"},   {"s", u"σ"},   {"t", u"τ"},   {"u", u"ου"},  {"f", u"φ"},   {"j", u"τζ"},
+    {"8", u"θ"},   {"3", u"ξ"},
+};
+
+std::optional<std::u16string> plainGreek(std::string_view latin) {
+    std::u16string greek;
+    for (std::size_t at = 0; at < latin.size();) {
+        const StemSpelling* found = nullptr;
+        for (const StemSpelling& spelling : kStemSpellings) {
+            if (latin.substr(at).starts_with(spelling.latin)) {
+                found = &spelling;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            return std::nullopt;
+        }
+        greek.append(found->greek);
+        at += found->latin.size();
+    }
+    return greek;
 }
 
 } // namespace
 
-std::optional<std::u16string> surnameByEnding(std::u16string_view latin,
-                                              std::u16string_view converted) {
+std::optional<std::u16string> surnameByEnding(std::u16string_view latin) {
     static const auto endingKeys = [] {
         std::vector<std::string> keys;
         for (const SurnameEnding& ending : kSurnameEndings) {
@@ -40,34 +69,37 @@ std::optional<std::u16string> surnameByEnding(std::u16string_view latin,
         }
         return keys;
     }();
-    const std::vector<std::string> latinKeys = greeklishKeys(latin);
-    if (latinKeys.empty() || greekKey(converted).empty()) {
-        return std::nullopt;
+    std::string lower;
+    for (const char16_t c : latin) {
+        if (c >= u'A' && c <= u'Z') {
+            lower.push_back(static_cast<char>(c - u'A' + 'a'));
+        } else if ((c >= u'a' && c <= u'z') || c == u'8' || c == u'3') {
+            lower.push_back(static_cast<char>(c));
+        } else {
+            return std::nullopt;
+        }
     }
-    std::u16string lower(converted);
-    std::transform(lower.begin(), lower.end(), lower.begin(), lowerUnit);
     for (std::size_t e = 0; e < std::size(kSurnameEndings); ++e) {
         const std::string& endingKey = endingKeys[e];
-        const bool written = std::any_of(latinKeys.begin(), latinKeys.end(), [&](const auto& key) {
-            return key.size() >= endingKey.size() + kSurnameEndings[e].leastStem &&
-                   key.ends_with(endingKey);
-        });
-        if (!written) {
-            continue;
-        }
-        // The table's letters of the ending: the shortest tail of its word with the ending's
-        // key, after a stem of enough sounds.
+        // The shortest tail of the Latin that reads as the ending, after a stem of enough sounds.
         for (std::size_t tail = 1; tail < lower.size(); ++tail) {
             const std::size_t start = lower.size() - tail;
-            if (greekKey(std::u16string_view(lower).substr(start)) != endingKey) {
+            const std::vector<std::string> keys =
+                greeklishKeys(std::u16string(latin.substr(start)));
+            if (std::find(keys.begin(), keys.end(), endingKey) == keys.end()) {
                 continue;
             }
-            const std::string stemKey = greekKey(std::u16string_view(lower).substr(0, start));
-            if (stemKey.size() < kSurnameEndings[e].leastStem) {
+            const std::vector<std::string> stemKeys =
+                greeklishKeys(std::u16string(latin.substr(0, start)));
+            if (stemKeys.empty() || stemKeys.front().size() < kSurnameEndings[e].leastStem) {
                 break;
             }
-            std::u16string name = lower.substr(0, start);
-            name.append(kSurnameEndings[e].greek);
+            std::optional<std::u16string> name =
+                plainGreek(std::string_view(lower).substr(0, start));
+            if (!name) {
+                break;
+            }
+            name->append(kSurnameEndings[e].greek);
             return name;
         }
     }

@@ -9,12 +9,10 @@
 
 namespace l2h::spell {
 
-// The surname a Greeklish word is, in lower case, made of the table's letters for its stem
-// (`converted`, the table's word) and the ending's Greek spelling; nothing when the word ends
-// in no surname ending, its stem is too short, or the table's word does not end in the
-// ending's sounds. Call it only for a word the dictionary has no word for: a Greek word is
-// never turned into a name.
-std::optional<std::u16string> surnameByEnding(std::u16string_view latin,
-                                              std::u16string_view converted);
+// The surname a Greeklish word is, in lower case: its stem in the Greek letters Greeklish most
+// often means (not the table's, which may write "v" as ν) and the ending's Greek spelling;
+// nothing when the word ends in no surname ending or its stem is too short. Call it only for a
+// word the dictionary has no word for: a Greek word is never turned into a name.
+std::optional<std::u16string> surnameByEnding(std::u16string_view latin);
 
 } // namespace l2h::spell

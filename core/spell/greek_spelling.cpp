@@ -16,6 +16,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace l2h::spell {
 
@@ -258,11 +259,40 @@ void applyCase(std::u16string_view word, CaseMode mode, bool capital, std::u16st
     }
 }
 
+// How often each word of the index stands in Greek letters in the listed names themselves: a
+// collection that writes Σαββατοκύριακο in one name most likely means it in another.
+using SeenWords = std::unordered_map<std::uint32_t, std::uint32_t>;
+
+SeenWords greekWordsOf(const GreeklishIndex& index, std::u16string_view names) {
+    SeenWords seen;
+    std::u16string lower;
+    for (std::size_t at = 0; at < names.size();) {
+        if (!isGreekLetter(names[at])) {
+            ++at;
+            continue;
+        }
+        const std::size_t begin = at;
+        while (at < names.size() && (isGreekLetter(names[at]) || isGreekMark(names[at]))) {
+            ++at;
+        }
+        const std::u16string_view word = names.substr(begin, at - begin);
+        std::uint32_t number = index.find(word);
+        if (number == GreekCandidate::kNoWord) {
+            mapCase(word, lower, u_strToLower);
+            number = index.find(lower);
+        }
+        if (number != GreekCandidate::kNoWord) {
+            ++seen[number];
+        }
+    }
+    return seen;
+}
+
 // Spells the words of one list, with its buffers kept from word to word.
 class Speller {
 public:
-    Speller(const GreeklishIndex& index, const SpellingOptions& options)
-        : m_index(index), m_options(options) {}
+    Speller(const GreeklishIndex& index, const SpellingOptions& options, const SeenWords& seen)
+        : m_index(index), m_options(options), m_seen(seen) {}
 
     // The index's choice for the word `converted` (the table's), read from `latin` where
     // known, else from the converted word's own letters (into `reading`).
@@ -279,8 +309,23 @@ public:
             latin = reading;
         }
         std::optional<GreeklishIndex::Choice> choice = m_index.choose(latin);
+        if (choice && !m_seen.empty()) {
+            bool any = false;
+            for (GreekCandidate& candidate : choice->candidates) {
+                const auto found = m_seen.find(candidate.number);
+                if (found != m_seen.end()) {
+                    candidate.seen = found->second;
+                    any = true;
+                }
+            }
+            if (any) {
+                choice->ambiguous =
+                    rankCandidates(choice->candidates, m_index, firstLetterIsCapital(latin));
+                choice->word = choice->candidates.front().word;
+            }
+        }
         if (!choice) {
-            if (std::optional<std::u16string> name = surnameByEnding(latin, converted)) {
+            if (std::optional<std::u16string> name = surnameByEnding(latin)) {
                 GreekCandidate surname;
                 surname.word = std::move(*name);
                 surname.name = true;
@@ -339,6 +384,7 @@ public:
 private:
     const GreeklishIndex& m_index;
     const SpellingOptions& m_options;
+    const SeenWords& m_seen;
     std::u16string m_word;
     std::u16string m_alternative;
 };
@@ -427,10 +473,11 @@ void applyContext(const GreeklishIndex& index, std::u16string_view stem,
 }
 
 SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin,
-                          std::u16string_view converted, const SpellingOptions& options) {
+                          std::u16string_view converted, const SpellingOptions& options,
+                          const SeenWords& seen) {
     SpellingResult result;
     result.text.reserve(converted.size() + converted.size() / 4);
-    Speller speller(index, options);
+    Speller speller(index, options, seen);
     std::vector<Token> latinTokens;
     std::vector<Token> convertedTokens;
     std::vector<LineWord> words;
@@ -535,8 +582,9 @@ SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_
         options.threads != 0 ? options.threads : std::min(kMostThreads, usableCores());
     const auto parts = static_cast<unsigned>(
         std::min<std::size_t>(most, std::max<std::size_t>(1, converted.size() / kPartUnits)));
+    const SeenWords seen = greekWordsOf(index, latin);
     if (parts < 2) {
-        return spellLines(index, latin, converted, options);
+        return spellLines(index, latin, converted, options, seen);
     }
     // Each part whole lines of both lists, the same lines of each; the lines of a part are
     // spelled as they would be in the whole list.
@@ -570,7 +618,7 @@ SpellingResult correctGreekSpelling(const GreeklishIndex& index, std::u16string_
     {
         const auto spellPart = [&](Part& part) {
             try {
-                part.result = spellLines(index, part.latin, part.converted, options);
+                part.result = spellLines(index, part.latin, part.converted, options, seen);
             } catch (...) {
                 part.error = std::current_exception();
             }

@@ -310,6 +310,63 @@ TEST(GreekSpelling, NeighboursPickAmongWordsAsCloselyWritten) {
     EXPECT_EQ(marked.marks[0].kind, SpellingMark::Kind::Changed);
 }
 
+// The ranking's worked examples on a small index: a large frequency gap outweighs a weak
+// mark, a strong mark a small gap; an article agrees with the next word's ending without any
+// pair counts; the user's own Greek names count; a surname the dictionary lacks is spelled by
+// its ending, and never in place of a word the dictionary has.
+TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
+    GreeklishIndex index;
+    for (const char16_t* word :
+         {u"πολλού", u"πολύ", u"δήωση", u"δόση", u"η", u"οι", u"ομάδες", u"ομάδα", u"τον", u"των",
+          u"αγώνων", u"αγώνα", u"γέρο", u"ξέρω", u"κάλη", u"καλή", u"πόλη", u"πολίτης"}) {
+        index.add(word);
+    }
+    index.setFrequency(u"πολύ", 187);
+    index.setFrequency(u"δόση", 3);
+    index.setFrequency(u"η", 90);
+    index.setFrequency(u"οι", 40);
+    index.setFrequency(u"τον", 50);
+    index.setFrequency(u"των", 40);
+    index.setFrequency(u"πόλη", 2);
+    const struct {
+        const char16_t* latin;
+        const char16_t* spelled;
+    } cases[] = {
+        {u"polu", u"πολύ"},   // 187 uses outweigh the "u" of ου
+        {u"dhosi", u"δόση"},  // the "h" of δήωση's η counts little beside the last η's "i"
+        {u"dhwsh", u"δήωση"}, // a writer of "h" and "w" means them
+        {u"i omades", u"οι ομάδες"},
+        {u"i omada", u"η ομάδα"},
+        {u"ton agonon", u"των αγώνων"},
+        {u"ton agona", u"τον αγώνα"},
+        {u"poli", u"πολύ"}, // πόλη is used, but far less
+        // Surnames by their endings, accent and all.
+        {u"kazantzakis", u"καζαντζάκης"},
+        {u"papadopoulos", u"παπαδόπουλος"},
+        {u"papadopoulou", u"παπαδοπούλου"},
+        {u"aleksiou", u"αλεξίου"},
+        {u"savvidis", u"σαββίδης"},
+        // A word of the dictionary stays a word; a short stem is no surname.
+        {u"politis", u"πολίτης"},
+        {u"akis", u"ακις"},
+    };
+    for (const auto& c : cases) {
+        const SpellingResult result = spell(index, line(c.latin), CaseMode::Lower);
+        EXPECT_EQ(result.text, line(c.spelled)) << toUtf8(c.latin);
+    }
+    // γέρο and ξέρω ("j" is γ, or ξ on the Greek keyboard): the listing's own ξέρω decides.
+    const SpellingResult alone = spell(index, line(u"jero"), CaseMode::Lower);
+    EXPECT_EQ(alone.text, line(u"γέρο"));
+    AlphabetTable table;
+    loadDefaultAlphabet(table);
+    const std::u16string latin = line(u"jero") + line(u"δεν ξέρω");
+    const std::u16string converted =
+        convertNames(latin, table, Direction::Forward, CaseMode::Lower);
+    SpellingOptions options;
+    const SpellingResult seen = correctGreekSpelling(index, latin, converted, options);
+    EXPECT_EQ(seen.text.substr(0, 6), line(u"ξέρω"));
+}
+
 TEST(GreekSpelling, RanksTheSuggestionsOfTheKeyFirst) {
     const GreeklishIndex index = smallIndex();
     const std::vector<std::u16string> suggestions{u"πόντε", u"ποτέ", u"πότε"};

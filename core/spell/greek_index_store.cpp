@@ -3,6 +3,7 @@
 #include "core/alphabet/utf8.h"
 #include "core/spell/dictionary_advice.h"
 #include "core/spell/greeklish_index.h"
+#include "core/spell/latin_words.h"
 #include "core/system/atomic_file.h"
 #include "core/system/executable.h"
 #include "core/system/file_descriptor.h"
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -31,7 +34,7 @@ namespace {
 // The version must change with the index's layout; a change to greekKey, whose keys the
 // cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 4;
+constexpr std::uint32_t kVersion = 5;
 // Words of a cache whose keys are checked against greekKey when it is read.
 constexpr std::size_t kKeySamples = 1024;
 // Written as a number, read back as one: a cache from a machine of the other byte order
@@ -98,8 +101,9 @@ void appendStamp(std::string& out, const std::filesystem::path& path) {
 
 std::string stampOf(const GreekDictionaryFiles& files) {
     std::string stamp;
-    for (const std::filesystem::path* path : {&files.aff, &files.dic, &files.personal.words,
-                                              &files.personal.excluded, &files.frequencies}) {
+    for (const std::filesystem::path* path :
+         {&files.aff, &files.dic, &files.personal.words, &files.personal.excluded,
+          &files.frequencies, &files.englishAff, &files.englishDic}) {
         appendStamp(stamp, *path);
     }
     return stamp;
@@ -130,8 +134,30 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
     return bytes;
 }
 
-std::optional<GreeklishIndex> readCache(const std::filesystem::path& cacheFile,
-                                        std::string_view stamp) {
+// After the stamp: the Greek index's bytes, then the English words' (none at all when there
+// was no English dictionary), each after its size.
+struct CachedIndex {
+    GreeklishIndex index;
+    std::optional<LatinWords> latin;
+};
+
+std::optional<std::string_view> takeSized(std::string_view& bytes) {
+    std::uint64_t size = 0;
+    if (bytes.size() < sizeof size) {
+        return std::nullopt;
+    }
+    std::memcpy(&size, bytes.data(), sizeof size);
+    bytes.remove_prefix(sizeof size);
+    if (size > bytes.size()) {
+        return std::nullopt;
+    }
+    const std::string_view part = bytes.substr(0, static_cast<std::size_t>(size));
+    bytes.remove_prefix(part.size());
+    return part;
+}
+
+std::optional<CachedIndex> readCache(const std::filesystem::path& cacheFile,
+                                     std::string_view stamp) {
     const std::optional<std::string> bytes = readSmallFile(cacheFile, kMostCacheBytes);
     if (!bytes || bytes->size() < sizeof(CacheHeader)) {
         return std::nullopt;
@@ -145,12 +171,25 @@ std::optional<GreeklishIndex> readCache(const std::filesystem::path& cacheFile,
         rest.substr(0, header.stampSize) != stamp) {
         return std::nullopt;
     }
-    std::optional<GreeklishIndex> index = GreeklishIndex::read(rest.substr(header.stampSize));
-    // Keys made by another build of the program are not ours, whatever the version says.
-    if (index && !index->keysAgree(kKeySamples)) {
+    std::string_view payload = rest.substr(header.stampSize);
+    const std::optional<std::string_view> greek = takeSized(payload);
+    const std::optional<std::string_view> latin = takeSized(payload);
+    if (!greek || !latin || !payload.empty()) {
         return std::nullopt;
     }
-    return index;
+    std::optional<GreeklishIndex> index = GreeklishIndex::read(*greek);
+    // Keys made by another build of the program are not ours, whatever the version says.
+    if (!index || !index->keysAgree(kKeySamples)) {
+        return std::nullopt;
+    }
+    CachedIndex cached{std::move(*index), std::nullopt};
+    if (!latin->empty()) {
+        cached.latin = LatinWords::read(*latin);
+        if (!cached.latin) {
+            return std::nullopt;
+        }
+    }
+    return cached;
 }
 
 // Makes each missing folder of `folder` for the user alone, as the XDG rules ask (the cache
@@ -168,11 +207,25 @@ bool makePrivateFolders(const std::filesystem::path& folder) {
     return true;
 }
 
+// Appends the size `write` adds after it, then what it adds.
+template <typename Write> void appendSized(std::string& out, Write&& write) {
+    const std::size_t at = out.size();
+    appendValue<std::uint64_t>(out, 0);
+    write(out);
+    const std::uint64_t size = out.size() - at - sizeof size;
+    std::memcpy(out.data() + at, &size, sizeof size);
+}
+
 void writeCache(const std::filesystem::path& cacheFile, std::string_view stamp,
-                const GreeklishIndex& index) {
+                const GreeklishIndex& index, const LatinWords* latin) {
     std::string bytes(sizeof(CacheHeader), '\0');
     bytes += stamp;
-    index.appendTo(bytes);
+    appendSized(bytes, [&](std::string& out) { index.appendTo(out); });
+    appendSized(bytes, [&](std::string& out) {
+        if (latin != nullptr) {
+            latin->appendTo(out);
+        }
+    });
     CacheHeader header{};
     std::memcpy(header.magic, kMagic, sizeof kMagic);
     header.version = kVersion;
@@ -322,6 +375,20 @@ void applyPersonalList(Lexicon& lexicon, const std::filesystem::path& path, Appl
     }
 }
 
+// The English dictionary's words; none when there is no English dictionary or it cannot be
+// read, which leaves every word to the Greek index.
+std::shared_ptr<const LatinWords> buildLatinWords(const GreekDictionaryFiles& files) {
+    if (files.englishAff.empty() || files.englishDic.empty()) {
+        return nullptr;
+    }
+    try {
+        return std::make_shared<const LatinWords>(
+            readHunspellLexicon(files.englishAff, files.englishDic));
+    } catch (const FileError&) {
+        return nullptr;
+    }
+}
+
 std::vector<std::filesystem::path> dataFolders(const EnvironmentLookup& lookup) {
     const char* value = lookup("XDG_DATA_DIRS");
     const std::string_view list =
@@ -361,34 +428,45 @@ findGreekDictionary(const EnvironmentLookup& lookup, const UserFolders& folders,
         candidates.push_back(folder / "hunspell");
     }
     candidates.emplace_back("/usr/share/hunspell");
-    for (const std::filesystem::path& folder : candidates) {
-        GreekDictionaryFiles files;
-        files.aff = folder / "el_GR.aff";
-        files.dic = folder / "el_GR.dic";
-        if (!isRegularFile(files.aff) || !isRegularFile(files.dic)) {
-            continue;
-        }
-        files.personal = personalWordFiles("el_GR", lookup, folders);
-        // Installed beside the program, or the build tree's (the programs are one folder
-        // below its top), or in a data folder.
-        std::vector<std::filesystem::path> lists;
-        if (!programFolder.empty()) {
-            const std::filesystem::path top = programFolder.parent_path();
-            lists.push_back(top / "share" / "latin2hellas" / "greek-words.tsv");
-            lists.push_back(top / "data" / "greek-words.tsv");
-        }
-        for (const std::filesystem::path& dataFolder : data) {
-            lists.push_back(dataFolder / "latin2hellas" / "greek-words.tsv");
-        }
-        for (const std::filesystem::path& list : lists) {
-            if (isRegularFile(list)) {
-                files.frequencies = list;
-                break;
+    // The first folder holding both files of the dictionary `tag`, as Enchant takes it.
+    const auto findHunspell = [&candidates](const char* tag, std::filesystem::path& aff,
+                                            std::filesystem::path& dic) {
+        for (const std::filesystem::path& folder : candidates) {
+            aff = folder / (std::string(tag) + ".aff");
+            dic = folder / (std::string(tag) + ".dic");
+            if (isRegularFile(aff) && isRegularFile(dic)) {
+                return true;
             }
         }
-        return files;
+        aff.clear();
+        dic.clear();
+        return false;
+    };
+    GreekDictionaryFiles files;
+    if (!findHunspell("el_GR", files.aff, files.dic)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    // Where it is, wherever el_GR is: another package installs it.
+    (void)findHunspell("en_US", files.englishAff, files.englishDic);
+    files.personal = personalWordFiles("el_GR", lookup, folders);
+    // Installed beside the program, or the build tree's (the programs are one folder below
+    // its top), or in a data folder.
+    std::vector<std::filesystem::path> lists;
+    if (!programFolder.empty()) {
+        const std::filesystem::path top = programFolder.parent_path();
+        lists.push_back(top / "share" / "latin2hellas" / "greek-words.tsv");
+        lists.push_back(top / "data" / "greek-words.tsv");
+    }
+    for (const std::filesystem::path& dataFolder : data) {
+        lists.push_back(dataFolder / "latin2hellas" / "greek-words.tsv");
+    }
+    for (const std::filesystem::path& list : lists) {
+        if (isRegularFile(list)) {
+            files.frequencies = list;
+            break;
+        }
+    }
+    return files;
 }
 
 std::optional<GreekDictionaryFiles> findGreekDictionary(const EnvironmentLookup& lookup,
@@ -417,13 +495,22 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
     // start build again.
     const std::string stamp = stampOf(files);
     if (kept != nullptr && kept->index && kept->stamp == stamp) {
-        return {kept->index, false, stamp};
+        return {kept->index, false, stamp, kept->latin};
     }
     if (!cacheFile.empty()) {
-        if (std::optional<GreeklishIndex> cached = readCache(cacheFile, stamp)) {
-            return {std::make_shared<const GreeklishIndex>(std::move(*cached)), false, stamp};
+        if (std::optional<CachedIndex> cached = readCache(cacheFile, stamp)) {
+            std::shared_ptr<const LatinWords> latin;
+            if (cached->latin) {
+                latin = std::make_shared<const LatinWords>(std::move(*cached->latin));
+            }
+            return {std::make_shared<const GreeklishIndex>(std::move(cached->index)), false, stamp,
+                    std::move(latin)};
         }
     }
+    // The English words on a thread of their own (when one can be had) while the Greek index
+    // is built, a small part of its time: they add nothing to the wait.
+    std::future<std::shared_ptr<const LatinWords>> building =
+        std::async(std::launch::async | std::launch::deferred, buildLatinWords, std::cref(files));
     auto index = std::make_shared<GreeklishIndex>();
     {
         Lexicon lexicon = readHunspellLexicon(files.aff, files.dic);
@@ -445,10 +532,11 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
     setFrequencies(*index, counts);
     index->setPairCounts(pairs);
     index->learnEndings();
+    std::shared_ptr<const LatinWords> latin = building.get();
     if (!cacheFile.empty()) {
-        writeCache(cacheFile, stamp, *index);
+        writeCache(cacheFile, stamp, *index, latin.get());
     }
-    return {std::move(index), true, stamp};
+    return {std::move(index), true, stamp, std::move(latin)};
 }
 
 std::u16string noGreekDictionaryMessage() {

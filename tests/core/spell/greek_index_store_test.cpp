@@ -1,8 +1,10 @@
 // The Greek index kept in the cache folder: a small el_GR fixture built, read back, built
-// again when any of its files changes or the cache is damaged; where el_GR is looked for;
-// then the installed dictionary.
+// again when any of its files changes or the cache is damaged; the English words kept beside
+// it, and none without an English dictionary; where el_GR and en_US are looked for; then the
+// installed dictionaries.
 #include "core/spell/greek_index_store.h"
 #include "core/spell/greeklish_index.h"
+#include "core/spell/latin_words.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +35,9 @@ namespace fs = std::filesystem;
 // A suffix for the genitive, so that the index holds forms the .dic does not list.
 constexpr const char* kAff = "SET UTF-8\nSFX A Y 1\nSFX A α ας α\n";
 constexpr const char* kDic = "4\nκαλημέρα/A\nκαλήμερα\nπότε\nποτέ\n";
+// A small en_US: a suffix, a name and a form that is not letters alone.
+constexpr const char* kEnglishAff = "SET UTF-8\nSFX S Y 1\nSFX S 0 es .\n";
+constexpr const char* kEnglishDic = "3\nremix/S\nLondon\ndon't\n";
 
 std::vector<std::u16string> candidatesOf(const GreeklishIndex& index, const char16_t* latin) {
     const auto choice = index.choose(latin);
@@ -186,11 +192,18 @@ TEST_F(GreekIndexStoreTest, ADamagedCacheIsBuiltAgain) {
          true},
         {"a letter of a word changed (the index itself still whole)",
          [&](const fs::path& p, std::string b) {
-             // The header is 40 bytes, the stamp's size at 16; the text's count comes first.
+             // The header is 40 bytes, the stamp's size at 16; after the stamp the index's
+             // size, then its text's count.
              std::uint64_t stampSize = 0;
              std::memcpy(&stampSize, b.data() + 16, sizeof stampSize);
-             const std::size_t firstUnit = 40 + stampSize + 8;
+             const std::size_t firstUnit = 40 + stampSize + 8 + 8;
              b[firstUnit] = static_cast<char>(b[firstUnit] ^ 0x01);
+             rewrite(p, b);
+         },
+         true},
+        {"the English words' last byte changed",
+         [&](const fs::path& p, std::string b) {
+             b.back() = static_cast<char>(b.back() ^ 0x01);
              rewrite(p, b);
          },
          true},
@@ -207,11 +220,15 @@ TEST_F(GreekIndexStoreTest, ADamagedCacheIsBuiltAgain) {
          },
          false},
     };
+    // With English words, so that the damage may fall in them too.
+    m_files.englishAff = m_dir.write("dict/en_US.aff", kEnglishAff);
+    m_files.englishDic = m_dir.write("dict/en_US.dic", kEnglishDic);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_dir.path() / "cache");
         const LoadedGreekIndex good = load();
         ASSERT_TRUE(good.built);
+        ASSERT_TRUE(good.latin);
         std::ifstream in(m_cache, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         in.close();
@@ -219,8 +236,88 @@ TEST_F(GreekIndexStoreTest, ADamagedCacheIsBuiltAgain) {
         const LoadedGreekIndex again = load();
         EXPECT_TRUE(again.built);
         EXPECT_EQ(candidatesOf(*again.index, u"kalimera"), candidatesOf(*good.index, u"kalimera"));
+        ASSERT_TRUE(again.latin);
+        EXPECT_TRUE(again.latin->contains(u"remixes"));
         EXPECT_EQ(load().built, !c.rewritten);
     }
+}
+
+TEST_F(GreekIndexStoreTest, TheEnglishWordsAreKeptBesideTheIndex) {
+    m_files.englishAff = m_dir.write("dict/en_US.aff", kEnglishAff);
+    m_files.englishDic = m_dir.write("dict/en_US.dic", kEnglishDic);
+    const LoadedGreekIndex built = load();
+    const LoadedGreekIndex cached = load();
+    EXPECT_TRUE(built.built);
+    EXPECT_FALSE(cached.built);
+    for (const LoadedGreekIndex* loaded : {&built, &cached}) {
+        ASSERT_TRUE(loaded->latin);
+        const LatinWords& words = *loaded->latin;
+        EXPECT_EQ(words.size(), 3U); // remix, remixes, london
+        EXPECT_TRUE(words.contains(u"Remixes"));
+        EXPECT_TRUE(words.isName(u"LONDON"));
+        EXPECT_FALSE(words.isName(u"remix"));
+        EXPECT_FALSE(words.contains(u"don't"));
+        EXPECT_FALSE(words.contains(u"kalimera"));
+        EXPECT_EQ(loaded->index->choose(u"kalimera")->word, std::u16string(u"καλημέρα"));
+    }
+    const LoadedGreekIndex kept = loadGreekIndex(m_files, m_cache, &cached);
+    EXPECT_EQ(kept.latin, cached.latin) << "kept with the index";
+
+    // Built again when the English dictionary changes, as for the Greek one's files.
+    m_dir.write("dict/en_US.dic", "2\nlive\nfeat\n");
+    touchLater(m_files.englishDic);
+    const LoadedGreekIndex changed = loadGreekIndex(m_files, m_cache, &cached);
+    EXPECT_TRUE(changed.built);
+    ASSERT_TRUE(changed.latin);
+    EXPECT_TRUE(changed.latin->contains(u"feat"));
+    EXPECT_FALSE(changed.latin->contains(u"remix"));
+    EXPECT_TRUE(load().latin->contains(u"feat"));
+}
+
+TEST_F(GreekIndexStoreTest, WithoutAReadableEnglishDictionaryThereAreNoLatinWords) {
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"none found", [this] { m_files.englishAff = m_files.englishDic = fs::path(); }},
+        {"its files gone",
+         [this] {
+             m_files.englishAff = m_dir.path() / "gone/en_US.aff";
+             m_files.englishDic = m_dir.path() / "gone/en_US.dic";
+         }},
+        {"its .dic broken",
+         [this] {
+             m_files.englishAff = m_dir.write("dict/en_US.aff", kEnglishAff);
+             m_files.englishDic = m_dir.write("dict/en_US.dic", "not a count\nremix\n");
+         }},
+        {"a folder in place of its .dic",
+         [this] {
+             m_files.englishAff = m_dir.write("dict/en_US.aff", kEnglishAff);
+             fs::remove_all(m_dir.path() / "dict/en_US.dic");
+             fs::create_directory(m_dir.path() / "dict/en_US.dic");
+             m_files.englishDic = m_dir.path() / "dict/en_US.dic";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir.path() / "cache");
+        c.setUp();
+        const LoadedGreekIndex built = load();
+        const LoadedGreekIndex cached = load();
+        EXPECT_TRUE(built.built);
+        EXPECT_FALSE(cached.built) << "no Latin words is cached too";
+        for (const LoadedGreekIndex* loaded : {&built, &cached}) {
+            EXPECT_FALSE(loaded->latin);
+            EXPECT_EQ(loaded->index->choose(u"kalimera")->word, std::u16string(u"καλημέρα"));
+        }
+    }
+    // Once there, it is read.
+    fs::remove_all(m_dir.path() / "dict/en_US.dic");
+    m_dir.write("dict/en_US.dic", kEnglishDic);
+    const LoadedGreekIndex installed = load();
+    EXPECT_TRUE(installed.built);
+    ASSERT_TRUE(installed.latin);
+    EXPECT_TRUE(installed.latin->contains(u"remix"));
 }
 
 TEST_F(GreekIndexStoreTest, ACacheFolderThatCannotBeMadeStillGivesTheIndex) {
@@ -368,6 +465,23 @@ TEST(FindGreekDictionaryTest, LooksWhereEnchantLooksInItsOrder) {
     EXPECT_EQ(files->personal.words, dir.path() / "words/el_GR.dic");
     EXPECT_EQ(files->personal.excluded, dir.path() / "words/el_GR.exc");
 
+    // en_US where Enchant finds it, whichever folder el_GR is in; none is no error.
+    const bool englishInstalled =
+        fs::exists("/usr/share/hunspell/en_US.aff") && fs::exists("/usr/share/hunspell/en_US.dic");
+    EXPECT_EQ(found()->englishDic,
+              englishInstalled ? fs::path("/usr/share/hunspell/en_US.dic") : fs::path());
+    EXPECT_EQ(found()->englishAff,
+              englishInstalled ? fs::path("/usr/share/hunspell/en_US.aff") : fs::path());
+    dir.write("first/hunspell/en_US.dic", "1\nremix\n"); // not the .aff: not this folder
+    dir.write("second/hunspell/en_US.aff", "SET UTF-8\n");
+    dir.write("second/hunspell/en_US.dic", "1\nremix\n");
+    EXPECT_EQ(found()->englishAff, second / "hunspell/en_US.aff");
+    EXPECT_EQ(found()->englishDic, second / "hunspell/en_US.dic");
+    EXPECT_EQ(found()->dic, home / "enchant/hunspell/el_GR.dic");
+    dir.write("home/enchant/hunspell/en_US.aff", "SET UTF-8\n");
+    dir.write("home/enchant/hunspell/en_US.dic", "1\nremix\n");
+    EXPECT_EQ(found()->englishDic, home / "enchant/hunspell/en_US.dic");
+
     // The frequencies: installed beside the program, then the build tree's, then the data
     // folders' in their order; none at all is no error.
     EXPECT_TRUE(found()->frequencies.empty());
@@ -416,6 +530,24 @@ TEST(InstalledGreekIndexTest, BuildsAndReadsBackTheRealDictionary) {
                                   u"paragwgh", u"dedomenwn", u"geros", u"Giorgos"}) {
         EXPECT_EQ(candidatesOf(*read.index, latin), candidatesOf(*built.index, latin));
     }
+    if (files->englishDic.empty()) {
+        // Where the package must be had (as root, which CI is, or whenever CI is set).
+        const char* ci = std::getenv("CI");
+        ASSERT_FALSE(::geteuid() == 0 || (ci != nullptr && *ci != 0))
+            << "hunspell-en-us is not installed, and this machine must have it (root or CI)";
+        std::fprintf(stderr, "\n*** NOT CHECKED: hunspell-en-us is not installed ***\n\n");
+        EXPECT_FALSE(read.latin);
+        return;
+    }
+    ASSERT_TRUE(built.latin && read.latin);
+    EXPECT_GT(read.latin->size(), 100000U);
+    EXPECT_EQ(read.latin->size(), built.latin->size());
+    for (const char16_t* word : {u"remix", u"Live", u"feat", u"SUPER", u"love"}) {
+        EXPECT_TRUE(read.latin->contains(word));
+        EXPECT_FALSE(read.latin->isName(word));
+    }
+    EXPECT_TRUE(read.latin->isName(u"London"));
+    EXPECT_FALSE(read.latin->contains(u"kalimera"));
 }
 
 } // namespace

@@ -180,20 +180,22 @@ std::optional<LatinWords> LatinWords::read(std::string_view bytes) {
     if ((slots & (slots - 1)) != 0 || (slots == 0 && !words.m_text.empty())) {
         return std::nullopt;
     }
+    // No branch a letter or a slot (half the slots are free, at random), so that the checks
+    // take little more than the copies.
+    unsigned bad = 0;
     for (const char letter : words.m_text) {
-        if (letter < 'a' || letter > 'z') {
-            return std::nullopt;
-        }
+        bad |= static_cast<unsigned>(static_cast<unsigned char>(letter - 'a') > 'z' - 'a');
     }
+    const std::uint64_t textSize = words.m_text.size();
     for (const std::uint32_t slot : words.m_slots) {
-        if (slot == 0) {
-            continue;
-        }
-        const std::size_t length = slot & kLengthMask;
-        if (length == 0 || (slot >> kOffsetShift) + length > words.m_text.size()) {
-            return std::nullopt;
-        }
-        ++words.m_size;
+        const std::uint32_t length = slot & kLengthMask;
+        const std::uint64_t end = std::uint64_t{slot >> kOffsetShift} + length;
+        const unsigned used = slot != 0 ? 1U : 0U;
+        words.m_size += used;
+        bad |= used & (static_cast<unsigned>(length == 0) | static_cast<unsigned>(end > textSize));
+    }
+    if (bad != 0) {
+        return std::nullopt;
     }
     // At least one slot free, so that every probe ends.
     if (words.m_size * 2 > slots) {

@@ -301,13 +301,16 @@ public:
             return;
         }
         try {
-            m_index =
-                spell::loadGreekIndex(*files, spell::greekIndexCacheFile(userFolders())).index;
+            spell::LoadedGreekIndex loaded =
+                spell::loadGreekIndex(*files, spell::greekIndexCacheFile(userFolders()));
+            m_index = std::move(loaded.index);
+            m_latin = std::move(loaded.latin);
         } catch (const FileError& error) {
             throw UsageError(shown(error.path()) + ": " + error.description());
         }
         m_options.caseMode = options.caseMode;
         m_options.namesHaveExtensions = namesHaveExtensions;
+        m_options.latinWords = m_latin.get();
     }
 
     bool active() const { return m_index != nullptr; }
@@ -326,6 +329,7 @@ private:
     }
 
     std::shared_ptr<const spell::GreeklishIndex> m_index;
+    std::shared_ptr<const spell::LatinWords> m_latin;
     spell::SpellingOptions m_options;
 };
 

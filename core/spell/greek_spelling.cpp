@@ -5,6 +5,7 @@
 #include "core/spell/greek_ranking.h"
 #include "core/spell/greeklish.h"
 #include "core/spell/greeklish_index.h"
+#include "core/spell/latin_words.h"
 #include "core/system/cores.h"
 
 #include <unicode/uchar.h>
@@ -435,6 +436,55 @@ bool follows(std::u16string_view stem, const Token& before, const Token& after) 
     return gap.find_first_not_of(u" _") == std::u16string_view::npos;
 }
 
+// The parts of names that are no Greek whatever the index says (lower case): a number may
+// follow them (CD1, vol2).
+constexpr std::u16string_view kLatinNameParts[] = {
+    u"feat",     u"ft",        u"remix",        u"mix",     u"live",       u"cd",       u"dvd",
+    u"vol",      u"radio",     u"edit",         u"version", u"remastered", u"remaster", u"original",
+    u"acoustic", u"unplugged", u"instrumental", u"demo",    u"bonus",      u"intro",    u"outro",
+    u"dj",       u"mc",        u"official",     u"video",   u"hd",         u"hq",       u"lyrics",
+    u"extended", u"club",      u"karaoke",      u"cover",   u"medley",     u"disc",     u"mp3",
+};
+
+// Shorter English words are Greeklish more often than not (to, me, pane).
+constexpr std::size_t kLeastLatinLetters = 4;
+
+// Whether a word written in Latin letters is given back so rather than spelled: a name part,
+// or one of `latinWords` where the index has no word for it in use (`choice`: its words; one
+// the text never uses, as λοβέ for "love", is less likely than the English word).
+bool staysLatin(std::u16string_view latin, const std::optional<GreeklishIndex::Choice>& choice,
+                const LatinWords* latinWords) {
+    std::u16string lower;
+    std::size_t letters = 0;
+    for (const char16_t c : latin) {
+        if (isAsciiLetter(c)) {
+            if (letters != lower.size()) {
+                return false; // a letter after a digit
+            }
+            lower.push_back(c < u'a' ? static_cast<char16_t>(c - u'A' + u'a') : c);
+            ++letters;
+        } else if (isAsciiDigit(c)) {
+            lower.push_back(c);
+        } else {
+            return false;
+        }
+    }
+    const std::u16string_view part = std::u16string_view(lower).substr(0, letters);
+    if (std::find(std::begin(kLatinNameParts), std::end(kLatinNameParts), part) !=
+        std::end(kLatinNameParts)) {
+        return true;
+    }
+    if (letters != lower.size() || latinWords == nullptr || !latinWords->contains(latin)) {
+        return false;
+    }
+    if (!choice) {
+        return true;
+    }
+    return letters >= kLeastLatinLetters &&
+           std::none_of(choice->candidates.begin(), choice->candidates.end(),
+                        [](const GreekCandidate& c) { return c.frequency > 0 || c.seen > 0; });
+}
+
 // Each word ranked again with its neighbours (greek_ranking.cpp): the words before and after
 // it in the phrase as chosen, and the next word's ending. Left to right, each word with its
 // neighbours' picks.
@@ -527,15 +577,26 @@ SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin
             // Where the table capitalised nothing because the word begins with a digit
             // ("8αλασσα"), Capitalize still wants its first letter a capital.
             const bool startsName = token.begin == 0 || isWordBreak(convertedStem[token.begin - 1]);
-            if (!words[t].choice || !speller.spell(*words[t].choice, word, startsName, mark)) {
+            const std::u16string_view latinWord =
+                paired ? latinStem.substr(latinTokens[t].begin,
+                                          latinTokens[t].end - latinTokens[t].begin)
+                       : std::u16string_view();
+            const bool keepLatin = !latinWord.empty() && latinWord != word &&
+                                   staysLatin(latinWord, words[t].choice, options.latinWords);
+            if (keepLatin) {
+                mark.kind = SpellingMark::Kind::Changed;
+                mark.alternatives.clear();
+            } else if (!words[t].choice ||
+                       !speller.spell(*words[t].choice, word, startsName, mark)) {
                 continue;
             }
+            const std::u16string_view spelled = keepLatin ? latinWord : speller.word();
             result.text.append(line->substr(copied, token.begin - copied));
             mark.replaced.assign(word);
             mark.line = lineNumber;
             mark.column = result.text.size() - lineStart;
-            mark.length = speller.word().size();
-            result.text.append(speller.word());
+            mark.length = spelled.size();
+            result.text.append(spelled);
             copied = token.end;
             ++result.changed;
             if (mark.kind == SpellingMark::Kind::Ambiguous) {

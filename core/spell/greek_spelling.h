@@ -16,6 +16,7 @@
 namespace l2h::spell {
 
 class GreeklishIndex;
+class LatinWords;
 
 struct SpellingMark {
     enum class Kind : std::uint8_t {
@@ -45,6 +46,10 @@ struct SpellingOptions {
     // A long list is spelled in parts of whole lines at once, in up to this many threads (0:
     // up to four, as many as the cores the process may run on); the result is the same.
     unsigned threads = 0;
+    // Words written in Latin letters that are no Greek: where the index has no word for one
+    // that is among these (remix, love, Roberto), it is given back as it was written. None:
+    // only the name parts (feat, remix, live, CD1 ...) are.
+    const LatinWords* latinWords = nullptr;
 };
 
 // `latin` holds the names as the table read them and `converted` what the table made of

@@ -8,6 +8,7 @@
 #include "core/convert/convert_names.h"
 #include "core/spell/greeklish_index.h"
 #include "core/spell/hunspell_lexicon.h"
+#include "core/spell/latin_words.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,46 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
     SpellingOptions options;
     const SpellingResult seen = correctGreekSpelling(index, latin, converted, options);
     EXPECT_EQ(seen.text.substr(0, 6), line(u"ξέρω"));
+}
+
+// Words that are no Greek come back as they were written: a name part always (CD1, feat,
+// remix), an English word where the index has no word for it in use; a short one or one the
+// text uses in Greek (μπήκε) is spelled.
+TEST(GreekSpelling, LatinWordsStayLatin) {
+    GreeklishIndex index;
+    for (const char16_t* word : {u"λοβέ", u"μπήκε", u"καλημέρα", u"το"}) {
+        index.add(word);
+    }
+    index.setFrequency(u"μπήκε", 5);
+    index.setFrequency(u"το", 50);
+    Lexicon english;
+    for (const std::u16string_view word : {u"love", u"bike", u"to", u"paradise", u"Roberto"}) {
+        english.units.append(word);
+        english.ends.push_back(static_cast<std::uint32_t>(english.units.size()));
+    }
+    const LatinWords latinWords(english);
+    const struct {
+        const char16_t* latin;
+        const char16_t* spelled;
+    } cases[] = {
+        {u"kalimera love", u"καλημέρα love"},       // λοβέ is never used
+        {u"bike to", u"μπήκε το"},                  // both Greek words in use
+        {u"paradise Roberto", u"paradise Roberto"}, // no Greek word at all
+        {u"kalimera CD1 feat remix", u"καλημέρα CD1 feat remix"},
+    };
+    AlphabetTable table;
+    loadDefaultAlphabet(table);
+    for (const auto& c : cases) {
+        const std::u16string latin = line(c.latin);
+        const std::u16string converted =
+            convertNames(latin, table, Direction::Forward, CaseMode::Lower);
+        SpellingOptions options;
+        options.latinWords = &latinWords;
+        EXPECT_EQ(correctGreekSpelling(index, latin, converted, options).text, line(c.spelled))
+            << toUtf8(c.latin);
+    }
+    // Without the English words only the name parts stay.
+    EXPECT_EQ(spell(index, line(u"paradise CD1"), CaseMode::Lower).text.substr(9), u"CD1\r\n");
 }
 
 TEST(GreekSpelling, RanksTheSuggestionsOfTheKeyFirst) {

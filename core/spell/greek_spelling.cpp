@@ -446,12 +446,9 @@ constexpr std::u16string_view kLatinNameParts[] = {
     u"extended", u"club",      u"karaoke",      u"cover",   u"medley",     u"disc",     u"mp3",
 };
 
-// Shorter English words are Greeklish more often than not (to, me, pane).
-constexpr std::size_t kLeastLatinLetters = 4;
-
 // Whether a word written in Latin letters is given back so rather than spelled: a name part,
-// or one of `latinWords` where the index has no word for it in use (`choice`: its words; one
-// the text never uses, as λοβέ for "love", is less likely than the English word).
+// or one of `latinWords` where the index has no word for it (`choice`). An English word that
+// is also Greeklish for a Greek word (file, mama, bike) is spelled: it is Greek more often.
 bool staysLatin(std::u16string_view latin, const std::optional<GreeklishIndex::Choice>& choice,
                 const LatinWords* latinWords) {
     std::u16string lower;
@@ -474,15 +471,8 @@ bool staysLatin(std::u16string_view latin, const std::optional<GreeklishIndex::C
         std::end(kLatinNameParts)) {
         return true;
     }
-    if (letters != lower.size() || latinWords == nullptr || !latinWords->contains(latin)) {
-        return false;
-    }
-    if (!choice) {
-        return true;
-    }
-    return letters >= kLeastLatinLetters &&
-           std::none_of(choice->candidates.begin(), choice->candidates.end(),
-                        [](const GreekCandidate& c) { return c.frequency > 0 || c.seen > 0; });
+    return !choice && letters == lower.size() && latinWords != nullptr &&
+           latinWords->contains(latin);
 }
 
 // Each word ranked again with its neighbours (greek_ranking.cpp): the words before and after

@@ -369,8 +369,8 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
 }
 
 // Words that are no Greek come back as they were written: a name part always (CD1, feat,
-// remix), an English word where the index has no word for it in use; a short one or one the
-// text uses in Greek (μπήκε) is spelled.
+// remix), an English word where the index has no word for it; one that is Greeklish for a
+// Greek word (love, bike) is spelled.
 TEST(GreekSpelling, LatinWordsStayLatin) {
     GreeklishIndex index;
     for (const char16_t* word : {u"λοβέ", u"μπήκε", u"καλημέρα", u"το"}) {
@@ -388,7 +388,7 @@ TEST(GreekSpelling, LatinWordsStayLatin) {
         const char16_t* latin;
         const char16_t* spelled;
     } cases[] = {
-        {u"kalimera love", u"καλημέρα love"},       // λοβέ is never used
+        {u"kalimera love", u"καλημέρα λοβέ"},
         {u"bike to", u"μπήκε το"},                  // both Greek words in use
         {u"paradise Roberto", u"paradise Roberto"}, // no Greek word at all
         {u"kalimera CD1 feat remix", u"καλημέρα CD1 feat remix"},

@@ -27,13 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!choice) {
             continue;
         }
-        if (choice->candidates.empty() || choice->numbers.size() != choice->candidates.size()) {
+        if (choice->candidates.empty() || choice->candidates.front().word != choice->word) {
             std::abort();
         }
-        for (const std::uint32_t number : choice->numbers) {
-            (void)index->pairCount(previous, number);
+        for (const l2h::spell::GreekCandidate& candidate : choice->candidates) {
+            (void)index->pairCount(previous, candidate.number);
         }
-        previous = choice->numbers.front();
+        previous = choice->candidates.front().number;
     }
     for (std::size_t i = 0; i < index->size() && i < 64; ++i) {
         (void)index->word(i);

@@ -35,6 +35,9 @@ namespace {
 // cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
 constexpr std::uint32_t kVersion = 5;
+// How often a word of the user's personal list counts as used, at least: as a word the text
+// uses now and then, so that it comes before the words of its key nobody uses.
+constexpr std::uint32_t kPersonalWordCount = 20;
 // Words of a cache whose keys are checked against greekKey when it is read.
 constexpr std::size_t kKeySamples = 1024;
 // Written as a number, read back as one: a cache from a machine of the other byte order
@@ -520,6 +523,9 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
             index->add(lexicon[i]);
         }
     }
+    // The user's own words are words in use, whatever the list says of them.
+    Lexicon personal;
+    applyPersonalList(personal, files.personal.words, appendPersonalWords);
     auto counts = readFrequencies(files.frequencies);
     const std::vector<GreeklishIndex::PairCount> pairs = takePairs(counts);
     {
@@ -530,6 +536,9 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
         }
     }
     setFrequencies(*index, counts);
+    for (std::size_t i = 0; i < personal.size(); ++i) {
+        index->raiseFrequency(personal[i], kPersonalWordCount);
+    }
     index->setPairCounts(pairs);
     index->learnEndings();
     std::shared_ptr<const LatinWords> latin = building.get();

@@ -233,6 +233,13 @@ void GreeklishIndex::setFrequency(std::u16string_view frequent, std::uint32_t co
     }
 }
 
+void GreeklishIndex::raiseFrequency(std::u16string_view frequent, std::uint32_t count) {
+    const std::uint32_t at = find(frequent);
+    if (at != kNone && m_frequency[at] < count) {
+        m_frequency[at] = count;
+    }
+}
+
 void GreeklishIndex::setPairCounts(const std::vector<PairCount>& pairs) {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> known;
     known.reserve(pairs.size());

@@ -24,6 +24,8 @@ public:
     // How often a word is used (from a frequency list), for words of the same evidence. Only
     // a word already added counts; any other is ignored.
     void setFrequency(std::u16string_view word, std::uint32_t count);
+    // The same, where the word's count is below `count`.
+    void raiseFrequency(std::u16string_view word, std::uint32_t count);
     // How often two words follow one another in running text: between words of the same
     // evidence, the context of a word's neighbours picks (των before εγγραφών, τις before
     // αλλαγές). Pairs of words not added are ignored; a pair given twice keeps the larger

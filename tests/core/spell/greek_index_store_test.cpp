@@ -72,6 +72,13 @@ protected:
     fs::path m_cache;
 };
 
+TEST_F(GreekIndexStoreTest, APersonalWordCountsAsAWordInUse) {
+    // πότε comes first by the dictionary's order; the user's own ποτέ is a word in use.
+    EXPECT_EQ(load().index->choose(u"pote")->word, std::u16string(u"πότε"));
+    m_dir.write("enchant/el_GR.dic", "ποτέ\n");
+    EXPECT_EQ(load().index->choose(u"pote")->word, std::u16string(u"ποτέ"));
+}
+
 TEST_F(GreekIndexStoreTest, BuiltOnceThenReadFromTheCache) {
     const LoadedGreekIndex first = load();
     EXPECT_TRUE(first.built);

@@ -6,7 +6,8 @@
 //   "h" for η +150, "w" for ω +200, "y" for υ +150, "ei"/"oi"/"ai" +150 for their digraph,
 //   "mp", "nt", "v", "ks" +100 for μπ, ντ, β, ξ, "u" for ου +60, a doubled consonant +60; each
 //   as much (or its own cost) against a word that has another letter there. "i", "o", "e"
-//   mark nothing: most writers use them for every i, o and e sound.
+//   mark nothing: most writers use them for every i, o and e sound. A word chat writes short
+//   ("k" for και, "dld" for δηλαδή) +300.
 // - frequency: 60 ln(1 + n), n the word's count in the word list plus ten for each time the
 //   user's own names have it in Greek letters. A word used 187 times scores 314, one never
 //   used 0: a gap of that size outweighs a mark, a gap of twice as often (42) does not.

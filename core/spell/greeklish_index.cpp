@@ -1,6 +1,7 @@
 #include "core/spell/greeklish_index.h"
 
 #include "core/spell/greeklish.h"
+#include "core/spell/greeklish_tables.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -524,6 +525,43 @@ std::optional<GreeklishIndex::Choice> ranked(std::vector<GreekCandidate> candida
 
 } // namespace
 
+void GreeklishIndex::addShorthand(std::u16string_view latinWord,
+                                  std::vector<GreekCandidate>& candidates) const {
+    if (latinWord.size() > 3) {
+        return;
+    }
+    std::string lower;
+    for (const char16_t c : latinWord) {
+        if (c >= u'A' && c <= u'Z') {
+            lower.push_back(static_cast<char>(c - u'A' + 'a'));
+        } else if (c >= u'a' && c <= u'z') {
+            lower.push_back(static_cast<char>(c));
+        } else {
+            return;
+        }
+    }
+    for (const tables::Shorthand& shorthand : tables::kShorthands) {
+        if (shorthand.latin != lower) {
+            continue;
+        }
+        const std::uint32_t at = find(shorthand.greek);
+        if (at == kNone) {
+            return;
+        }
+        const auto same = [at](const GreekCandidate& c) { return c.number == at; };
+        if (std::none_of(candidates.begin(), candidates.end(), same)) {
+            GreekCandidate c;
+            c.word.assign(shorthand.greek);
+            c.number = at;
+            c.frequency = m_frequency[at];
+            candidates.push_back(std::move(c));
+        }
+        std::find_if(candidates.begin(), candidates.end(), same)->spelling =
+            tables::kShorthandSpelling;
+        return;
+    }
+}
+
 std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view latinWord) const {
     const bool capital = startsWithCapital(latinWord);
     std::vector<GreekCandidate> candidates;
@@ -544,6 +582,7 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
             candidates.push_back(std::move(c));
         }
     }
+    addShorthand(latinWord, candidates);
     if (candidates.empty()) {
         return chooseCompound(latinWord);
     }

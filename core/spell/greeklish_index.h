@@ -84,6 +84,8 @@ public:
 
 private:
     std::optional<Choice> chooseCompound(std::u16string_view latinWord) const;
+    // The word chat writes `latinWord` short for (tables::kShorthands), among the candidates.
+    void addShorthand(std::u16string_view latinWord, std::vector<GreekCandidate>& candidates) const;
     std::uint32_t findKey(std::string_view key) const;
     std::string_view key(std::uint32_t index) const;
     void growSlots();

@@ -153,4 +153,15 @@ inline constexpr std::string_view kDoublingConsonants = "klmnprst";
 inline constexpr int kDoubledMatch = 60;
 inline constexpr int kDoubledAgainst = 150;
 
+// What chat writes short for a few words, one meaning each: the word stands among the
+// candidates with this much for its spelling.
+struct Shorthand {
+    std::string_view latin;
+    std::u16string_view greek;
+};
+inline constexpr Shorthand kShorthands[] = {
+    {"k", u"και"}, {"dld", u"δηλαδή"}, {"tpt", u"τίποτα"}, {"kt", u"κάτι"}, {"gt", u"γιατί"},
+};
+inline constexpr int kShorthandSpelling = 300;
+
 } // namespace l2h::spell::tables

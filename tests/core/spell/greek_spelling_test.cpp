@@ -318,8 +318,9 @@ TEST(GreekSpelling, NeighboursPickAmongWordsAsCloselyWritten) {
 TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
     GreeklishIndex index;
     for (const char16_t* word :
-         {u"πολλού", u"πολύ", u"δήωση", u"δόση", u"η", u"οι", u"ομάδες", u"ομάδα", u"τον", u"των",
-          u"αγώνων", u"αγώνα", u"γέρο", u"ξέρω", u"κάλη", u"καλή", u"πόλη", u"πολίτης"}) {
+         {u"πολλού", u"πολύ", u"δήωση", u"δόση",    u"η",     u"οι",   u"ομάδες",
+          u"ομάδα",  u"τον",  u"των",   u"αγώνων",  u"αγώνα", u"γέρο", u"ξέρω",
+          u"κάλη",   u"καλή", u"πόλη",  u"πολίτης", u"και",   u"κε"}) {
         index.add(word);
     }
     index.setFrequency(u"πολύ", 187);
@@ -341,6 +342,8 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
         {u"ton agonon", u"των αγώνων"},
         {u"ton agona", u"τον αγώνα"},
         {u"poli", u"πολύ"}, // πόλη is used, but far less
+        {u"k", u"και"},     // what chat writes short
+        {u"ke", u"και"},
         // Surnames by their endings, accent and all.
         {u"kazantzakis", u"καζαντζάκης"},
         {u"papadopoulos", u"παπαδόπουλος"},

@@ -1,6 +1,7 @@
 #include "gui/common/line_list_edit.h"
 
 #include "gui/common/control_marks.h"
+#include "gui/common/word_choices.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -98,6 +100,13 @@ struct LineListEdit::Impl {
 
     enum class Kind { Other, Typing, Backspace, Delete };
 
+    // The word marks of a line on each side of a step that put a word in a mark's place.
+    struct LineMarks {
+        int line;
+        std::vector<WordMark> before;
+        std::vector<WordMark> after;
+    };
+
     // One undo step: `removed` was at `from` and `inserted` took its place.
     struct Step {
         Position from;
@@ -106,6 +115,7 @@ struct LineListEdit::Impl {
         Position cursorBefore;
         Position anchorBefore;
         Kind kind = Kind::Other;
+        std::shared_ptr<const LineMarks> lineMarks = {};
     };
 
     // What an operation started from, for the signals at its end.
@@ -156,10 +166,11 @@ struct LineListEdit::Impl {
     std::vector<int> marks;
     std::vector<int> sortedMarks;
     QColor markColour;
-    // The word marks as set, sorted by line and column (their lines as they were then), and
-    // for each line now the index of its first mark there, or -1; empty without marks. The
-    // index goes with its line through the edits, as the line does in `lines`, and an
-    // edited line gets none: a keystroke costs nothing more with a million marks.
+    // The word marks as set, sorted by line and column (their lines as they were then; after
+    // them the lines' groups that putLineWordMarks added), and for each line now the index of
+    // its first mark there, or -1; empty without marks. The index goes with its line through
+    // the edits, as the line does in `lines`, and an edited line gets none: a keystroke costs
+    // nothing more with a million marks.
     std::vector<WordMark> wordMarkStore;
     std::vector<int> wordMarkIndex;
 
@@ -180,6 +191,12 @@ struct LineListEdit::Impl {
     bool wordSelecting = false;
     Position wordStart;
     Position wordEnd;
+    // A click on a word with choices shows them once the double-click time has passed
+    // without a second click, so that a double click still selects the word.
+    QBasicTimer choiceTimer;
+    QPoint choicePoint;  // the press, in viewport coordinates
+    Position choiceMark; // where its mark starts
+    bool choicePress = false;
 
     // For the accessibility events of the change under way (filled only while a screen
     // reader listens).
@@ -468,6 +485,103 @@ struct LineListEdit::Impl {
             ++last;
         }
         return {first, last};
+    }
+
+    std::vector<WordMark> lineWordMarks(int line) const {
+        const auto [first, last] = wordMarksOf(line);
+        std::vector<WordMark> marks(first, last);
+        for (WordMark& mark : marks) {
+            mark.line = line;
+        }
+        return marks;
+    }
+
+    // Gives a line these marks (their own line numbers aside), which were made for the text
+    // it has now. They go at the end of the store as a group of their own: its line number
+    // differs from the group before, where that group's walk in wordMarksOf stops. The marks
+    // the line had stay in the store unused until the next setWordMarks.
+    void putLineWordMarks(int line, const std::vector<WordMark>& marks) {
+        if (wordMarkIndex.empty()) {
+            if (marks.empty()) {
+                return;
+            }
+            wordMarkIndex.assign(static_cast<std::size_t>(lineCount()), -1);
+        }
+        int& index = wordMarkIndex[static_cast<std::size_t>(line)];
+        if (marks.empty()) {
+            index = -1;
+            return;
+        }
+        const int group = wordMarkStore.empty() ? 0 : wordMarkStore.back().line + 1;
+        index = static_cast<int>(wordMarkStore.size());
+        for (WordMark mark : marks) {
+            mark.line = group;
+            wordMarkStore.push_back(std::move(mark));
+        }
+    }
+
+    // A mark's word in viewport coordinates.
+    QRect wordRect(const WordMark& mark) {
+        const qreal a = xOf({mark.line, mark.column});
+        const qreal b = xOf({mark.line, mark.column + mark.length});
+        const int left = textLeft();
+        const int top = topOf(mark.line);
+        return {QPoint(left + qFloor(std::min(a, b)), top),
+                QPoint(left + qCeil(std::max(a, b)), top + lineHeight - 1)};
+    }
+
+    // --- word choices ---
+
+    // The mark of a line that starts at a column, if it is still there.
+    std::optional<WordMark> markStartingAt(Position p) const {
+        for (const WordMark& mark : lineWordMarks(p.line)) {
+            if (mark.column == p.column) {
+                return mark;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A plain left press: whether its release is a click on a word with choices.
+    void noteChoicePress(QPoint point) {
+        choiceTimer.stop();
+        choicePress = false;
+        if (const std::optional<WordMark> mark = q->wordMarkAt(point);
+            mark && !wordChoices(*q, *mark).empty()) {
+            choicePress = true;
+            choicePoint = point;
+            choiceMark = {mark->line, mark->column};
+        }
+    }
+    void noteChoiceRelease(QPoint point) {
+        if (choicePress && !hasSelection() &&
+            (point - choicePoint).manhattanLength() < QApplication::startDragDistance()) {
+            choiceTimer.start(QApplication::doubleClickInterval(), q);
+        }
+        choicePress = false;
+    }
+    // The click's word may have moved or gone since (a scroll, an edit by a call).
+    void showChoices() {
+        choiceTimer.stop();
+        const std::optional<WordMark> mark = markStartingAt(choiceMark);
+        if (!mark || hasSelection() || !q->isVisible()) {
+            return;
+        }
+        const QRect word = wordRect(*mark);
+        if (word.intersects(q->viewport()->rect())) {
+            popUpWordChoices(*q, *mark, q->viewport()->mapToGlobal(word.bottomLeft()));
+        }
+    }
+
+    // Where a context menu asked from the keyboard opens, in viewport coordinates: in the
+    // middle of the mark the cursor is in or at the end of, else at the cursor.
+    QPoint keyboardMenuPoint() {
+        for (const WordMark& mark : lineWordMarks(cursor.line)) {
+            if (cursor.column >= mark.column && cursor.column <= mark.column + mark.length) {
+                return wordRect(mark).center();
+            }
+        }
+        return cursorRect().center();
     }
 
     // The mark's format, in colours that read on the list's own background, light or dark.
@@ -770,8 +884,9 @@ struct LineListEdit::Impl {
     }
 
     // Replaces from … to with text as the user's edit: one undo step (or part of the last
-    // one), the cursor after the new text.
-    void edit(Position from, Position to, const QString& text, Kind kind) {
+    // one), the cursor after the new text; with `lineMarks`, its line gets their marks after.
+    void edit(Position from, Position to, const QString& text, Kind kind,
+              std::shared_ptr<const LineMarks> lineMarks = nullptr) {
         if (from == to && text.isEmpty()) {
             return;
         }
@@ -780,7 +895,7 @@ struct LineListEdit::Impl {
         const QString removed =
             undoEnabled || QAccessible::isActive() ? textBetween(from, to) : QString();
         if (undoEnabled) {
-            Step step{from, removed, text, cursor, anchor, kind};
+            Step step{from, removed, text, cursor, anchor, kind, lineMarks};
             steps.resize(doneSteps);
             if (mayMerge && !steps.empty() && merges(steps.back(), step)) {
                 Step& last = steps.back();
@@ -800,6 +915,9 @@ struct LineListEdit::Impl {
         }
         noteChange(from, removed, text);
         cursor = anchor = replaceRange(from, to, text);
+        if (lineMarks) {
+            putLineWordMarks(lineMarks->line, lineMarks->after);
+        }
         preferredX = -1;
         finish(was, true);
     }
@@ -817,6 +935,9 @@ struct LineListEdit::Impl {
         const Position end = endOf(step.from, step.inserted);
         noteChange(step.from, step.inserted, step.removed);
         replaceRange(step.from, end, step.removed);
+        if (step.lineMarks) {
+            putLineWordMarks(step.lineMarks->line, step.lineMarks->before);
+        }
         cursor = clamp(step.cursorBefore);
         anchor = clamp(step.anchorBefore);
         mayMerge = false;
@@ -833,6 +954,9 @@ struct LineListEdit::Impl {
         const Position end = endOf(step.from, step.removed);
         noteChange(step.from, step.removed, step.inserted);
         cursor = anchor = replaceRange(step.from, end, step.inserted);
+        if (step.lineMarks) {
+            putLineWordMarks(step.lineMarks->line, step.lineMarks->after);
+        }
         mayMerge = false;
         preferredX = -1;
         finish(was, true);
@@ -1388,10 +1512,43 @@ std::optional<LineListEdit::WordMark> LineListEdit::wordMarkAt(const QPoint& vie
         const qreal left = d->xOf({line, mark->column});
         const qreal right = d->xOf({line, mark->column + mark->length});
         if (x >= std::min(left, right) && x < std::max(left, right)) {
-            return *mark;
+            WordMark found = *mark;
+            found.line = line; // the store keeps the line it was set on
+            return found;
         }
     }
     return std::nullopt;
+}
+
+bool LineListEdit::replaceMarkedWord(const WordMark& mark, const QString& word) {
+    if (d->readOnly || mark.line < 0 || mark.line >= d->lineCount() || word.isEmpty() ||
+        word.contains(u'\n') || word.contains(u'\r')) {
+        return false;
+    }
+    std::vector<WordMark> before = d->lineWordMarks(mark.line);
+    const auto found = std::find_if(before.begin(), before.end(), [&](const WordMark& m) {
+        return m.column == mark.column && m.length == mark.length;
+    });
+    if (found == before.end()) {
+        return false;
+    }
+    const QString old = d->lineView(mark.line).mid(mark.column, mark.length).toString();
+    std::vector<WordMark> after = before;
+    WordMark& chosen = after[static_cast<std::size_t>(found - before.begin())];
+    for (WordMark& later : after) {
+        if (later.column > mark.column) {
+            later.column += static_cast<int>(word.size()) - mark.length;
+        }
+    }
+    chosen.length = static_cast<int>(word.size());
+    chosen.kind = WordMarkKind::Changed;
+    chosen.toolTip = old;
+    chosen.alternatives.clear();
+    auto marks = std::make_shared<Impl::LineMarks>(
+        Impl::LineMarks{mark.line, std::move(before), std::move(after)});
+    d->edit({mark.line, mark.column}, {mark.line, mark.column + mark.length}, word,
+            Impl::Kind::Other, std::move(marks));
+    return true;
 }
 
 int LineListEdit::lineAt(const QPoint& viewportPoint) const {
@@ -1497,6 +1654,17 @@ void LineListEdit::insertPlainText(const QString& text) {
 }
 
 bool LineListEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // Qt asks at the cursor in the widget's coordinates; a click's come in the viewport's.
+        auto* asked = static_cast<QContextMenuEvent*>(event);
+        const QPoint at = d->keyboardMenuPoint();
+        QContextMenuEvent atCursor(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at),
+                                   asked->modifiers());
+        const bool handled = QAbstractScrollArea::event(&atCursor);
+        asked->setAccepted(atCursor.isAccepted());
+        return handled;
+    }
     if (event->type() == QEvent::ShortcutOverride && !d->readOnly) {
         // The keys the list acts on are its own while it has the focus, as in a text box:
         // the window's shortcuts do not take them (Ctrl+Shift+Z is Redo here).
@@ -1654,6 +1822,14 @@ void LineListEdit::resizeEvent(QResizeEvent* event) {
 
 void LineListEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
+    d->choiceTimer.stop();
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        // The context menu's key on other desktops; Qt's platforms send the Menu key's own.
+        QContextMenuEvent asked(QContextMenuEvent::Keyboard, QPoint(), QPoint(),
+                                event->modifiers());
+        QCoreApplication::sendEvent(this, &asked);
+        return;
+    }
     if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
         return;
@@ -1801,6 +1977,9 @@ void LineListEdit::mousePressEvent(QMouseEvent* event) {
         d->wordSelecting = false;
         d->lastMousePoint = point;
         d->setCursor(d->positionAtPoint(point), event->modifiers() & Qt::ShiftModifier);
+        if (event->modifiers() == Qt::NoModifier) {
+            d->noteChoicePress(point);
+        }
         event->accept();
         return;
     }
@@ -1841,6 +2020,7 @@ void LineListEdit::mouseReleaseEvent(QMouseEvent* event) {
     d->mouseSelecting = false;
     d->wordSelecting = false;
     d->autoScrollTimer.stop();
+    d->noteChoiceRelease(event->position().toPoint());
     if (d->hasSelection() && QGuiApplication::clipboard()->supportsSelection()) {
         QGuiApplication::clipboard()->setText(d->selectedText(), QClipboard::Selection);
     }
@@ -1852,6 +2032,7 @@ void LineListEdit::mouseDoubleClickEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    d->choiceTimer.stop();
     const Position p = d->positionAtPoint(event->position().toPoint());
     const auto [start, end] = d->wordAt(p);
     const Impl::Before was = d->before();
@@ -1877,6 +2058,7 @@ void LineListEdit::focusInEvent(QFocusEvent* event) {
 void LineListEdit::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     d->caretTimer.stop();
+    d->choiceTimer.stop();
     viewport()->update();
 }
 
@@ -1888,6 +2070,10 @@ void LineListEdit::timerEvent(QTimerEvent* event) {
     }
     if (event->timerId() == d->tripleClickTimer.timerId()) {
         d->tripleClickTimer.stop();
+        return;
+    }
+    if (event->timerId() == d->choiceTimer.timerId()) {
+        d->showChoices();
         return;
     }
     if (event->timerId() == d->autoScrollTimer.timerId()) {
@@ -1987,12 +2173,7 @@ bool LineListEdit::viewportEvent(QEvent* event) {
         const std::optional<WordMark> mark = wordMarkAt(help->pos());
         if (mark && !mark->toolTip.isEmpty()) {
             // The word's rectangle: the tip goes when the pointer leaves the word.
-            const QRect line = lineRect(mark->line);
-            const int left = d->textLeft();
-            const QRect word(QPoint(left + qFloor(d->xOf({mark->line, mark->column})), line.top()),
-                             QPoint(left + qCeil(d->xOf({mark->line, mark->column + mark->length})),
-                                    line.bottom()));
-            QToolTip::showText(help->globalPos(), mark->toolTip, viewport(), word);
+            QToolTip::showText(help->globalPos(), mark->toolTip, viewport(), d->wordRect(*mark));
             return true;
         }
     }
@@ -2001,6 +2182,9 @@ bool LineListEdit::viewportEvent(QEvent* event) {
 
 void LineListEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createStandardContextMenu();
+    if (const std::optional<WordMark> mark = wordMarkAt(event->pos())) {
+        insertWordChoices(*menu, *this, *mark, menu->actions().value(0));
+    }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
     event->accept();

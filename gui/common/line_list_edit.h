@@ -16,6 +16,7 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -81,7 +82,9 @@ public:
 
     // A word of a line underlined for the reader: one the spelling stage changed, or one it
     // left as it was because it could be several words. `toolTip` is shown when the pointer
-    // rests on the word (nothing when empty).
+    // rests on the word (nothing when empty). An Ambiguous mark of an editable list offers its
+    // `alternatives` and the `replaced` word in a small menu when clicked, and at the top of
+    // the context menu opened on it (word_choices.h).
     enum class WordMarkKind { Changed, Ambiguous };
     struct WordMark {
         int line = 0;
@@ -89,6 +92,8 @@ public:
         int length = 0; // UTF-16 units
         WordMarkKind kind = WordMarkKind::Changed;
         QString toolTip;
+        QStringList alternatives = {}; // the other words it may be, best first
+        QString replaced = {};         // the word before the spelling stage changed it
     };
     // Replaces the word marks. Sorted or not; marks outside the text are dropped and those
     // running past their line's end are cut there. A mark never outlives the text it was
@@ -103,6 +108,12 @@ public:
     // The mark under a point of the viewport: the point on its line, between its first
     // character's left edge and its last one's right.
     std::optional<WordMark> wordMarkAt(const QPoint& viewportPoint) const;
+    // Puts `word` in the place of the mark of the text now at `mark`'s line, column and
+    // length, as one undo step with the cursor after it. The mark becomes a Changed one whose
+    // tip is the word it replaced; the later marks of the line move by the change of length.
+    // The step's undo and redo give the line the marks each side had. False, and nothing
+    // done, in a read-only list or when no such mark is there.
+    bool replaceMarkedWord(const WordMark& mark, const QString& word);
 
     // The line at a point of the viewport, or -1 when the point is below the last line or
     // above the first.
@@ -157,7 +168,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
-    // The viewport's right clicks come here (its events are the widget's own).
+    // The viewport's right clicks come here (its events are the widget's own). One asked from
+    // the keyboard (the Menu key, Shift+F10) comes at the cursor, or at the mark it is in, in
+    // viewport coordinates as a click's; so does a CustomContextMenu policy's signal.
     void contextMenuEvent(QContextMenuEvent* event) override;
     // A word mark's tooltip; any other tooltip event goes on as it would without the marks.
     // A filter on the viewport has the event first: one with tips of its own lets it through

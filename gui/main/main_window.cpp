@@ -19,6 +19,7 @@
 #include "gui/common/line_list_edit.h"
 #include "gui/common/platform.h"
 #include "gui/common/text_lines.h"
+#include "gui/common/word_choices.h"
 #include "gui/folder_menu/folder_menu_window.h"
 #include "gui/spell/spell_command.h"
 
@@ -990,35 +991,35 @@ void MainWindow::showConvertedListMenu(const QPoint& at) {
     menu->insertAction(first, undo);
     menu->insertAction(first, spelling);
     menu->insertSeparator(first);
+    // On an uncertain word its other spellings come first (a keyboard's menu comes at the
+    // word the cursor is in).
+    if (const std::optional<LineListEdit::WordMark> mark = m_convertedList->wordMarkAt(at)) {
+        insertWordChoices(*menu, *m_convertedList, *mark, undo);
+    }
     menu->popup(m_convertedList->viewport()->mapToGlobal(at));
 }
 
 namespace {
 
 // The tips of the spelling's marks: an uncertain word's alternatives, one a line; for a
-// changed word, the word the list had before.
+// changed word, the word the list had before. The marks keep both for the word's menu.
 std::vector<LineListEdit::WordMark>
 spellingWordMarks(const std::vector<spell::SpellingMark>& marks) {
     std::vector<LineListEdit::WordMark> out;
     out.reserve(marks.size());
     for (const spell::SpellingMark& mark : marks) {
         const bool ambiguous = mark.kind == spell::SpellingMark::Kind::Ambiguous;
-        QString tip;
-        if (ambiguous) {
-            for (const std::u16string& alternative : mark.alternatives) {
-                if (!tip.isEmpty()) {
-                    tip += u'\n';
-                }
-                tip += QString::fromStdU16String(alternative);
-            }
-        } else {
-            tip = QString::fromStdU16String(mark.replaced);
+        QStringList alternatives;
+        for (const std::u16string& alternative : mark.alternatives) {
+            alternatives << QString::fromStdU16String(alternative);
         }
+        QString replaced = QString::fromStdU16String(mark.replaced);
         out.push_back({static_cast<int>(mark.line), static_cast<int>(mark.column),
                        static_cast<int>(mark.length),
                        ambiguous ? LineListEdit::WordMarkKind::Ambiguous
                                  : LineListEdit::WordMarkKind::Changed,
-                       tip});
+                       ambiguous ? alternatives.join(u'\n') : replaced, std::move(alternatives),
+                       std::move(replaced)});
     }
     return out;
 }

@@ -1,24 +1,36 @@
 // greek_corpus: the Greek word frequencies and the Greeklish evaluation set, from the Greek
-// gettext catalogues of the system.
+// text of the Debian packages it is given and from nothing else.
 //
-//   l2h_greek_corpus --catalogues DIR [--frequency-only DIR]... [--frequency-html DIR]...
+//   l2h_greek_corpus [--dpkg-info DIR] --package NAME [--package NAME]...
 //                    [--frequency-locale LANG] [--frequency FILE] [--evaluation FILE]
 //                    [--seed N] [--phrases N]
 //
-// The catalogues (*.mo) are split by file name: one half counts the words of --frequency
-// ("word TAB count", most frequent first, then "word word TAB count" for the words that follow
-// one another twice or more), the other gives --evaluation ("greek TAB
-// greeklish TAB count" for every distinct word of two letters or more, with how often its
-// half uses it, then "greek TAB greeklish" for N phrases of 2-4 words from one message). The
-// catalogues of each --frequency-only folder (another program's, as LibreOffice's Greek
-// translation) count for the frequencies only, all of them: text the evaluation never sees. So do
-// the HTML pages (*.html, *.xhtml) anywhere under each --frequency-html folder, as LibreOffice's
-// Greek help: running text of many more words. And so do the names ICU's locale data gives in
-// --frequency-locale's language (languages, countries, scripts, months ...). A missing or empty
-// folder gives empty files and a message, never a failure, so that a build on a system without the
-// Greek catalogues still goes through.
+// The files of each package are those dpkg lists for it in DIR (/var/lib/dpkg/info), so a file
+// that no named package owns, even in the same folder, changes nothing; a package that is not
+// installed is warned about and its text is missing. What a file holds goes by its path
+// (sources.h). The system's catalogues (locale/el/LC_MESSAGES/*.mo) are split by file name:
+// one half counts for --frequency ("word TAB count", most frequent first, then "word word TAB
+// count" for the words that follow one another twice or more in running text), the other gives
+// --evaluation ("greek TAB greeklish TAB count" for every distinct word of two letters or more,
+// with how often its half uses it, then "greek TAB greeklish" for N phrases of 2-4 words from one
+// message). Everything else counts for the frequencies only: another program's catalogues
+// (LibreOffice's), Greek help pages, dictionaries, Tesseract's word list, and the names ICU's
+// locale data gives in --frequency-locale's language. Without any input the files are empty and
+// the build goes on.
+//
+// How much each source counts. Running text (messages, help pages) counts each time a word is
+// used. The other sources are lists, not text: they rank the everyday words that software
+// seldom writes (λαός, νησί, μάτια) above rarer words of the same Greeklish spelling, and they
+// add little, so that a word the text uses often keeps its lead:
+// - a word among ICU's names, in Tesseract's word list (the commonest words of Greek web text)
+//   or in a dictionary from Greek (headwords and glosses) counts 1, once for each source;
+// - a word in a dictionary into Greek counts 1 for each entry it translates: the commonest
+//   words translate the most foreign words and phrases (πολύ, καλά).
+// A dictionary's words written with a capital are names (Λάος) and do not count; pairs of
+// words come from running text alone.
 #include "tools/greek_corpus/corpus.h"
 #include "tools/greek_corpus/greeklish.h"
+#include "tools/greek_corpus/sources.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -26,6 +38,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -145,19 +158,89 @@ std::string evaluationSet(const Half& half, std::uint64_t seed, std::size_t phra
     return out;
 }
 
+std::optional<std::string> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (!in && !in.eof()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Counts a list's words once each: a list is no text, so a word it repeats counts no more.
+void countList(Half& half, const std::vector<std::string>& words) {
+    const std::set<std::string> distinct(words.begin(), words.end());
+    half.tokens += distinct.size();
+    for (const auto& word : distinct) {
+        ++half.counts[word];
+    }
+}
+
+// A dictionary from Greek counts each of its words once; one into Greek counts a word once for
+// each entry that has it.
+void countDictionary(Half& half, const fs::path& file, SourceKind kind) {
+    std::string reason;
+    const auto packed = readFile(file);
+    const fs::path indexPath =
+        file.parent_path() /
+        (file.filename().string().substr(0, file.filename().string().size() -
+                                                std::string(".dict.dz").size()) +
+         ".index");
+    const auto index = readFile(indexPath);
+    const auto dict = packed ? gunzip(*packed, reason) : std::nullopt;
+    if (!dict || !index) {
+        std::cerr << "greek_corpus: skipping " << file << ": "
+                  << (!index ? "no index " + indexPath.string() : reason) << "\n";
+        return;
+    }
+    std::vector<std::string> all;
+    for (const auto entry : dictEntries(*index, *dict)) {
+        const auto words = dictionaryWords(entry);
+        if (kind == SourceKind::GreekTranslations) {
+            const std::set<std::string> distinct(words.begin(), words.end());
+            half.tokens += distinct.size();
+            for (const auto& word : distinct) {
+                ++half.counts[word];
+            }
+        } else {
+            all.insert(all.end(), words.begin(), words.end());
+        }
+    }
+    countList(half, all);
+    ++half.files;
+}
+
+void countCatalogue(Half& half, const Catalogue& catalogue) {
+    ++half.files;
+    for (const auto& text : catalogue.texts) {
+        const auto words = messageWords(text);
+        half.tokens += words.size();
+        for (const auto& word : words) {
+            ++half.counts[word];
+        }
+        auto phrases = messagePhrases(text);
+        countPairs(half, phrases);
+        for (auto& phrase : phrases) {
+            if (phrase.size() >= 2) {
+                half.phrases.push_back(std::move(phrase));
+            }
+        }
+    }
+}
+
 int usage() {
-    std::cerr << "usage: l2h_greek_corpus --catalogues DIR [--frequency-only DIR]... "
-                 "[--frequency-html DIR]... [--frequency-locale LANG] [--frequency FILE] "
-                 "[--evaluation FILE] [--seed N] [--phrases N]\n";
+    std::cerr << "usage: l2h_greek_corpus [--dpkg-info DIR] --package NAME [--package NAME]... "
+                 "[--frequency-locale LANG] [--frequency FILE] [--evaluation FILE] [--seed N] "
+                 "[--phrases N]\n";
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    fs::path catalogues, frequencyPath, evaluationPath;
-    std::vector<fs::path> frequencyOnly;
-    std::vector<fs::path> frequencyHtml;
+    fs::path dpkgInfo = "/var/lib/dpkg/info";
+    fs::path frequencyPath, evaluationPath;
+    std::vector<std::string> packages;
     std::string frequencyLocale;
     std::uint64_t seed = 1;
     std::size_t phraseCount = 300;
@@ -168,12 +251,10 @@ int main(int argc, char** argv) {
         }
         const std::string value = argv[++i];
         try {
-            if (option == "--catalogues") {
-                catalogues = value;
-            } else if (option == "--frequency-only") {
-                frequencyOnly.emplace_back(value);
-            } else if (option == "--frequency-html") {
-                frequencyHtml.emplace_back(value);
+            if (option == "--dpkg-info") {
+                dpkgInfo = value;
+            } else if (option == "--package") {
+                packages.push_back(value);
             } else if (option == "--frequency-locale") {
                 frequencyLocale = value;
             } else if (option == "--frequency") {
@@ -191,115 +272,110 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (catalogues.empty() || (frequencyPath.empty() && evaluationPath.empty())) {
+    if (frequencyPath.empty() && evaluationPath.empty()) {
         return usage();
     }
 
-    const auto catalogueFiles = [](const fs::path& folder) {
-        std::vector<fs::path> found;
-        std::error_code error;
-        for (fs::directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error)) {
-            if (it->path().extension() == ".mo") {
-                found.push_back(it->path());
-            }
+    // Every file of the packages once, in the order of their paths, whichever package names
+    // it: the phrases of the evaluation set are drawn in this order.
+    std::map<SourceKind, std::vector<fs::path>> inputs;
+    std::vector<fs::path> all;
+    for (const auto& package : packages) {
+        const auto files = packageFiles(dpkgInfo, package);
+        if (!files) {
+            std::cerr << "greek_corpus: warning: the package " << package
+                      << " is not installed (no list in " << dpkgInfo.string()
+                      << "): its Greek text is missing from the word lists\n";
+            continue;
         }
-        std::sort(found.begin(), found.end());
-        return found;
-    };
-    const std::vector<fs::path> files = catalogueFiles(catalogues);
-    std::vector<fs::path> extraFiles;
-    for (const auto& folder : frequencyOnly) {
-        const auto found = catalogueFiles(folder);
-        if (found.empty()) {
-            std::cout << "greek_corpus: no catalogues in " << folder.string() << "\n";
-        }
-        extraFiles.insert(extraFiles.end(), found.begin(), found.end());
+        all.insert(all.end(), files->begin(), files->end());
     }
-    if (files.empty()) {
-        std::cout << "greek_corpus: no Greek message catalogues (*.mo) in " << catalogues.string()
-                  << ": the word lists are empty\n";
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    for (const auto& file : all) {
+        if (const SourceKind kind = sourceKind(file); kind != SourceKind::None) {
+            inputs[kind].push_back(file);
+        }
     }
 
     Half frequency, evaluation;
-    std::vector<std::pair<fs::path, bool>> inputs; // the file, and whether it is frequency only
-    for (const auto& file : files) {
-        inputs.emplace_back(file, false);
+    std::size_t catalogues = 0, extraCatalogues = 0;
+    for (const SourceKind kind : {SourceKind::Catalogue, SourceKind::FrequencyCatalogue}) {
+        for (const auto& file : inputs[kind]) {
+            const auto bytes = readFile(file);
+            std::string reason = "cannot read it";
+            const auto catalogue = bytes ? parseMo(*bytes, reason) : std::nullopt;
+            if (!catalogue) {
+                std::cerr << "greek_corpus: skipping " << file << ": " << reason << "\n";
+                continue;
+            }
+            const bool split = kind == SourceKind::Catalogue;
+            ++(split ? catalogues : extraCatalogues);
+            countCatalogue(!split || inFrequencyHalf(file.filename().string()) ? frequency
+                                                                               : evaluation,
+                           *catalogue);
+        }
     }
-    for (const auto& file : extraFiles) {
-        inputs.emplace_back(file, true);
+
+    for (const auto& page : inputs[SourceKind::Page]) {
+        const auto bytes = readFile(page);
+        if (!bytes) {
+            std::cerr << "greek_corpus: skipping " << page << ": cannot read it\n";
+            continue;
+        }
+        const std::string text = htmlText(*bytes);
+        const auto words = greekWords(text);
+        countPairs(frequency, messagePhrases(text));
+        ++frequency.files;
+        frequency.tokens += words.size();
+        for (const auto& word : words) {
+            ++frequency.counts[word];
+        }
     }
-    for (const auto& [file, onlyFrequency] : inputs) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        std::string reason;
-        const auto catalogue = parseMo(bytes, reason);
-        if (!catalogue) {
+
+    for (const SourceKind kind : {SourceKind::GreekHeadwords, SourceKind::GreekTranslations}) {
+        for (const auto& file : inputs[kind]) {
+            countDictionary(frequency, file, kind);
+        }
+    }
+
+    for (const auto& file : inputs[SourceKind::WordList]) {
+        const auto bytes = readFile(file);
+        std::string reason = "cannot read it";
+        const auto listed = bytes ? tesseractWords(*bytes, reason) : std::vector<std::string>{};
+        if (listed.empty()) {
             std::cerr << "greek_corpus: skipping " << file << ": " << reason << "\n";
             continue;
         }
-        Half& half =
-            onlyFrequency || inFrequencyHalf(file.filename().string()) ? frequency : evaluation;
-        ++half.files;
-        for (const auto& text : catalogue->texts) {
-            const auto words = messageWords(text);
-            half.tokens += words.size();
-            for (const auto& word : words) {
-                ++half.counts[word];
-            }
-            auto phrases = messagePhrases(text);
-            countPairs(half, phrases);
-            for (auto& phrase : phrases) {
-                if (phrase.size() >= 2) {
-                    half.phrases.push_back(std::move(phrase));
-                }
+        std::vector<std::string> words;
+        for (const auto& entry : listed) {
+            for (auto& word : greekWords(entry)) {
+                words.push_back(std::move(word));
             }
         }
+        countList(frequency, words);
+        ++frequency.files;
     }
 
-    for (const auto& folder : frequencyHtml) {
-        std::vector<fs::path> pages;
-        std::error_code error;
-        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error)) {
-            const auto extension = it->path().extension();
-            if ((extension == ".html" || extension == ".xhtml") && it->is_regular_file(error)) {
-                pages.push_back(it->path());
-            }
-        }
-        std::sort(pages.begin(), pages.end());
-        std::cout << "greek_corpus: " << pages.size() << " HTML pages in " << folder.string()
-                  << ", for the frequencies only\n";
-        for (const auto& page : pages) {
-            std::ifstream in(page, std::ios::binary);
-            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-            const std::string text = htmlText(bytes);
-            const auto words = greekWords(text);
-            countPairs(frequency, messagePhrases(text));
-            ++frequency.files;
-            frequency.tokens += words.size();
-            for (const auto& word : words) {
-                ++frequency.counts[word];
-            }
-        }
-    }
-
+    std::size_t names = 0;
     if (!frequencyLocale.empty()) {
-        const auto names = localeNames(frequencyLocale.c_str());
-        std::cout << "greek_corpus: " << names.size() << " names of ICU's locale data in \""
-                  << frequencyLocale << "\", for the frequencies only\n";
-        for (const auto& name : names) {
-            countPairs(frequency, messagePhrases(name));
-            const auto words = greekWords(name);
-            frequency.tokens += words.size();
-            for (const auto& word : words) {
-                ++frequency.counts[word];
+        std::vector<std::string> words;
+        for (const auto& name : localeNames(frequencyLocale.c_str())) {
+            ++names;
+            for (auto& word : greekWords(name)) {
+                words.push_back(std::move(word));
             }
         }
+        countList(frequency, words);
     }
 
-    std::cout << "greek_corpus: " << files.size() << " catalogues in " << catalogues.string()
-              << ", " << extraFiles.size() << " for the frequencies only\n"
+    std::cout << "greek_corpus: " << packages.size() << " packages; " << catalogues
+              << " catalogues split, " << extraCatalogues << " more catalogues, "
+              << inputs[SourceKind::Page].size() << " pages, "
+              << inputs[SourceKind::GreekHeadwords].size() +
+                     inputs[SourceKind::GreekTranslations].size()
+              << " dictionaries, " << inputs[SourceKind::WordList].size() << " word lists, "
+              << names << " names of ICU's locale data\n"
               << "  frequency half:  " << frequency.files << " files, " << frequency.tokens
               << " tokens, " << frequency.counts.size() << " distinct words\n"
               << "  evaluation half: " << evaluation.files << " files, " << evaluation.tokens

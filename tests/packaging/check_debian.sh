@@ -60,19 +60,17 @@ grep -qx 'CMAKE_BUILD_TYPE=None' <<<"$configured" ||
     fail "debian/rules does not build with CMAKE_BUILD_TYPE=None, which leaves the flags to dpkg-buildflags"
 grep -qE '^export DEB_CPPFLAGS_MAINT_APPEND *[+:]?= *(.* )?-DNDEBUG( |$)' "$debian/rules" ||
     fail "debian/rules does not add -DNDEBUG, as the Release build it stands for does"
-# The word list is counted from the sources debian/copyright names and nothing else: the
-# folder of other programs' Greek catalogues is one holding none.
-catalogues=$(sed -n 's/^L2H_GREEK_CATALOGUES=//p' <<<"$configured")
-if [[ "$catalogues" != '$(CURDIR)/debian/'* ]] ||
-    find "$debian/${catalogues#'$(CURDIR)/debian/'}" -name '*.mo' 2>/dev/null | grep -q .; then
-    fail "debian/rules lets the word list count the build system's catalogues (L2H_GREEK_CATALOGUES='$catalogues')"
-fi
-configured=$(grep -v '^L2H_GREEK_CATALOGUES=' <<<"$configured")
-for package in libreoffice-l10n-el libreoffice-help-el libicu-dev; do
+# The word list is counted from the packages tools/greek_corpus/packages.txt names and from
+# nothing else the build system has: each is a Build-Depends (so in debian-packages.txt too),
+# so that the package's list is the developers', and debian/copyright names those it installs.
+counted=$(sed 's/#.*//' "$source/tools/greek_corpus/packages.txt" | xargs -n1)
+[ -n "$counted" ] || fail "tools/greek_corpus/packages.txt names no package"
+for package in $counted libicu-dev; do
     grep -qxF "$package" <<<"$build_depends" ||
         fail "the word list's source $package is not in Build-Depends"
 done
-for named in libreoffice-l10n-el libreoffice-help-el libicu72 MPL-2.0 greek-words.tsv; do
+for named in libreoffice-l10n-el libreoffice-help-el dict-freedict-ell-eng dict-freedict-eng-ell \
+    tesseract-ocr-ell libicu72 MPL-2.0 CC-BY-SA-3.0 Apache-2.0 greek-words.tsv; do
     grep -qF "$named" "$debian/copyright" || fail "debian/copyright does not name $named, a source of the word list"
 done
 # No address in the package's files is a placeholder (RFC 2606).

@@ -1050,6 +1050,7 @@ void MainWindow::correctConvertedSpelling() {
     const spell::LoadedGreekIndex& loaded = m_greekIndex;
     spell::SpellingOptions options;
     options.caseMode = caseMode();
+    options.latinWords = loaded.latin.get();
     const spell::SpellingResult result =
         spell::correctGreekSpelling(*loaded.index, m_listing.names, convertedText(), options);
     if (result.marks.empty()) {

@@ -1,6 +1,8 @@
 #include "tools/greek_corpus/greeklish.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 namespace l2h::corpus {
 namespace {
@@ -258,6 +260,93 @@ std::span<const Spelling> digraph(const std::vector<Letter>& letters, std::size_
     }
 }
 
+// A writer's kinds: by sound, by the letters' looks, by the Greek keyboard's keys.
+constexpr unsigned kKindShares[] = {60, 28, 12};
+constexpr std::string_view kKindNames[] = {"sound", "looks", "keyboard"};
+
+// The spellings of one sound a writer may settle on, and how many writers of each kind do.
+struct SoundSpellings {
+    std::string_view name;
+    std::array<std::string_view, 4> latin;
+    std::array<std::array<unsigned, 4>, 3> shares; // by kind, as latin
+};
+
+// By GreeklishWriter::Sound. The shares are rough: chat and file names of people who write by
+// sound, most of them, use "h", "w" and "8" now and then; those who write by looks the other
+// way round; keyboard writers type the key the Greek letter sits on (θ on U, υ on Y, ξ on J,
+// β on B), which gives "oy" and "ay" for ου and αυ.
+constexpr SoundSpellings kSounds[GreeklishWriter::kSoundCount] = {
+    {"η", {"i", "h"}, {{{90, 10}, {30, 70}, {40, 60}}}},
+    {"υ", {"i", "y", "u"}, {{{80, 18, 2}, {25, 65, 10}, {15, 85, 0}}}},
+    {"ω", {"o", "w"}, {{{85, 15}, {25, 75}, {50, 50}}}},
+    {"θ", {"th", "8", "u"}, {{{80, 20, 0}, {40, 60, 0}, {10, 5, 85}}}},
+    {"χ", {"x", "h", "ch"}, {{{50, 30, 20}, {70, 10, 20}, {95, 5, 0}}}},
+    {"ξ", {"ks", "x", "3", "j"}, {{{65, 30, 5, 0}, {40, 15, 45, 0}, {40, 5, 15, 40}}}},
+    {"β", {"v", "b"}, {{{92, 8}, {75, 25}, {30, 70}}}},
+    {"φ", {"f", "ph"}, {{{97, 3}, {85, 15}, {100, 0}}}},
+    {"δ", {"d", "dh"}, {{{97, 3}, {90, 10}, {100, 0}}}},
+    {"μπ-", {"b", "mp"}, {{{80, 20}, {45, 55}, {40, 60}}}},
+    {"-μπ", {"mp", "b"}, {{{60, 40}, {85, 15}, {90, 10}}}},
+    {"ντ-", {"d", "nt"}, {{{75, 25}, {40, 60}, {30, 70}}}},
+    {"-ντ", {"nt", "d"}, {{{65, 35}, {90, 10}, {90, 10}}}},
+    {"γκ", {"g", "gk"}, {{{60, 40}, {30, 70}, {20, 80}}}},
+    {"γγ", {"g", "ng", "gg"}, {{{35, 45, 20}, {10, 30, 60}, {0, 20, 80}}}},
+    {"ου", {"ou", "u", "oy"}, {{{80, 20, 0}, {90, 10, 0}, {40, 0, 60}}}},
+    {"αι", {"e", "ai"}, {{{80, 20}, {20, 80}, {15, 85}}}},
+    {"ει", {"i", "ei"}, {{{80, 20}, {20, 80}, {15, 85}}}},
+    {"οι", {"i", "oi"}, {{{80, 20}, {20, 80}, {15, 85}}}},
+    // The second letter of αυ and ευ, before a voiced sound or a vowel, then before a
+    // voiceless one or at the end.
+    {"αυ", {"v", "u", "f", "y"}, {{{85, 12, 3, 0}, {30, 70, 0, 0}, {15, 15, 0, 70}}}},
+    {"αυ.", {"f", "u", "v", "y"}, {{{70, 10, 20, 0}, {25, 70, 5, 0}, {10, 15, 5, 70}}}},
+};
+
+unsigned draw(std::mt19937_64& random, std::span<const unsigned> shares) {
+    unsigned total = 0;
+    for (const unsigned share : shares) {
+        total += share;
+    }
+    auto at = static_cast<unsigned>(random() % total);
+    for (unsigned i = 0; i < shares.size(); ++i) {
+        if (at < shares[i]) {
+            return i;
+        }
+        at -= shares[i];
+    }
+    return 0;
+}
+
+bool isConsonant(char32_t base) {
+    return single(base).size() > 0 && base != U'α' && base != U'ε' && base != U'η' &&
+           base != U'ι' && base != U'ο' && base != U'υ' && base != U'ω';
+}
+
+// The writer's sound for a single letter that has more than one spelling.
+std::optional<GreeklishWriter::Sound> soundOf(char32_t base) {
+    switch (base) {
+    case U'η':
+        return GreeklishWriter::kEta;
+    case U'υ':
+        return GreeklishWriter::kUpsilon;
+    case U'ω':
+        return GreeklishWriter::kOmega;
+    case U'θ':
+        return GreeklishWriter::kTheta;
+    case U'χ':
+        return GreeklishWriter::kChi;
+    case U'ξ':
+        return GreeklishWriter::kXi;
+    case U'β':
+        return GreeklishWriter::kBeta;
+    case U'φ':
+        return GreeklishWriter::kPhi;
+    case U'δ':
+        return GreeklishWriter::kDelta;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::string_view GreeklishGenerator::pick(std::span<const Spelling> spellings) {
@@ -296,6 +385,114 @@ std::string GreeklishGenerator::spell(std::string_view word) {
             appendUtf8(out, letters[i].base);
         }
         ++i;
+    }
+    return out;
+}
+
+GreeklishWriter::GreeklishWriter(std::uint64_t seed) : random_(seed) {
+    kind_ = draw(random_, kKindShares);
+    // Most keep to their spelling; a careless few switch every fifth sound.
+    keep_ = 780 + static_cast<unsigned>(random_() % 200);
+    dropDoubles_ = chance(350) ? 600 + static_cast<unsigned>(random_() % 350) : 40;
+    for (unsigned sound = 0; sound < kSoundCount; ++sound) {
+        usual_[sound] = static_cast<std::uint8_t>(draw(random_, kSounds[sound].shares[kind_]));
+    }
+    // A keyboard writer who types θ on its key types υ on its own (Y) too.
+    if (kind_ == 2 && usual_[kTheta] == 2) {
+        usual_[kUpsilon] = 1;
+    }
+}
+
+std::string_view GreeklishWriter::spelling(Sound sound) {
+    const SoundSpellings& spellings = kSounds[sound];
+    const unsigned choice = chance(keep_) ? usual_[sound] : draw(random_, spellings.shares[kind_]);
+    return spellings.latin[choice];
+}
+
+std::string GreeklishWriter::spell(std::string_view word) {
+    std::vector<Letter> letters;
+    for (const char32_t c : decodeUtf8(word)) {
+        letters.push_back(letterOf(c));
+    }
+    std::string out;
+    for (std::size_t i = 0; i < letters.size();) {
+        const Letter& letter = letters[i];
+        const char32_t next = i + 1 < letters.size() ? letters[i + 1].base : 0;
+        const bool vowelPair = i + 1 < letters.size() && !letters[i + 1].diaeresis && !letter.tonos;
+        if (next == letter.base && letter.base != U'γ' && isConsonant(letter.base) &&
+            chance(dropDoubles_)) {
+            ++i; // the pair spelled as its second letter alone
+            continue;
+        }
+        std::optional<Sound> pair;
+        switch (letter.base) {
+        case U'α':
+        case U'ε':
+            if (vowelPair && next == U'ι' && letter.base == U'α') {
+                pair = kAi;
+            } else if (vowelPair && next == U'ι') {
+                pair = kEi;
+            } else if (vowelPair && next == U'υ') {
+                out += letter.base == U'α' ? 'a' : 'e';
+                pair = voicelessOrEnd(letters, i + 2) ? kVuVoiceless : kVuVoiced;
+            }
+            break;
+        case U'ο':
+            if (vowelPair && next == U'ι') {
+                pair = kOi;
+            } else if (vowelPair && next == U'υ') {
+                pair = kOu;
+            }
+            break;
+        case U'μ':
+            if (next == U'π') {
+                pair = i == 0 ? kMpStart : kMpInside;
+            }
+            break;
+        case U'ν':
+            if (next == U'τ') {
+                pair = i == 0 ? kNtStart : kNtInside;
+            }
+            break;
+        case U'γ':
+            if (next == U'γ') {
+                pair = kGg;
+            } else if (next == U'κ') {
+                pair = kGk;
+            }
+            break;
+        default:
+            break;
+        }
+        if (pair) {
+            out += spelling(*pair);
+            i += 2;
+            continue;
+        }
+        if (const auto sound = soundOf(letter.base)) {
+            out += spelling(*sound);
+        } else if (const auto one = single(letter.base); !one.empty()) {
+            out += one.front().latin;
+        } else if (letter.base != 0x0301 && letter.base != 0x0308) {
+            appendUtf8(out, letter.base);
+        }
+        ++i;
+    }
+    return out;
+}
+
+std::string GreeklishWriter::describe() const {
+    std::string out(kKindNames[kind_]);
+    out += ':';
+    for (unsigned sound = 0; sound < kSoundCount; ++sound) {
+        out += ' ';
+        out += kSounds[sound].name;
+        out += '=';
+        out += kSounds[sound].latin[usual_[sound]];
+    }
+    out += " keeps " + std::to_string(keep_ / 10) + " %";
+    if (dropDoubles_ > 100) {
+        out += ", drops doubles";
     }
     return out;
 }

@@ -475,6 +475,19 @@ bool staysLatin(std::u16string_view latin, const std::optional<GreeklishIndex::C
            latinWords->contains(latin);
 }
 
+// A word kept in Latin letters in the list's case: lower or upper case as the table made every
+// other word; Capitalize keeps it as it was written (CD1, not Cd1).
+void latinInCase(std::u16string_view word, CaseMode mode, std::u16string& out) {
+    out.assign(word);
+    for (char16_t& c : out) {
+        if (mode == CaseMode::Lower && c >= u'A' && c <= u'Z') {
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        } else if (mode == CaseMode::Upper && c >= u'a' && c <= u'z') {
+            c = static_cast<char16_t>(c - u'a' + u'A');
+        }
+    }
+}
+
 // Each word ranked again with its neighbours (greek_ranking.cpp): the words before and after
 // it in the phrase as chosen, and the next word's ending. Left to right, each word with its
 // neighbours' picks.
@@ -522,6 +535,7 @@ SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin
     std::vector<Token> convertedTokens;
     std::vector<LineWord> words;
     SpellingMark mark;
+    std::u16string keptLatin; // a word kept in Latin letters, in the list's case
     std::size_t latinAt = 0;
     std::size_t convertedAt = 0;
     for (std::size_t lineNumber = 0;; ++lineNumber) {
@@ -580,7 +594,11 @@ SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin
                        !speller.spell(*words[t].choice, word, startsName, mark)) {
                 continue;
             }
-            const std::u16string_view spelled = keepLatin ? latinWord : speller.word();
+            if (keepLatin) {
+                latinInCase(latinWord, options.caseMode, keptLatin);
+            }
+            const std::u16string_view spelled =
+                keepLatin ? std::u16string_view(keptLatin) : speller.word();
             result.text.append(line->substr(copied, token.begin - copied));
             mark.replaced.assign(word);
             mark.line = lineNumber;

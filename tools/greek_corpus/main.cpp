@@ -2,7 +2,8 @@
 // text of the Debian packages it is given and from nothing else.
 //
 //   l2h_greek_corpus [--dpkg-info DIR] --package NAME [--package NAME]...
-//                    [--frequency-locale LANG] [--frequency FILE] [--evaluation FILE]
+//                    [--frequency-locale LANG] [--everyday FILE] [--frequency FILE]
+//                    [--evaluation FILE]
 //                    [--seed N] [--phrases N]
 //
 // The files of each package are those dpkg lists for it in DIR (/var/lib/dpkg/info), so a file
@@ -28,6 +29,10 @@
 //   words translate the most foreign words and phrases (πολύ, καλά).
 // A dictionary's words written with a capital are names (Λάος) and do not count; pairs of
 // words come from running text alone.
+// - the project's own list of the commonest everyday words (--everyday, most used first) lifts
+//   each of them to at least kEverydayScale / (its place + 10): what everyday Greek uses most
+//   (τι, μου, έχω, παιδιά) outranks what messages use most (τη, μη, έξω, πεδία) among words of
+//   one spelling, while a word messages use more still keeps its count.
 #include "tools/greek_corpus/corpus.h"
 #include "tools/greek_corpus/greeklish.h"
 #include "tools/greek_corpus/sources.h"
@@ -228,10 +233,33 @@ void countCatalogue(Half& half, const Catalogue& catalogue) {
     }
 }
 
+// The count the word in place `place` (from 0) of the everyday list is lifted to.
+constexpr std::size_t kEverydayScale = 200000;
+
+// Lifts the words of the everyday list (one a line, most used first; # starts a comment) to
+// their least counts; returns how many words it holds.
+std::size_t liftEveryday(Half& half, const std::string& list) {
+    std::istringstream lines(list);
+    std::string line;
+    std::set<std::string> seen;
+    std::size_t place = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#' || !seen.insert(line).second) {
+            continue;
+        }
+        std::size_t& count = half.counts[line];
+        count = std::max(count, kEverydayScale / (place + 10));
+        ++place;
+    }
+    return place;
+}
+
 int usage() {
-    std::cerr << "usage: l2h_greek_corpus [--dpkg-info DIR] --package NAME [--package NAME]... "
-                 "[--frequency-locale LANG] [--frequency FILE] [--evaluation FILE] [--seed N] "
-                 "[--phrases N]\n";
+    std::cerr
+        << "usage: l2h_greek_corpus [--dpkg-info DIR] --package NAME [--package NAME]... "
+           "[--frequency-locale LANG] [--everyday FILE] [--frequency FILE] [--evaluation FILE] "
+           "[--seed N] "
+           "[--phrases N]\n";
     return 2;
 }
 
@@ -242,6 +270,7 @@ int main(int argc, char** argv) {
     fs::path frequencyPath, evaluationPath;
     std::vector<std::string> packages;
     std::string frequencyLocale;
+    fs::path everydayPath;
     std::uint64_t seed = 1;
     std::size_t phraseCount = 300;
     for (int i = 1; i < argc; ++i) {
@@ -257,6 +286,8 @@ int main(int argc, char** argv) {
                 packages.push_back(value);
             } else if (option == "--frequency-locale") {
                 frequencyLocale = value;
+            } else if (option == "--everyday") {
+                everydayPath = value;
             } else if (option == "--frequency") {
                 frequencyPath = value;
             } else if (option == "--evaluation") {
@@ -369,13 +400,23 @@ int main(int argc, char** argv) {
         countList(frequency, words);
     }
 
+    std::size_t everyday = 0;
+    if (!everydayPath.empty()) {
+        const auto bytes = readFile(everydayPath);
+        if (!bytes) {
+            std::cerr << "greek_corpus: cannot read " << everydayPath << "\n";
+            return 1;
+        }
+        everyday = liftEveryday(frequency, *bytes);
+    }
+
     std::cout << "greek_corpus: " << packages.size() << " packages; " << catalogues
               << " catalogues split, " << extraCatalogues << " more catalogues, "
               << inputs[SourceKind::Page].size() << " pages, "
               << inputs[SourceKind::GreekHeadwords].size() +
                      inputs[SourceKind::GreekTranslations].size()
               << " dictionaries, " << inputs[SourceKind::WordList].size() << " word lists, "
-              << names << " names of ICU's locale data\n"
+              << names << " names of ICU's locale data, " << everyday << " everyday words\n"
               << "  frequency half:  " << frequency.files << " files, " << frequency.tokens
               << " tokens, " << frequency.counts.size() << " distinct words\n"
               << "  evaluation half: " << evaluation.files << " files, " << evaluation.tokens

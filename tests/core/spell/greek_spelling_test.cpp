@@ -393,8 +393,8 @@ TEST(GreekSpelling, LatinWordsStayLatin) {
     } cases[] = {
         {u"kalimera love", u"καλημέρα λοβέ"},
         {u"bike to", u"μπήκε το"},                  // both Greek words in use
-        {u"paradise Roberto", u"paradise Roberto"}, // no Greek word at all
-        {u"kalimera CD1 feat remix", u"καλημέρα CD1 feat remix"},
+        {u"paradise Roberto", u"paradise roberto"}, // no Greek word at all
+        {u"kalimera CD1 feat Remix", u"καλημέρα cd1 feat remix"},
     };
     AlphabetTable table;
     loadDefaultAlphabet(table);
@@ -407,8 +407,12 @@ TEST(GreekSpelling, LatinWordsStayLatin) {
         EXPECT_EQ(correctGreekSpelling(index, latin, converted, options).text, line(c.spelled))
             << toUtf8(c.latin);
     }
-    // Without the English words only the name parts stay.
-    EXPECT_EQ(spell(index, line(u"paradise CD1"), CaseMode::Lower).text.substr(9), u"CD1\r\n");
+    // Without the English words only the name parts stay; in the list's case, but for
+    // Capitalize, which keeps them as they were written.
+    EXPECT_EQ(spell(index, line(u"paradise CD1"), CaseMode::Lower).text.substr(9), u"cd1\r\n");
+    EXPECT_EQ(spell(index, line(u"paradise CD1"), CaseMode::Upper).text.substr(9), u"CD1\r\n");
+    EXPECT_EQ(spell(index, line(u"paradise feat"), CaseMode::Upper).text.substr(9), u"FEAT\r\n");
+    EXPECT_EQ(spell(index, line(u"paradise CD1"), CaseMode::Proper).text.substr(9), u"CD1\r\n");
 }
 
 TEST(GreekSpelling, RanksTheSuggestionsOfTheKeyFirst) {

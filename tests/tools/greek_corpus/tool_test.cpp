@@ -267,6 +267,30 @@ TEST(GreekCorpusTool, CountsTheLocaleDatasNamesOnceForTheFrequenciesOnly) {
     EXPECT_EQ(readFile(evaluation), "");
 }
 
+// The everyday list lifts its words to a least count by their place, never lowers one, and
+// takes a word listed twice at its first place; comments and blank lines are no words.
+TEST(GreekCorpusTool, LiftsTheEverydayWordsByTheirPlace) {
+    test::TempDir dir;
+    const auto frequency = dir.path() / "words.tsv";
+    const auto list = dir.path() / "everyday.txt";
+    {
+        std::ofstream out(list, std::ios::binary);
+        out << "# the commonest first\nτι\n\nέχω\nτι\nκυριακή\n";
+    }
+    ASSERT_EQ(run("--frequency-locale el --everyday " + list.string() + " --frequency " +
+                  frequency.string()),
+              0);
+    const auto counts = countsOf(readFile(frequency));
+    EXPECT_EQ(counts.at("τι"), "20000");      // 200000 / (0 + 10)
+    EXPECT_EQ(counts.at("έχω"), "18181");     // 200000 / (1 + 10)
+    EXPECT_EQ(counts.at("κυριακή"), "16666"); // place 2: the second τι takes none
+    EXPECT_EQ(counts.count("# the commonest first"), 0U);
+    EXPECT_NE(run("--everyday " + (dir.path() / "missing.txt").string() + " --frequency " +
+                  frequency.string()),
+              0)
+        << "a list that cannot be read is an error";
+}
+
 TEST(GreekCorpusTool, WritesEmptyListsWithoutPackages) {
     test::TempDir dir;
     const auto frequency = dir.path() / "words.tsv";

@@ -27,7 +27,9 @@
 // - "dhosi": δόση (the "dh" read as δ) against δήωση, whose "h" would mark its η (+15) but
 //   whose last η is written "i", so no habit of the writer's: the mark counts 0 and the more
 //   used δόση wins.
-// - "vala": μπάλα is written against its μπ (-100): the stage keeps the table's word.
+// - "vala": μπάλα is written against its μπ (-300) by more than its use makes up for: the
+//   stage keeps the table's word. "ua" is θα on the Greek keyboard, a rare habit (-150), but
+//   θα is used so often (+594) that it wins.
 // - "i omades": η and οι score alike alone; οι before ομάδες (-ες) gains 300: οι ομάδες.
 // - "ton agonon": των before αγώνων (-ων): των αγώνων; "ton agona": τον, the more used.
 // - "pote": πότε and ποτέ, as likely: the better used first, marked ambiguous.
@@ -142,7 +144,7 @@ bool worthOffering(const GreekCandidate& best, const GreekCandidate& other) {
 }
 
 bool writtenAgainst(const GreekCandidate& best) {
-    return best.spelling < 0;
+    return best.spelling < 0 && best.score < 0;
 }
 
 bool rankCandidates(std::vector<GreekCandidate>& candidates, const GreeklishIndex& index,

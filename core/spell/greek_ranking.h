@@ -47,7 +47,7 @@ bool rankCandidates(std::vector<GreekCandidate>& candidates, const GreeklishInde
 bool worthOffering(const GreekCandidate& best, const GreekCandidate& other);
 
 // The stage leaves a word as the table made it when even the best candidate is written against
-// its letters.
+// its letters by more than its use makes up for.
 bool writtenAgainst(const GreekCandidate& best);
 
 } // namespace l2h::spell

@@ -446,33 +446,76 @@ constexpr std::u16string_view kLatinNameParts[] = {
     u"extended", u"club",      u"karaoke",      u"cover",   u"medley",     u"disc",     u"mp3",
 };
 
-// Whether a word written in Latin letters is given back so rather than spelled: a name part,
-// or one of `latinWords` where the index has no word for it (`choice`). An English word that
-// is also Greeklish for a Greek word (file, mama, bike) is spelled: it is Greek more often.
-bool staysLatin(std::u16string_view latin, const std::optional<GreeklishIndex::Choice>& choice,
-                const LatinWords* latinWords) {
+// How often a Greek word must be used for an English word of the same letters to be read as
+// it even beside other English words: the word list counts every word it has seen at least
+// once (its word lists and dictionaries), the everyday words far more.
+constexpr std::uint32_t kGreekOverLatin = 3;
+
+// How surely a word written in Latin letters is no Greek: a name part (feat, CD1), or an English
+// word the index has no word for, surely; an English word whose Greek words are hardly used
+// (it, my, come: ιτ, μυ, κομμέ) only beside a word that surely is (Shake It, My Number One).
+enum class Latinness : std::uint8_t { Greek, Beside, Sure };
+
+Latinness latinness(std::u16string_view latin, const std::optional<GreeklishIndex::Choice>& choice,
+                    const LatinWords* latinWords) {
     std::u16string lower;
     std::size_t letters = 0;
     for (const char16_t c : latin) {
         if (isAsciiLetter(c)) {
             if (letters != lower.size()) {
-                return false; // a letter after a digit
+                return Latinness::Greek; // a letter after a digit
             }
             lower.push_back(c < u'a' ? static_cast<char16_t>(c - u'A' + u'a') : c);
             ++letters;
         } else if (isAsciiDigit(c)) {
             lower.push_back(c);
         } else {
-            return false;
+            return Latinness::Greek;
         }
     }
     const std::u16string_view part = std::u16string_view(lower).substr(0, letters);
     if (std::find(std::begin(kLatinNameParts), std::end(kLatinNameParts), part) !=
         std::end(kLatinNameParts)) {
-        return true;
+        return Latinness::Sure;
     }
-    return !choice && letters == lower.size() && latinWords != nullptr &&
-           latinWords->contains(latin);
+    if (letters == 0 || letters != lower.size() || latinWords == nullptr ||
+        !latinWords->contains(latin)) {
+        return Latinness::Greek;
+    }
+    if (!choice) {
+        return Latinness::Sure;
+    }
+    const bool hardlyUsed = std::all_of(
+        choice->candidates.begin(), choice->candidates.end(),
+        [](const GreekCandidate& c) { return c.frequency < kGreekOverLatin && c.seen == 0; });
+    return hardlyUsed ? Latinness::Beside : Latinness::Greek;
+}
+
+// Which words of a paired line stay in Latin letters: the sure ones, and those only likely
+// beside a word of the phrase that stays.
+void wordsKeptLatin(std::u16string_view latinStem, const std::vector<Token>& tokens,
+                    const std::vector<LineWord>& words, const LatinWords* latinWords,
+                    std::vector<bool>& kept) {
+    std::vector<Latinness> how(tokens.size());
+    kept.assign(tokens.size(), false);
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        how[t] = latinness(latinStem.substr(tokens[t].begin, tokens[t].end - tokens[t].begin),
+                           words[t].choice, latinWords);
+        kept[t] = how[t] == Latinness::Sure;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t k = 0; k < tokens.size(); ++k) {
+            const std::size_t t = pass == 0 ? k : tokens.size() - 1 - k;
+            if (kept[t] || how[t] != Latinness::Beside) {
+                continue;
+            }
+            const bool before =
+                t > 0 && kept[t - 1] && follows(latinStem, tokens[t - 1], tokens[t]);
+            const bool after = t + 1 < tokens.size() && kept[t + 1] &&
+                               follows(latinStem, tokens[t], tokens[t + 1]);
+            kept[t] = before || after;
+        }
+    }
 }
 
 // A word kept in Latin letters in the list's case: lower or upper case as the table made every
@@ -536,6 +579,7 @@ SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin
     std::vector<LineWord> words;
     SpellingMark mark;
     std::u16string keptLatin; // a word kept in Latin letters, in the list's case
+    std::vector<bool> keptLatinWords;
     std::size_t latinAt = 0;
     std::size_t convertedAt = 0;
     for (std::size_t lineNumber = 0;; ++lineNumber) {
@@ -572,6 +616,9 @@ SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin
             }
         }
         applyContext(index, convertedStem, convertedTokens, words);
+        if (paired) {
+            wordsKeptLatin(latinStem, latinTokens, words, options.latinWords, keptLatinWords);
+        }
         const std::size_t lineStart = result.text.size();
         std::size_t copied = 0;
         for (std::size_t t = 0; t < convertedTokens.size(); ++t) {
@@ -585,8 +632,7 @@ SpellingResult spellLines(const GreeklishIndex& index, std::u16string_view latin
                 paired ? latinStem.substr(latinTokens[t].begin,
                                           latinTokens[t].end - latinTokens[t].begin)
                        : std::u16string_view();
-            const bool keepLatin = !latinWord.empty() && latinWord != word &&
-                                   staysLatin(latinWord, words[t].choice, options.latinWords);
+            const bool keepLatin = paired && keptLatinWords[t] && latinWord != word;
             if (keepLatin) {
                 mark.kind = SpellingMark::Kind::Changed;
                 mark.alternatives.clear();

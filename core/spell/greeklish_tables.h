@@ -54,6 +54,7 @@ inline constexpr LatinSpelling kLatinSpellings[] = {
     {"ph", {"f", "pi"}},
     {"ps", {"ps"}},
     {"dh", {"d", "di"}}, // δ as some write it, or δη
+    {"dj", {"tz"}},      // τζ written the English way (Hadjidakis)
     {"ou", {"u", "oi"}}, // ου, or ο and ϋ (προϋπολογισμός written "proupologismos")
     {"oi", {"i", "oi"}},  // οι, or ο and η apart (αγνοήθηκε)
     {"ai", {"e", "ai"}},  // αι, or α and η or ϊ apart
@@ -82,6 +83,7 @@ inline constexpr LatinSpelling kLatinSpellings[] = {
     {"j", {"g", "x"}}, // γ, or ξ where the Greek keyboard has it
     {"h", {"x", "i"}}, // χ, or η
     {"i", {"i"}},
+    {"yi", {"gi", "ii"}}, // γι written the English way (Yiannis), or υ and ι
     {"y", {"i"}},
     {"l", {"l"}},
     {"m", {"m"}},
@@ -115,10 +117,15 @@ inline constexpr SpellingMark kSpellingMarks[] = {
     {"h", "i", u"η", 150, 400},
     {"h", "x", u"χ", 60, 200},
     {"u", "u", u"ου", 60, 60},
-    {"th", "ti", u"η", 40, 100},
-    {"kh", "ki", u"η", 40, 100},
-    {"ph", "pi", u"η", 40, 100},
+    {"th", "ti", u"η", 120, 300},
+    {"kh", "ki", u"η", 120, 300},
+    {"ph", "pi", u"η", 120, 300},
     {"dh", "di", u"η", 15, 60},
+    // The Greek keyboard's letters are a habit of few writers: read so, a word pays for it
+    // ("fuego" is no φθέγγω), and only a word in use outweighs that.
+    {"u", "q", u"θ", -40, 0},
+    {"j", "x", u"ξ", -30, 0},
+    {"c", "ps", u"ψ", -30, 0},
     {"mph", "bi", u"η", 40, 100},
     // Read as two letters, "oi", "ei", "ai" say nothing of the second: ι or η.
     {"oi", "oi", u"", 0, 0},

@@ -318,9 +318,9 @@ TEST(GreekSpelling, NeighboursPickAmongWordsAsCloselyWritten) {
 TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
     GreeklishIndex index;
     for (const char16_t* word :
-         {u"πολλού", u"πολύ", u"δήωση", u"δόση",    u"η",     u"οι",   u"ομάδες",
-          u"ομάδα",  u"τον",  u"των",   u"αγώνων",  u"αγώνα", u"γέρο", u"ξέρω",
-          u"κάλη",   u"καλή", u"πόλη",  u"πολίτης", u"και",   u"κε"}) {
+         {u"πολλού", u"πολύ",    u"δήωση",  u"δόση",  u"η",    u"οι",    u"ομάδες", u"ομάδα",
+          u"τον",    u"των",     u"αγώνων", u"αγώνα", u"γέρο", u"ξέρω",  u"κάλη",   u"καλή",
+          u"πόλη",   u"πολίτης", u"και",    u"κε",    u"θα",   u"φθέγγω"}) {
         index.add(word);
     }
     index.setFrequency(u"πολύ", 187);
@@ -330,6 +330,7 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
     index.setFrequency(u"τον", 50);
     index.setFrequency(u"των", 40);
     index.setFrequency(u"πόλη", 2);
+    index.setFrequency(u"θα", 5000);
     const struct {
         const char16_t* latin;
         const char16_t* spelled;
@@ -343,6 +344,9 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
         {u"ton agona", u"τον αγώνα"},
         {u"poli", u"πολύ"}, // πόλη is used, but far less
         {u"k", u"και"},     // what chat writes short
+        // θ on the Greek keyboard's "u": a rare habit, outweighed by a word in use only.
+        {u"ua", u"θα"},
+        {u"fuego", u"φυεγο"},
         {u"ke", u"και"},
         // Surnames by their endings, accent and all.
         {u"kazantzakis", u"καζαντζάκης"},
@@ -376,13 +380,15 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
 // Greek word (love, bike) is spelled.
 TEST(GreekSpelling, LatinWordsStayLatin) {
     GreeklishIndex index;
-    for (const char16_t* word : {u"λοβέ", u"μπήκε", u"καλημέρα", u"το"}) {
+    for (const char16_t* word : {u"λοβέ", u"μπήκε", u"καλημέρα", u"το", u"ιτ"}) {
         index.add(word);
     }
+    index.setFrequency(u"ιτ", 1);
     index.setFrequency(u"μπήκε", 5);
     index.setFrequency(u"το", 50);
     Lexicon english;
-    for (const std::u16string_view word : {u"love", u"bike", u"to", u"paradise", u"Roberto"}) {
+    for (const std::u16string_view word :
+         {u"love", u"bike", u"to", u"paradise", u"Roberto", u"shake", u"it"}) {
         english.units.append(word);
         english.ends.push_back(static_cast<std::uint32_t>(english.units.size()));
     }
@@ -395,6 +401,9 @@ TEST(GreekSpelling, LatinWordsStayLatin) {
         {u"bike to", u"μπήκε το"},                  // both Greek words in use
         {u"paradise Roberto", u"paradise roberto"}, // no Greek word at all
         {u"kalimera CD1 feat Remix", u"καλημέρα cd1 feat remix"},
+        // A Greek word hardly used gives way to English beside an English word, not alone.
+        {u"Shake It", u"shake it"},
+        {u"It", u"ιτ"},
     };
     AlphabetTable table;
     loadDefaultAlphabet(table);

@@ -149,7 +149,7 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         {u"ovos", u"όβος", 100},
         {u"oikogeneia", u"οικογένεια", 300},
         {u"ikogenia", u"οικογένεια", 0},
-        {u"pwlhths", u"πωλητής", 390}, // w, h, and the h of "th" read as τη
+        {u"pwlhths", u"πωλητής", 470}, // w, h, and the h of "th" read as τη
         {u"pote", u"πότε", 0},
         {u"pote", u"ποτέ", 0},
         {u"aytos", u"αυτός", 100},
@@ -162,7 +162,7 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         {u"gramma", u"γράμμα", 60},
         {u"gramma", u"γράμα", -150},
         {u"grama", u"γράμμα", 0},
-        {u"mixanikh", u"μηχανική", 20},
+        {u"mixanikh", u"μηχανική", 60},
         // "u" is usually ου; read as υ it tells nothing.
         {u"aftu", u"αυτού", 60},
         {u"aftu", u"αυτή", 0},

@@ -2,6 +2,7 @@
 
 #include "core/alphabet/utf8.h"
 #include "core/spell/dictionary_advice.h"
+#include "core/spell/greek_first_names.h"
 #include "core/spell/greeklish_index.h"
 #include "core/spell/latin_words.h"
 #include "core/system/atomic_file.h"
@@ -34,10 +35,13 @@ namespace {
 // The version must change with the index's layout; a change to greekKey, whose keys the
 // cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 5;
+constexpr std::uint32_t kVersion = 6;
 // How often a word of the user's personal list counts as used, at least: as a word the text
 // uses now and then, so that it comes before the words of its key nobody uses.
 constexpr std::uint32_t kPersonalWordCount = 20;
+// How often a first name counts as used, at least: names are seldom in the word list, and a
+// listing is full of them.
+constexpr std::uint32_t kFirstNameCount = 10;
 // Words of a cache whose keys are checked against greekKey when it is read.
 constexpr std::size_t kKeySamples = 1024;
 // Written as a number, read back as one: a cache from a machine of the other byte order
@@ -523,6 +527,9 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
             index->add(lexicon[i]);
         }
     }
+    for (const std::u16string_view name : kGreekFirstNames) {
+        index->add(name);
+    }
     // The user's own words are words in use, whatever the list says of them.
     Lexicon personal;
     applyPersonalList(personal, files.personal.words, appendPersonalWords);
@@ -538,6 +545,9 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
     setFrequencies(*index, counts);
     for (std::size_t i = 0; i < personal.size(); ++i) {
         index->raiseFrequency(personal[i], kPersonalWordCount);
+    }
+    for (const std::u16string_view name : kGreekFirstNames) {
+        index->raiseFrequency(name, kFirstNameCount);
     }
     index->setPairCounts(pairs);
     index->learnEndings();

@@ -3,6 +3,8 @@
 // it, and none without an English dictionary; where el_GR and en_US are looked for; then the
 // installed dictionaries.
 #include "core/spell/greek_index_store.h"
+
+#include "core/spell/greek_first_names.h"
 #include "core/spell/greeklish_index.h"
 #include "core/spell/latin_words.h"
 #include "tests/support/temp_dir.h"
@@ -83,7 +85,9 @@ TEST_F(GreekIndexStoreTest, BuiltOnceThenReadFromTheCache) {
     const LoadedGreekIndex first = load();
     EXPECT_TRUE(first.built);
     ASSERT_TRUE(first.index);
-    EXPECT_EQ(first.index->size(), 5U);
+    // The dictionary's five forms, and the first names people go by.
+    EXPECT_EQ(first.index->size(), 5U + std::size(kGreekFirstNames));
+    EXPECT_EQ(first.index->choose(u"Kaiti")->word, std::u16string(u"Καίτη"));
     EXPECT_EQ(first.index->choose(u"kalimera")->word, std::u16string(u"καλημέρα"));
     EXPECT_EQ(first.index->choose(u"kalimeras")->word, std::u16string(u"καλημέρας"));
     ASSERT_TRUE(fs::is_regular_file(m_cache));
@@ -395,7 +399,7 @@ TEST_F(GreekIndexStoreTest, TheRunningTextsWordsFillKeysTheDictionaryLacks) {
                 "ποτε\t50\nεικονοστοιχεία\t2\nεικονοστοιχειά\t1\nθάλασσα\t3\nκαλημέρα\t7\n");
     m_dir.write("enchant/el_GR.exc", "θάλασσα\n");
     const LoadedGreekIndex loaded = load();
-    EXPECT_EQ(loaded.index->size(), 7U);
+    EXPECT_EQ(loaded.index->size(), 7U + std::size(kGreekFirstNames));
     EXPECT_EQ(candidatesOf(*loaded.index, u"ikonostixia"),
               (std::vector<std::u16string>{u"εικονοστοιχεία", u"εικονοστοιχειά"}));
     EXPECT_EQ(candidatesOf(*loaded.index, u"pote"),

@@ -56,13 +56,14 @@ inline constexpr LatinSpelling kLatinSpellings[] = {
     {"dh", {"d", "di"}}, // δ as some write it, or δη
     {"dj", {"tz"}},      // τζ written the English way (Hadjidakis)
     {"ou", {"u", "oi"}}, // ου, or ο and ϋ (προϋπολογισμός written "proupologismos")
+    {"oy", {"u", "oi"}}, // ου with the υ as it looks, or ο and υ apart
     {"oi", {"i", "oi"}},  // οι, or ο and η apart (αγνοήθηκε)
     {"ai", {"e", "ai"}},  // αι, or α and η or ϊ apart
-    {"au", {"ab", "au"}}, // αυ, or α and ου (λαού written "lau")
+    {"au", {"ab", "au", "aq"}}, // αυ, α and ου (λαού written "lau"), or α and θ ("lauos")
     {"af", {"af", "ab"}}, // αφ, or αυ before a voiceless sound
     {"ay", {"ab", "ai"}},
     {"ei", {"i", "ei"}},  // ει, or ε and η apart
-    {"eu", {"eb", "eu"}}, // ευ, or ε or αι and ου (πηγαίου written "pigeu")
+    {"eu", {"eb", "eu", "eq"}}, // ευ, ε or αι and ου (πηγαίου written "pigeu"), or ε and θ
     {"ef", {"ef", "eb"}},
     {"ey", {"eb", "ei"}},
     {"mp", {"b"}},
@@ -124,6 +125,9 @@ inline constexpr SpellingMark kSpellingMarks[] = {
     // The Greek keyboard's letters are a habit of few writers: read so, a word pays for it
     // ("fuego" is no φθέγγω), and only a word in use outweighs that.
     {"u", "q", u"θ", -40, 0},
+    {"au", "aq", u"θ", -40, 0},
+    {"eu", "eq", u"θ", -40, 0},
+    {"oy", "u", u"ου", 60, 60},
     {"j", "x", u"ξ", -30, 0},
     {"c", "ps", u"ψ", -30, 0},
     {"mph", "bi", u"η", 40, 100},

@@ -76,6 +76,10 @@ TEST(GreeklishKey, EveryUsualSpellingReachesItsWord) {
         {u"ψυχή", {u"cyxh"}},
         {u"προϋπολογισμός", {u"proupologismos", u"proypologismos"}},
         {u"δόση", {u"dhosi", u"dosi"}},
+        // ου with its υ written as it looks; θ on "u" after an a or an e.
+        {u"όλους", {u"oloys", u"olous"}},
+        {u"λάθος", {u"lauos", u"lathos"}},
+        {u"μάθημα", {u"mauima"}},
     };
     for (const auto& c : cases) {
         for (const char16_t* spelling : c.spellings) {

@@ -40,6 +40,10 @@ constexpr StemSpelling kStemSpellings[] = {
     {"8", u"θ"},   {"3", u"ξ"},
 };
 
+} // namespace
+
+namespace detail {
+
 std::optional<std::u16string> plainGreek(std::string_view latin) {
     std::u16string greek;
     for (std::size_t at = 0; at < latin.size();) {
@@ -59,7 +63,25 @@ std::optional<std::u16string> plainGreek(std::string_view latin) {
     return greek;
 }
 
-} // namespace
+} // namespace detail
+
+std::optional<std::u16string> usualGreekLetters(std::u16string_view latin) {
+    std::string lower;
+    for (const char16_t c : latin) {
+        if (c >= u'A' && c <= u'Z') {
+            lower.push_back(static_cast<char>(c - u'A' + 'a'));
+        } else if ((c >= u'a' && c <= u'z') || c == u'8' || c == u'3') {
+            lower.push_back(static_cast<char>(c));
+        } else {
+            return std::nullopt;
+        }
+    }
+    std::optional<std::u16string> greek = detail::plainGreek(lower);
+    if (greek && !greek->empty() && greek->back() == u'σ') {
+        greek->back() = u'ς';
+    }
+    return greek;
+}
 
 std::optional<std::u16string> surnameByEnding(std::u16string_view latin) {
     static const auto endingKeys = [] {
@@ -95,7 +117,7 @@ std::optional<std::u16string> surnameByEnding(std::u16string_view latin) {
                 break;
             }
             std::optional<std::u16string> name =
-                plainGreek(std::string_view(lower).substr(0, start));
+                detail::plainGreek(std::string_view(lower).substr(0, start));
             if (!name) {
                 break;
             }

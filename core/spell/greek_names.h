@@ -15,4 +15,13 @@ namespace l2h::spell {
 // word the dictionary has no word for: a Greek word is never turned into a name.
 std::optional<std::u16string> surnameByEnding(std::u16string_view latin);
 
+// A word written in Latin letters in the Greek letters Greeklish most often means, without
+// accents (rouvas: ρουβας), in lower case; nothing for anything but Latin letters and the
+// digits Greeklish writes for letters.
+std::optional<std::u16string> usualGreekLetters(std::u16string_view latin);
+
+namespace detail {
+std::optional<std::u16string> plainGreek(std::string_view latin);
+} // namespace detail
+
 } // namespace l2h::spell

@@ -25,6 +25,7 @@ struct GreekCandidate {
     bool name = false;              // begins with a capital
     bool compound = false;          // a prefix and a word (υπο-πρότυπο)
     bool sharesLetter = false;      // a compound whose parts meet on one letter (υπ-οθόνη)
+    bool guessed = false;           // no word of the index: the Latin's usual Greek letters
     std::uint32_t prefixLength = 0; // a compound's first part, in units
     long score = 0;                 // rankCandidates's, in hundredths
 };

@@ -305,7 +305,8 @@ public:
         if (greekLetterCount(converted) == 0) {
             return std::nullopt;
         }
-        if (latin.empty()) {
+        const bool fromReading = latin.empty();
+        if (fromReading) {
             latinReading(converted, reading);
             latin = reading;
         }
@@ -325,15 +326,26 @@ public:
                 choice->word = choice->candidates.front().word;
             }
         }
+        if (choice && !fromReading && writtenAgainst(choice->candidates.front())) {
+            choice.reset(); // no word of the index is written so: as one it lacks
+        }
         if (!choice) {
+            GreekCandidate unknown;
             if (std::optional<std::u16string> name = surnameByEnding(latin)) {
-                GreekCandidate surname;
-                surname.word = std::move(*name);
-                surname.name = true;
-                choice.emplace();
-                choice->word = surname.word;
-                choice->candidates.push_back(std::move(surname));
+                unknown.word = std::move(*name);
+                unknown.name = true;
+            } else if (std::optional<std::u16string> usual = usualGreekLetters(latin);
+                       usual && !fromReading) {
+                // No word of the index: the letters Greeklish means (v is β), not the table's
+                // look-alikes (v as ν), where the Latin is known.
+                unknown.word = std::move(*usual);
+                unknown.guessed = true;
+            } else {
+                return choice;
             }
+            choice.emplace();
+            choice->word = unknown.word;
+            choice->candidates.push_back(std::move(unknown));
         }
         return choice;
     }
@@ -482,7 +494,7 @@ Latinness latinness(std::u16string_view latin, const std::optional<GreeklishInde
         !latinWords->contains(latin)) {
         return Latinness::Greek;
     }
-    if (!choice) {
+    if (!choice || choice->candidates.front().guessed) {
         return Latinness::Sure;
     }
     const bool hardlyUsed = std::all_of(

@@ -56,13 +56,13 @@ inline constexpr LatinSpelling kLatinSpellings[] = {
     {"dh", {"d", "di"}}, // δ as some write it, or δη
     {"dj", {"tz"}},      // τζ written the English way (Hadjidakis)
     {"ou", {"u", "oi"}}, // ου, or ο and ϋ (προϋπολογισμός written "proupologismos")
-    {"oy", {"u", "oi"}}, // ου with the υ as it looks, or ο and υ apart
-    {"oi", {"i", "oi"}},  // οι, or ο and η apart (αγνοήθηκε)
-    {"ai", {"e", "ai"}},  // αι, or α and η or ϊ apart
+    {"oy", {"u", "oi"}},        // ου with the υ as it looks, or ο and υ apart
+    {"oi", {"i", "oi"}},        // οι, or ο and η apart (αγνοήθηκε)
+    {"ai", {"e", "ai"}},        // αι, or α and η or ϊ apart
     {"au", {"ab", "au", "aq"}}, // αυ, α and ου (λαού written "lau"), or α and θ ("lauos")
-    {"af", {"af", "ab"}}, // αφ, or αυ before a voiceless sound
+    {"af", {"af", "ab"}},       // αφ, or αυ before a voiceless sound
     {"ay", {"ab", "ai"}},
-    {"ei", {"i", "ei"}},  // ει, or ε and η apart
+    {"ei", {"i", "ei"}},        // ει, or ε and η apart
     {"eu", {"eb", "eu", "eq"}}, // ευ, ε or αι and ου (πηγαίου written "pigeu"), or ε and θ
     {"ef", {"ef", "eb"}},
     {"ey", {"eb", "ei"}},

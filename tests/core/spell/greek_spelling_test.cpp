@@ -215,11 +215,17 @@ TEST(GreekSpelling, MarksTheReplacedWordsWhereTheyAreInTheResult) {
 
 TEST(GreekSpelling, KeepsWhatItCannotMatchConfidently) {
     const GreeklishIndex index = smallIndex();
+    // No word of the index is written so (μπάλα, but "v" is written against its μπ): the
+    // letters Greeklish means, not the table's look-alikes (v as ν), marked as a change.
+    const SpellingResult usual = spell(index, line(u"vala"), CaseMode::Lower);
+    EXPECT_EQ(usual.text, line(u"βαλα"));
+    ASSERT_EQ(usual.marks.size(), 1U);
+    EXPECT_EQ(usual.marks[0].replaced, u"ναλα");
+    EXPECT_EQ(spell(index, line(u"rouvas"), CaseMode::Upper).text, line(u"ΡΟΥΒΑΣ"));
     const struct {
         const char16_t* latin;
         const char16_t* kept;
     } cases[] = {
-        {u"vala", u"ναλα"},         // μπάλα, but "v" is written against its μπ
         {u"qalimera", u"qαλιμερα"}, // a Latin letter the table left
         {u"track01", u"τραγκ01"},   // digits that are not letters
         {u"", u""},
@@ -346,7 +352,7 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
         {u"k", u"και"},     // what chat writes short
         // θ on the Greek keyboard's "u": a rare habit, outweighed by a word in use only.
         {u"ua", u"θα"},
-        {u"fuego", u"φυεγο"},
+        {u"fuego", u"φουεγο"}, // no φθέγγω: the usual letters
         {u"ke", u"και"},
         // Surnames by their endings, accent and all.
         {u"kazantzakis", u"καζαντζάκης"},

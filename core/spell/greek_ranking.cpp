@@ -4,7 +4,7 @@
 //
 // - spelling: spellingEvidence, what the way the word is written says (greeklish_tables.h):
 //   "h" for η +150, "w" for ω +200, "y" for υ +150, "ei"/"oi"/"ai" +150 for their digraph,
-//   "mp", "nt", "v", "ks" +100 for μπ, ντ, β, ξ, "u" for ου +60, a doubled consonant +60; each
+//   "mp", "nt", "v", "ks" +100 for μπ, ντ, β, ξ, "u" for ου +150, a doubled consonant +60; each
 //   as much (or its own cost) against a word that has another letter there. "i", "o", "e"
 //   mark nothing: most writers use them for every i, o and e sound. A word chat writes short
 //   ("k" for και, "dld" for δηλαδή) +300.
@@ -21,15 +21,15 @@
 //   a letter, +1 a unit of its prefix.
 //
 // Worked examples (the counts are the word list's, for illustration):
-// - "polu": πολλού has the "u" of its ου (+60) but is never used; πολύ (the "u" read as υ,
-//   0) is used 187 times (+314): πολύ.
+// - "polu": πολλού has the "u" of its ου (+150) but is never used; πολύ (the "u" read as υ,
+//   0) is used 187 times (+314): πολύ. "aoratu" is αόρατου: the "u" outweighs the more used
+//   αόρατη of a small gap.
 // - "kalhmera": καλημέρα has the "h" (+150); καλήμερα too, and is less used: καλημέρα.
-// - "dhosi": δόση (the "dh" read as δ) against δήωση, whose "h" would mark its η (+15) but
-//   whose last η is written "i", so no habit of the writer's: the mark counts 0 and the more
-//   used δόση wins.
+// - "dhosi": δόση (the "dh" read as δ) against δήωση, whose "h" marks its η a little (+15):
+//   many write δ as "dh", so the more used δόση wins.
 // - "vala": μπάλα is written against its μπ (-300) by more than its use makes up for: the
-//   stage keeps the table's word. "ua" is θα on the Greek keyboard, a rare habit (-150), but
-//   θα is used so often (+594) that it wins.
+//   stage writes the letters Greeklish means, βαλα. "ua" is θα on the Greek keyboard, a rare
+//   habit (-40), but θα is used so often that it wins; "fuego" is no φθέγγω, never used.
 // - "i omades": η and οι score alike alone; οι before ομάδες (-ες) gains 300: οι ομάδες.
 // - "ton agonon": των before αγώνων (-ων): των αγώνων; "ton agona": τον, the more used.
 // - "pote": πότε and ποτέ, as likely: the better used first, marked ambiguous.

@@ -375,10 +375,6 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
         }
         // Each Latin place counts once, against the Greek sounds its key letters line up with.
         int evidence = 0;
-        // An η marked by "h" where the same word writes another η as "i" is less of a writer's
-        // habit ("dhosi" is δόση, the "dh" a δ, rather than δήωση): such marks count half.
-        int etaMarks = 0;
-        bool etaAsI = false;
         for (std::size_t r = 0; r < readings->size(); ++r) {
             const auto& [at, reading] = (*readings)[r];
             const std::string_view spelling = std::string_view(*lower).substr(at, reading.length);
@@ -397,11 +393,6 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
             }
             const tables::SpellingMark* mark = markOf(spelling, readAs[r]);
             if (mark == nullptr) {
-                if (spelling == "i") {
-                    for (std::size_t i = 0; i < key.size(); ++i) {
-                        etaAsI = etaAsI || (owner[i] == r && units[greekOwner[i]].letters == u"η");
-                    }
-                }
                 continue;
             }
             const std::u16string_view marked = mark->greek;
@@ -426,13 +417,9 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
             if (!seen || neutral) {
                 continue;
             }
-            if (matched && marked == u"η") {
-                etaMarks += mark->match;
-            } else {
-                evidence += matched ? mark->match : -mark->against;
-            }
+            evidence += matched ? mark->match : -mark->against;
         }
-        return evidence + (etaAsI ? etaMarks / 2 : etaMarks);
+        return evidence;
     }
     return kNoEvidence;
 }

@@ -117,7 +117,7 @@ inline constexpr SpellingMark kSpellingMarks[] = {
     // Read so, these mark one sound but are written for another now and then.
     {"h", "i", u"η", 150, 400},
     {"h", "x", u"χ", 60, 200},
-    {"u", "u", u"ου", 60, 60},
+    {"u", "u", u"ου", 150, 60},
     {"th", "ti", u"η", 120, 300},
     {"kh", "ki", u"η", 120, 300},
     {"ph", "pi", u"η", 120, 300},

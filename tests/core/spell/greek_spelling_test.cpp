@@ -342,7 +342,7 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
         const char16_t* spelled;
     } cases[] = {
         {u"polu", u"πολύ"},   // 187 uses outweigh the "u" of ου
-        {u"dhosi", u"δόση"},  // the "h" of δήωση's η counts little beside the last η's "i"
+        {u"dhosi", u"δόση"},  // the "h" of δήωση's η counts little beside δόση's use
         {u"dhwsh", u"δήωση"}, // a writer of "h" and "w" means them
         {u"i omades", u"οι ομάδες"},
         {u"i omada", u"η ομάδα"},

@@ -166,9 +166,9 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         {u"gramma", u"γράμμα", 60},
         {u"gramma", u"γράμα", -150},
         {u"grama", u"γράμμα", 0},
-        {u"mixanikh", u"μηχανική", 60},
+        {u"mixanikh", u"μηχανική", 120},
         // "u" is usually ου; read as υ it tells nothing.
-        {u"aftu", u"αυτού", 60},
+        {u"aftu", u"αυτού", 150},
         {u"aftu", u"αυτή", 0},
         // Read as two letters, "oi" says nothing of the second: only the "th" counts.
         {u"agnoithike", u"αγνοήθηκε", 100},
@@ -176,9 +176,8 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
         {u"elegksi", u"ελέγξει", 100},
         {u"elegksi", u"ελέγχει", -300},
         {u"ekhorisi", u"εκχώρηση", 60},
-        // The same word writing another η as "i": the "h" of an η counts half; a "dh" read
-        // as δη marks its η only a little, as many write δ so.
-        {u"dhosi", u"δήωση", 7},
+        // A "dh" read as δη marks its η only a little, as many write δ so.
+        {u"dhosi", u"δήωση", 15},
         {u"dhosi", u"δόση", 0},
         {u"dhmos", u"δήμος", 15},
         // Costs outweigh gains: a writer who writes "ai" or "w" means it.

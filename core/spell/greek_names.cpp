@@ -30,15 +30,19 @@ struct StemSpelling {
     std::u16string_view greek;
 };
 constexpr StemSpelling kStemSpellings[] = {
-    {"th", u"θ"},  {"ch", u"χ"},  {"kh", u"χ"},  {"ps", u"ψ"},  {"ks", u"ξ"},  {"ph", u"φ"},
-    {"ou", u"ου"}, {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"}, {"mp", u"μπ"}, {"nt", u"ντ"},
-    {"gk", u"γκ"}, {"gg", u"γγ"}, {"ts", u"τσ"}, {"tz", u"τζ"}, {"a", u"α"},   {"b", u"μπ"},
-    {"v", u"β"},   {"g", u"γ"},   {"d", u"δ"},   {"e", u"ε"},   {"z", u"ζ"},   {"h", u"χ"},
-    {"i", u"ι"},   {"y", u"υ"},   {"k", u"κ"},   {"c", u"κ"},   {"q", u"κ"},   {"l", u"λ"},
-    {"m", u"μ"},   {"n", u"ν"},   {"x", u"χ"},   {"o", u"ο"},   {"w", u"ω"},   {"p", u"π"},
-    {"r", u"ρ"},   {"s", u"σ"},   {"t", u"τ"},   {"u", u"ου"},  {"f", u"φ"},   {"j", u"τζ"},
-    {"8", u"θ"},   {"3", u"ξ"},
+    {"th", u"θ"},  {"ch", u"χ"},  {"ps", u"ψ"},  {"ks", u"ξ"},  {"ou", u"ου"}, {"oy", u"ου"},
+    {"ei", u"ει"}, {"oi", u"οι"}, {"ai", u"αι"}, {"mp", u"μπ"}, {"nt", u"ντ"}, {"gk", u"γκ"},
+    {"gg", u"γγ"}, {"ts", u"τσ"}, {"tz", u"τζ"}, {"dj", u"τζ"}, {"a", u"α"},   {"b", u"μπ"},
+    {"v", u"β"},   {"g", u"γ"},   {"d", u"δ"},   {"e", u"ε"},   {"z", u"ζ"},   {"i", u"ι"},
+    {"y", u"υ"},   {"k", u"κ"},   {"c", u"κ"},   {"q", u"κ"},   {"l", u"λ"},   {"m", u"μ"},
+    {"n", u"ν"},   {"x", u"χ"},   {"o", u"ο"},   {"w", u"ω"},   {"p", u"π"},   {"r", u"ρ"},
+    {"s", u"σ"},   {"t", u"τ"},   {"u", u"ου"},  {"f", u"φ"},   {"j", u"τζ"},  {"8", u"θ"},
+    {"3", u"ξ"},
 };
+
+bool isLatinVowel(char c) {
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y' || c == 'w';
+}
 
 } // namespace
 
@@ -47,6 +51,12 @@ namespace detail {
 std::optional<std::u16string> plainGreek(std::string_view latin) {
     std::u16string greek;
     for (std::size_t at = 0; at < latin.size();) {
+        // A lone h is η after a consonant (fhse, mhn, kh, ph: most writers' η), else χ (hara).
+        if (latin[at] == 'h') {
+            greek.push_back(at > 0 && !isLatinVowel(latin[at - 1]) ? u'η' : u'χ');
+            ++at;
+            continue;
+        }
         const StemSpelling* found = nullptr;
         for (const StemSpelling& spelling : kStemSpellings) {
             if (latin.substr(at).starts_with(spelling.latin)) {

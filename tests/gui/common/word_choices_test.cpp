@@ -204,11 +204,15 @@ TEST_F(WordChoicesTest, EscapeOrAClickElsewhereClosesTheMenuAndChangesNothing) {
         std::function<void(WordChoicesTest&, QMenu*)> close;
     } cases[] = {
         {"Escape", [](WordChoicesTest&, QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); }},
+        // As Qt hands a popup a press outside it: to the menu, at a point of the list below it
+        // (the window system's own routing of the click varies with the load of the machine).
         {"a click in the list",
-         [](WordChoicesTest& t, QMenu*) {
-             QTest::mouseClick(
-                 t.list->viewport(), Qt::LeftButton, Qt::NoModifier,
+         [](WordChoicesTest& t, QMenu* menu) {
+             const QPoint inList = t.list->viewport()->mapToGlobal(
                  QPoint(t.list->viewport()->width() - 5, t.list->lineRect(1).bottom() + 20));
+             const QPoint outside = menu->mapFromGlobal(inList);
+             ASSERT_FALSE(menu->rect().contains(outside));
+             QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, outside);
          }},
     };
     for (const auto& c : cases) {

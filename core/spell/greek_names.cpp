@@ -111,6 +111,7 @@ std::optional<std::u16string> surnameByEnding(std::u16string_view latin) {
             return std::nullopt;
         }
     }
+    const std::vector<std::string> wholeKeys = greeklishKeys(latin, 64);
     for (std::size_t e = 0; e < std::size(kSurnameEndings); ++e) {
         const std::string& endingKey = endingKeys[e];
         // The shortest tail of the Latin that reads as the ending, after a stem of enough sounds.
@@ -125,6 +126,12 @@ std::optional<std::u16string> surnameByEnding(std::u16string_view latin) {
                 greeklishKeys(std::u16string(latin.substr(0, start)));
             if (stemKeys.empty() || stemKeys.front().size() < kSurnameEndings[e].leastStem) {
                 break;
+            }
+            // The stem and the ending must read as the whole word does: "vasiloulis" parts
+            // before its "ou", not between the o and the u.
+            if (std::find(wholeKeys.begin(), wholeKeys.end(), stemKeys.front() + endingKey) ==
+                wholeKeys.end()) {
+                continue;
             }
             std::optional<std::u16string> name =
                 detail::plainGreek(std::string_view(lower).substr(0, start));

@@ -329,6 +329,14 @@ public:
         if (choice && !fromReading && writtenAgainst(choice->candidates.front())) {
             choice.reset(); // no word of the index is written so: as one it lacks
         }
+        // A name that only prefixes make a word of and that ends as a surname does is the
+        // surname (Makropoulos: Μακρόπουλος, not μακρο-πούλος).
+        if (choice && firstLetterIsCapital(latin) &&
+            std::all_of(choice->candidates.begin(), choice->candidates.end(),
+                        [](const GreekCandidate& c) { return c.compound; }) &&
+            surnameByEnding(latin)) {
+            choice.reset();
+        }
         if (!choice) {
             GreekCandidate unknown;
             if (std::optional<std::u16string> name = surnameByEnding(latin)) {

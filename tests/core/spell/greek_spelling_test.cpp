@@ -360,6 +360,7 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
         {u"papadopoulou", u"παπαδοπούλου"},
         {u"aleksiou", u"αλεξίου"},
         {u"savvidis", u"σαββίδης"},
+        {u"vasiloulis", u"βασιλούλης"}, // parted before its "ou", not inside it
         // A word of the dictionary stays a word; a short stem is no surname.
         {u"politis", u"πολίτης"},
         {u"akis", u"ακις"},

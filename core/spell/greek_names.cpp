@@ -75,6 +75,14 @@ std::optional<std::u16string> plainGreek(std::string_view latin) {
 
 } // namespace detail
 
+bool endsAsSurname(std::u16string_view name) {
+    return std::any_of(std::begin(kSurnameEndings), std::end(kSurnameEndings),
+                       [name](const SurnameEnding& ending) {
+                           return name.size() > ending.greek.size() + 1 &&
+                                  name.ends_with(ending.greek);
+                       });
+}
+
 std::optional<std::u16string> usualGreekLetters(std::u16string_view latin) {
     std::string lower;
     for (const char16_t c : latin) {

@@ -15,6 +15,10 @@ namespace l2h::spell {
 // word the dictionary has no word for: a Greek word is never turned into a name.
 std::optional<std::u16string> surnameByEnding(std::u16string_view latin);
 
+// Whether a name ends in a surname ending with its accent where the ending has it (Αλεξίου,
+// not Αλέξιου): of two names alike, the one spelled as Greek surnames are.
+bool endsAsSurname(std::u16string_view name);
+
 // A word written in Latin letters in the Greek letters Greeklish most often means, without
 // accents (rouvas: ρουβας), in lower case; nothing for anything but Latin letters and the
 // digits Greeklish writes for letters.

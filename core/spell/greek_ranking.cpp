@@ -17,7 +17,8 @@
 //   -ης/-ας, η before -α/-η, τη before -α/-η).
 // - form: a form with two accents (θάλασσά, only before an enclitic) -150; a name (a capital)
 //   where the Greeklish has none -60, a word where it has one -20 (names are written with
-//   capitals, and so is every word of a title); a compound -100, and -20 more where its parts share
+//   capitals, and so is every word of a title), a name with a surname's ending as surnames
+//   spell it (Αλεξίου, not Αλέξιου) +10; a compound -100, and -20 more where its parts share
 //   a letter, +1 a unit of its prefix.
 //
 // Worked examples (the counts are the word list's, for illustration):
@@ -38,6 +39,7 @@
 // used, at the same spelling): the window then offers it.
 #include "core/spell/greek_ranking.h"
 
+#include "core/spell/greek_names.h"
 #include "core/spell/greeklish.h"
 #include "core/spell/greeklish_index.h"
 
@@ -55,6 +57,7 @@ constexpr long kAgreement = 300;
 constexpr long kTwoAccents = -150;
 constexpr long kNameUnasked = -60;
 constexpr long kWordForName = -20;
+constexpr long kSurnameSpelling = 10;
 constexpr long kCompound = -100;
 constexpr long kSharedLetter = -20;
 constexpr long kAsLikely = 40;
@@ -130,6 +133,9 @@ long score(const GreekCandidate& c, const GreeklishIndex& index, bool capital,
     }
     if (c.name != capital) {
         total += c.name ? kNameUnasked : kWordForName;
+    }
+    if (c.name && endsAsSurname(c.word)) {
+        total += kSurnameSpelling;
     }
     if (c.compound) {
         total += kCompound + (c.sharesLetter ? kSharedLetter : 0) + c.prefixLength;

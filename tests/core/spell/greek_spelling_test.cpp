@@ -324,9 +324,9 @@ TEST(GreekSpelling, NeighboursPickAmongWordsAsCloselyWritten) {
 TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
     GreeklishIndex index;
     for (const char16_t* word :
-         {u"πολλού", u"πολύ",    u"δήωση",  u"δόση",  u"η",    u"οι",    u"ομάδες", u"ομάδα",
-          u"τον",    u"των",     u"αγώνων", u"αγώνα", u"γέρο", u"ξέρω",  u"κάλη",   u"καλή",
-          u"πόλη",   u"πολίτης", u"και",    u"κε",    u"θα",   u"φθέγγω"}) {
+         {u"πολλού", u"πολύ",    u"δήωση",  u"δόση",  u"η",    u"οι",     u"ομάδες",  u"ομάδα",
+          u"τον",    u"των",     u"αγώνων", u"αγώνα", u"γέρο", u"ξέρω",   u"κάλη",    u"καλή",
+          u"πόλη",   u"πολίτης", u"και",    u"κε",    u"θα",   u"φθέγγω", u"Αλέξιου", u"Αλεξίου"}) {
         index.add(word);
     }
     index.setFrequency(u"πολύ", 187);
@@ -361,6 +361,7 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
         {u"aleksiou", u"αλεξίου"},
         {u"savvidis", u"σαββίδης"},
         {u"vasiloulis", u"βασιλούλης"}, // parted before its "ou", not inside it
+        {u"Aleksiou", u"αλεξίου"},      // of two names alike, the one spelled as surnames are
         // A word of the dictionary stays a word; a short stem is no surname.
         {u"politis", u"πολίτης"},
         {u"akis", u"ακις"},

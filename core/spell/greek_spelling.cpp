@@ -5,6 +5,7 @@
 #include "core/spell/greek_ranking.h"
 #include "core/spell/greeklish.h"
 #include "core/spell/greeklish_index.h"
+#include "core/spell/greeklish_tables.h"
 #include "core/spell/latin_words.h"
 #include "core/system/cores.h"
 
@@ -129,84 +130,12 @@ void latinReading(std::u16string_view greek, std::u16string& out) {
         if (letter < 2) {
             continue; // a mark
         }
-        std::u16string_view latin;
-        switch (letter) {
-        case u'α':
-            latin = u"a";
-            break;
-        case u'β':
-            latin = u"v";
-            break;
-        case u'γ':
-            latin = u"g";
-            break;
-        case u'δ':
-            latin = u"d";
-            break;
-        case u'ε':
-            latin = u"e";
-            break;
-        case u'ζ':
-            latin = u"z";
-            break;
-        case u'η':
-            latin = previous == u'τ' || previous == u'κ' || previous == u'π' || previous == u'δ'
-                        ? u"i"
-                        : u"h";
-            break;
-        case u'θ':
-            latin = u"th";
-            break;
-        case u'ι':
+        std::u16string_view latin = tables::latinOfGreekLetter(letter);
+        if (letter == u'η' &&
+            (previous == u'τ' || previous == u'κ' || previous == u'π' || previous == u'δ')) {
             latin = u"i";
-            break;
-        case u'κ':
-            latin = u"k";
-            break;
-        case u'λ':
-            latin = u"l";
-            break;
-        case u'μ':
-            latin = u"m";
-            break;
-        case u'ν':
-            latin = u"n";
-            break;
-        case u'ξ':
-            latin = u"ks";
-            break;
-        case u'ο':
-            latin = u"o";
-            break;
-        case u'π':
-            latin = u"p";
-            break;
-        case u'ρ':
-            latin = u"r";
-            break;
-        case u'σ':
-            latin = u"s";
-            break;
-        case u'τ':
-            latin = u"t";
-            break;
-        case u'υ':
-            latin = previous == u'ο' ? u"u" : u"y";
-            break;
-        case u'φ':
-            latin = u"f";
-            break;
-        case u'χ':
-            latin = u"ch";
-            break;
-        case u'ψ':
-            latin = u"ps";
-            break;
-        case u'ω':
-            latin = u"w";
-            break;
-        default:
-            break;
+        } else if (letter == u'υ' && previous == u'ο') {
+            latin = u"u";
         }
         out.append(latin);
         previous = letter;

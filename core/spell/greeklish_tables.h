@@ -20,6 +20,29 @@ inline constexpr LetterKey kLetterKeys[] = {
     {u'τ', "t"}, {u'υ', "i"}, {u'φ', "f"}, {u'χ', "x"}, {u'ψ', "ps"}, {u'ω', "o"},
 };
 
+// The Latin letters that keep what a Greek letter tells, for reading a converted word back
+// into Latin: η as "h", ω as "w", υ as "y", β as "v", ξ as "ks", χ as "ch" (an η after a
+// letter that "h" would join is written "i", υ after ο "u": greek_spelling.cpp).
+struct LetterReading {
+    char16_t letter;
+    std::u16string_view latin;
+};
+inline constexpr LetterReading kLetterReadings[] = {
+    {u'α', u"a"}, {u'β', u"v"},  {u'γ', u"g"}, {u'δ', u"d"},  {u'ε', u"e"},  {u'ζ', u"z"},
+    {u'η', u"h"}, {u'θ', u"th"}, {u'ι', u"i"}, {u'κ', u"k"},  {u'λ', u"l"},  {u'μ', u"m"},
+    {u'ν', u"n"}, {u'ξ', u"ks"}, {u'ο', u"o"}, {u'π', u"p"},  {u'ρ', u"r"},  {u'σ', u"s"},
+    {u'τ', u"t"}, {u'υ', u"y"},  {u'φ', u"f"}, {u'χ', u"ch"}, {u'ψ', u"ps"}, {u'ω', u"w"},
+};
+
+inline std::u16string_view latinOfGreekLetter(char16_t letter) {
+    for (const LetterReading& row : kLetterReadings) {
+        if (row.letter == letter) {
+            return row.latin;
+        }
+    }
+    return {};
+}
+
 // Two Greek letters read as one sound, and the key of that sound. αυ and ευ are keyed with
 // the υ as β, so that "av" finds αυ and αβ alike.
 struct GreekDigraph {

@@ -7,6 +7,11 @@
 //   (read at run time from --subtitles; measuring data, never part of the project), in the
 //   Greeklish of many writers (GreeklishWriter), one word a line: each word drawn, and each
 //   distinct word once. Words drawn one by one are no text, so this set has no phrases.
+// - General Greek prose: passages of running text written by hand for measuring
+//   (data/greek-prose.txt, or --prose), each in one writer's Greeklish, spelled a sentence a
+//   line with its punctuation: every word, and each distinct word once where the text first
+//   uses it. Its wrong words are never printed: the set is kept out of tuning, to say how the
+//   stage does on text it was not tuned on.
 // - Song titles and artists' names as music files and folders carry them
 //   (data/greek-song-titles.tsv), in lower case and in capitals.
 // - Greeklish chat messages, each writer in their own spelling (data/greeklish-chat.tsv).
@@ -21,14 +26,15 @@
 // against its goal.
 //
 //   bench_greek_spelling [--quick] [--no-speller] [--errors N] [--subtitles PATH]
-//                        [--songs PATH] [--chat PATH] [--tokens N] [--seed N]
-//                        [eval.tsv [words.tsv]]
+//                        [--prose PATH] [--songs PATH] [--chat PATH] [--tokens N]
+//                        [--seed N] [eval.tsv [words.tsv]]
 //
 // --quick leaves out the speller's method and the speed runs: seconds, for tuning the
 // ranking. --no-speller leaves out the speller's method alone (a quarter of an hour: its
 // suggestions are slow). --errors prints the first N words each set gets wrong (greeklish,
-// table, stage, right); the general set's commonest first. --tokens and --seed change the
-// general set's draw (20000 words, seed 1).
+// table, stage, right); the general set's commonest first, and none of the prose's. --tokens
+// and --seed change the general set's draw (20000 words, seed 1); --seed draws the prose's
+// writers too.
 #include "bench/bench_support.h"
 #include "bench/spell/eval_sets.h"
 #include "core/alphabet/alphabet_table.h"
@@ -220,6 +226,7 @@ struct Options {
     bool speed = true;
     std::size_t errors = 0;
     std::string subtitles;
+    std::string prose;
     std::string songs;
     std::string chat;
     std::size_t tokens = 20000;
@@ -546,6 +553,40 @@ void runGeneral(const Index& loaded, const l2h::AlphabetTable& table, const Opti
     }
 }
 
+// General Greek prose: passages of running text, each in one writer's Greeklish.
+void runProse(const Index& loaded, const l2h::AlphabetTable& table, const Options& options,
+              std::vector<Figure>& figures) {
+    const char* set = "general Greek prose";
+    std::printf("\n== general Greek prose (%s)\n", options.prose.c_str());
+    const l2h::bench::ProseText text = l2h::bench::readProse(options.prose, options.seed);
+    if (text.lines.empty()) {
+        std::printf("no passages at %s (give them with --prose): left out\n",
+                    options.prose.c_str());
+        figures.push_back({set, "running text", 96, 0, false});
+        figures.push_back({set, "distinct words", 93, 0, false});
+        return;
+    }
+    const l2h::bench::SpelledSet spelled = l2h::bench::spellSet(
+        *loaded.greek, loaded.latin.get(), table, text.lines, l2h::CaseMode::Lower);
+    const auto tableRunning = l2h::bench::score(text.lines, spelled.table, l2h::CaseMode::Lower);
+    const auto running = l2h::bench::score(text.lines, spelled.stage, l2h::CaseMode::Lower);
+    const auto tableDistinct =
+        l2h::bench::scoreDistinct(text.lines, spelled.table, l2h::CaseMode::Lower);
+    const auto distinct =
+        l2h::bench::scoreDistinct(text.lines, spelled.stage, l2h::CaseMode::Lower);
+    std::printf("%zu passages by as many writers (seed %llu; %zu of them capitalise as the Greek "
+                "does, the others write in lower case), %zu sentences, %zu words, %zu distinct\n",
+                text.passages, static_cast<unsigned long long>(options.seed), text.capitalising,
+                text.lines.size(), running.words, distinct.words);
+    printTally("table, running text", tableRunning, true);
+    printTally("table, distinct words", tableDistinct, false);
+    printTally("stage, running text", running, true);
+    printTally("stage, distinct words", distinct, false);
+    std::printf("  (whole lines are sentences; the set's wrong words are not printed)\n");
+    figures.push_back({set, "running text", 96, running.exactPercent()});
+    figures.push_back({set, "distinct words", 93, distinct.exactPercent()});
+}
+
 std::vector<l2h::bench::EvalLine> readSet(const char* name, const std::string& path) {
     std::printf("\n== %s (%s)\n", name, path.c_str());
     std::vector<l2h::bench::EvalLine> lines = l2h::bench::readNamesSet(path);
@@ -594,6 +635,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path source = L2H_SOURCE_DIR;
     options.subtitles =
         (source / ".." / "shared" / "eval" / "greek-subtitles-50k.txt").lexically_normal();
+    options.prose = source / "bench" / "spell" / "data" / "greek-prose.txt";
     options.songs = source / "bench" / "spell" / "data" / "greek-song-titles.tsv";
     options.chat = source / "bench" / "spell" / "data" / "greeklish-chat.tsv";
     std::vector<std::string> paths;
@@ -609,6 +651,8 @@ int main(int argc, char** argv) {
             options.errors = std::strtoul(argv[++i], nullptr, 10);
         } else if (argument == "--subtitles" && hasValue) {
             options.subtitles = argv[++i];
+        } else if (argument == "--prose" && hasValue) {
+            options.prose = argv[++i];
         } else if (argument == "--songs" && hasValue) {
             options.songs = argv[++i];
         } else if (argument == "--chat" && hasValue) {
@@ -620,8 +664,8 @@ int main(int argc, char** argv) {
         } else if (argument.rfind("--", 0) == 0) {
             std::fprintf(stderr,
                          "usage: bench_greek_spelling [--quick] [--no-speller] [--errors N] "
-                         "[--subtitles PATH] [--songs PATH] [--chat PATH] [--tokens N] "
-                         "[--seed N] [eval.tsv [words.tsv]]\n");
+                         "[--subtitles PATH] [--prose PATH] [--songs PATH] [--chat PATH] "
+                         "[--tokens N] [--seed N] [eval.tsv [words.tsv]]\n");
             return 2;
         } else {
             paths.push_back(argument);
@@ -653,6 +697,7 @@ int main(int argc, char** argv) {
         figures.push_back({"general Greek", "running text", 96, 0, false});
         figures.push_back({"general Greek", "distinct words", 93, 0, false});
     }
+    runProse(loaded, table, options, figures);
 
     const std::vector<l2h::bench::EvalLine> songs = readSet("song titles", options.songs);
     if (!songs.empty()) {
@@ -739,14 +784,14 @@ int main(int argc, char** argv) {
                     rate, 100 * songs.size());
     }
 
-    std::printf("\n%-14s %-15s %8s %8s\n", "set", "figure", "goal", "stage");
+    std::printf("\n%-19s %-15s %8s %8s\n", "set", "figure", "goal", "stage");
     for (const Figure& figure : figures) {
         if (figure.measured) {
-            std::printf("%-14s %-15s %6.1f %% %6.1f %%  %s\n", figure.set.c_str(),
+            std::printf("%-19s %-15s %6.1f %% %6.1f %%  %s\n", figure.set.c_str(),
                         figure.figure.c_str(), figure.goal, figure.value,
                         l2h::bench::verdict(figure.value >= figure.goal));
         } else {
-            std::printf("%-14s %-15s %6.1f %% %8s  not measured\n", figure.set.c_str(),
+            std::printf("%-19s %-15s %6.1f %% %8s  not measured\n", figure.set.c_str(),
                         figure.figure.c_str(), figure.goal, "-");
         }
     }

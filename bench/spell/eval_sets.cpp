@@ -21,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace l2h::bench {
 namespace {
@@ -98,6 +99,99 @@ std::vector<std::u16string> splitLines(std::u16string_view text) {
 
 std::u16string inCase(std::u16string_view text, CaseMode caseMode) {
     return caseMode == CaseMode::Upper ? upperCase(text) : lowerCase(text);
+}
+
+std::u16string trimmed(std::u16string_view text) {
+    const std::size_t start = text.find_first_not_of(u' ');
+    if (start == std::u16string_view::npos) {
+        return {};
+    }
+    return std::u16string(text.substr(start, text.find_last_not_of(u' ') + 1 - start));
+}
+
+// A stop before a space or the line's end, so that ό,τι and an ellipsis's first dots go on.
+bool endsSentence(std::u16string_view text, std::size_t at) {
+    const char16_t c = text[at];
+    return (c == u'.' || c == u'!' || c == u';' || c == u'\u2026') &&
+           (at + 1 == text.size() || text[at + 1] == u' ');
+}
+
+std::vector<std::u16string> sentencesOf(std::u16string_view line) {
+    std::vector<std::u16string> sentences;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (endsSentence(line, i)) {
+            sentences.push_back(trimmed(line.substr(start, i + 1 - start)));
+            start = i + 1;
+        }
+    }
+    if (std::u16string rest = trimmed(line.substr(start)); !rest.empty()) {
+        sentences.push_back(std::move(rest));
+    }
+    return sentences;
+}
+
+// One Greek word as `writer` types it: in lower case, or with the Greek's capitals when the
+// writer `capitalises` (a capital first letter, or all capitals for a word such as ΑΕΚ).
+std::string typedWord(std::u16string_view word, corpus::GreeklishWriter& writer, bool capitalises) {
+    std::string latin = writer.spell(toUtf8(lowerCase(word)));
+    if (!capitalises || latin.empty()) {
+        return latin;
+    }
+    const auto upper = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
+    const bool allCapitals = word.size() > 1 && lowerCase(word) != word && upperCase(word) == word;
+    if (allCapitals) {
+        std::transform(latin.begin(), latin.end(), latin.begin(), upper);
+    } else if (u_isupper(word[0])) {
+        latin[0] = upper(latin[0]);
+    }
+    return latin;
+}
+
+// A Greek sentence as `writer` types it, its marks as a Latin keyboard has them.
+std::string typedSentence(std::u16string_view sentence, corpus::GreeklishWriter& writer,
+                          bool capitalises) {
+    std::string out;
+    std::u16string word;
+    for (std::size_t i = 0; i < sentence.size();) {
+        const std::size_t start = i;
+        UChar32 c = 0;
+        U16_NEXT(sentence.data(), i, sentence.size(), c);
+        if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) != 0 || u_getCombiningClass(c) != 0) {
+            word.append(sentence, start, i - start);
+            continue;
+        }
+        if (!word.empty()) {
+            out += typedWord(word, writer, capitalises);
+            word.clear();
+        }
+        switch (c) {
+        case u';':
+            out += '?';
+            break;
+        case 0x0387: // the raised dot, which is how Greek writes a semicolon
+        case 0x00B7:
+            out += ';';
+            break;
+        case u'\u00AB':
+        case u'\u00BB':
+            out += '"';
+            break;
+        case 0x2026:
+            out += "...";
+            break;
+        case 0x2019:
+            out += '\'';
+            break;
+        default:
+            out += toUtf8(sentence.substr(start, i - start));
+            break;
+        }
+    }
+    if (!word.empty()) {
+        out += typedWord(word, writer, capitalises);
+    }
+    return out;
 }
 
 } // namespace
@@ -224,6 +318,46 @@ RunningText sampleRunningText(const std::string& path, std::size_t tokens, std::
         }
         ++text.uses[found->second];
         text.words.push_back(std::move(entry));
+    }
+    return text;
+}
+
+ProseText readProse(const std::string& path, std::uint64_t seed) {
+    ProseText text;
+    std::vector<std::vector<std::u16string>> passages(1);
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty() && line[0] == '#') {
+            continue;
+        }
+        std::u16string greek = trimmed(nfc(fromUtf8(line)));
+        if (!greek.empty()) {
+            passages.back().push_back(std::move(greek));
+        } else if (!passages.back().empty()) {
+            passages.emplace_back();
+        }
+    }
+    if (passages.back().empty()) {
+        passages.pop_back();
+    }
+    std::mt19937_64 random(seed);
+    for (const std::vector<std::u16string>& passage : passages) {
+        corpus::GreeklishWriter writer(random());
+        const bool capitalises = random() % 2 == 0;
+        ++text.passages;
+        text.capitalising += capitalises ? 1 : 0;
+        for (const std::u16string& fileLine : passage) {
+            for (std::u16string& sentence : sentencesOf(fileLine)) {
+                EvalLine entry;
+                entry.latin = fromUtf8(typedSentence(sentence, writer, capitalises));
+                entry.reference = std::move(sentence);
+                text.lines.push_back(std::move(entry));
+            }
+        }
     }
     return text;
 }
@@ -405,6 +539,29 @@ Tally score(const std::vector<EvalLine>& lines, const std::vector<std::u16string
             wordsOf(inCase(lines[i].reference, caseMode), lines[i].extension),
             wordsOf(caseMode == CaseMode::Upper ? stage : lowerCase(stage), lines[i].extension),
             byCount ? lines[i].count : 1);
+    }
+    return tally;
+}
+
+Tally scoreDistinct(const std::vector<EvalLine>& lines, const std::vector<std::u16string>& got,
+                    CaseMode caseMode) {
+    Tally tally;
+    std::unordered_set<std::u16string> seen;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string stage = i < got.size() ? got[i] : std::u16string();
+        const auto want = wordsOf(inCase(lines[i].reference, caseMode), lines[i].extension);
+        const auto have =
+            wordsOf(caseMode == CaseMode::Upper ? stage : lowerCase(stage), lines[i].extension);
+        for (std::size_t w = 0; w < want.size(); ++w) {
+            if (!seen.insert(want[w]).second) {
+                continue;
+            }
+            if (want.size() == have.size()) {
+                tally.add({want[w]}, {have[w]});
+            } else {
+                tally.add({want[w]}, {});
+            }
+        }
     }
     return tally;
 }

@@ -57,6 +57,21 @@ RunningText sampleRunningText(const std::string& path, std::size_t tokens, std::
                               std::size_t wordsPerWriter,
                               const std::function<bool(std::u16string_view)>& isWord = {});
 
+// Greek prose from a file of passages (a blank line between them; a line that starts with '#'
+// is a comment), each passage typed by its own GreeklishWriter, drawn from `seed`: a sentence a
+// line, as a list of names is given to the stage, so that a word's neighbours are those its
+// sentence gives it. A sentence ends at . ! ; (the Greek question mark) or an ellipsis before a
+// space, and at the end of a line of the file (a song's verse). The writer keeps the
+// punctuation, typed on a Latin keyboard (; as ?, the raised dot as ;, « » as "). Each writer,
+// by an even chance, capitalises as the Greek does (a sentence's start, names) or types
+// everything in lower case. Deterministic for a seed; nothing when the file cannot be read.
+struct ProseText {
+    std::vector<EvalLine> lines; // one sentence each, in the file's order
+    std::size_t passages = 0;
+    std::size_t capitalising = 0; // passages whose writer capitalises
+};
+ProseText readProse(const std::string& path, std::uint64_t seed);
+
 // The table's lines and the stage's for a set, in the set's order, in `caseMode`, with the
 // English words the program gives the stage (none when null). File names and the others are
 // spelled as two lists, with and without their extensions.
@@ -102,6 +117,12 @@ struct Tally {
 // the stage's: by the line, and each line `count` times when `byCount`.
 Tally score(const std::vector<EvalLine>& lines, const std::vector<std::u16string>& got,
             CaseMode caseMode, bool byCount = false);
+
+// Each distinct word of the lines' references, in `caseMode`, scored once: right when the
+// stage has it right where the text first uses it (and wrong when that line's words do not pair
+// up with the stage's).
+Tally scoreDistinct(const std::vector<EvalLine>& lines, const std::vector<std::u16string>& got,
+                    CaseMode caseMode);
 
 // The first `limit` wrong words of the lines as "greeklish TAB table TAB stage TAB right",
 // indented; a line whose words do not pair up is shown whole. With `byCount`, the lines in

@@ -14,7 +14,8 @@
 // - neighbours: 80 ln(1 + pairs) for the times the word follows the word before it or comes
 //   before the next in running text, and the agreement of an article with the next word's
 //   ending (+300: οι before -οι/-ες/-εις, τις before -ες/-εις, των before -ων, της before
-//   -ης/-ας, η before -α/-η, τη before -α/-η).
+//   -ης/-ας, η before -α/-η, τη before -α/-η); a verb's form after να, θα, ας, μη(ν) +150
+//   (να φύγει, not φυγή); πού and πώς as the first word of a question +300.
 // - form: a form with two accents (θάλασσά, only before an enclitic) -150; a name (a capital)
 //   where the Greeklish has none -60, a word where it has one -20 (names are written with
 //   capitals, and so is every word of a title), a name with a surname's ending as surnames
@@ -54,6 +55,7 @@ constexpr double kFrequencyWeight = 60.0;
 constexpr std::uint32_t kSeenWeight = 10;
 constexpr double kPairWeight = 80.0;
 constexpr long kAgreement = 300;
+constexpr long kVerbAfterParticle = 150;
 constexpr long kTwoAccents = -150;
 constexpr long kNameUnasked = -60;
 constexpr long kWordForName = -20;
@@ -117,6 +119,36 @@ long agreement(std::u16string_view candidate, std::u16string_view next) {
     return 0;
 }
 
+// The particles a verb follows (να, θα, ας, μη(ν)), and the endings of the verb forms after
+// them: among the words of one spelling, a verb's form gains there (na figi: να φύγει, not
+// φυγή; tha pi: θα πει, not πι).
+constexpr std::u16string_view kVerbParticles[] = {u"να", u"θα", u"ασ", u"μη", u"μην"};
+constexpr std::u16string_view kVerbEndings[] = {u"ει",  u"εισ", u"ω",    u"ουμε",
+                                                u"ετε", u"ουν", u"ουνε", u"εται"};
+
+long afterParticle(std::u16string_view candidate, std::u16string_view previous) {
+    if (previous.empty() || previous.size() > 3) {
+        return 0;
+    }
+    const std::u16string particle = bareLetters(previous);
+    if (std::find(std::begin(kVerbParticles), std::end(kVerbParticles), particle) ==
+        std::end(kVerbParticles)) {
+        return 0;
+    }
+    const std::u16string letters = bareLetters(candidate);
+    for (const std::u16string_view ending : kVerbEndings) {
+        if (letters.size() > ending.size() && letters.ends_with(ending)) {
+            return kVerbAfterParticle;
+        }
+    }
+    return 0;
+}
+
+// Που and πως ask only in a question: its first word there is the accented one.
+long asking(std::u16string_view candidate, bool opensQuestion) {
+    return opensQuestion && (candidate == u"πού" || candidate == u"πώς") ? kAgreement : 0;
+}
+
 long score(const GreekCandidate& c, const GreeklishIndex& index, bool capital,
            const GreekNeighbours& neighbours) {
     double total = c.spelling;
@@ -127,7 +159,9 @@ long score(const GreekCandidate& c, const GreeklishIndex& index, bool capital,
                                     index.pairCount(c.number, neighbours.after);
         total += kPairWeight * std::log1p(static_cast<double>(pairs));
     }
-    total += static_cast<double>(agreement(c.word, neighbours.next));
+    total += static_cast<double>(agreement(c.word, neighbours.next) +
+                                 afterParticle(c.word, neighbours.previous) +
+                                 asking(c.word, neighbours.opensQuestion));
     if (c.twoAccents) {
         total += kTwoAccents;
     }

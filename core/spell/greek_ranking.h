@@ -35,7 +35,9 @@ struct GreekCandidate {
 struct GreekNeighbours {
     std::uint32_t before = GreekCandidate::kNoWord;
     std::uint32_t after = GreekCandidate::kNoWord;
-    std::u16string_view next; // empty: no next word in the phrase
+    std::u16string_view next;     // empty: no next word in the phrase
+    std::u16string_view previous; // the word before as chosen; empty: none in the phrase
+    bool opensQuestion = false;   // the first word of a sentence that ends with a question mark
 };
 
 // Scores `candidates` (a word's, from the index) and sorts them best first; ties keep the

@@ -480,6 +480,26 @@ void latinInCase(std::u16string_view word, CaseMode mode, std::u16string& out) {
     }
 }
 
+bool endsSentence(char16_t c) {
+    return c == u'.' || c == u'!' || c == u'?' || c == u';' || c == 0x037E;
+}
+
+// Whether token `t` is the first word of a sentence that ends with a question mark (Latin or
+// Greek: ; is the Greek one).
+bool opensQuestion(std::u16string_view stem, const std::vector<Token>& tokens, std::size_t t) {
+    const std::size_t from = t == 0 ? 0 : tokens[t - 1].end;
+    const std::u16string_view before = stem.substr(from, tokens[t].begin - from);
+    if (t > 0 && std::none_of(before.begin(), before.end(), endsSentence)) {
+        return false;
+    }
+    for (std::size_t at = tokens[t].end; at < stem.size(); ++at) {
+        if (endsSentence(stem[at])) {
+            return stem[at] == u'?' || stem[at] == u';' || stem[at] == 0x037E;
+        }
+    }
+    return false;
+}
+
 // Each word ranked again with its neighbours (greek_ranking.cpp): the words before and after
 // it in the phrase as chosen, and the next word's ending. Left to right, each word with its
 // neighbours' picks.
@@ -500,7 +520,11 @@ void applyContext(const GreeklishIndex& index, std::u16string_view stem,
         GreekNeighbours neighbours;
         if (t > 0 && follows(stem, tokens[t - 1], tokens[t])) {
             neighbours.before = pick(t - 1);
+            if (words[t - 1].choice) {
+                neighbours.previous = words[t - 1].choice->word;
+            }
         }
+        neighbours.opensQuestion = opensQuestion(stem, tokens, t);
         if (t + 1 < words.size() && follows(stem, tokens[t], tokens[t + 1])) {
             neighbours.after = pick(t + 1);
             if (words[t + 1].choice) {
@@ -508,7 +532,8 @@ void applyContext(const GreeklishIndex& index, std::u16string_view stem,
             }
         }
         if (neighbours.before == GreekCandidate::kNoWord &&
-            neighbours.after == GreekCandidate::kNoWord && neighbours.next.empty()) {
+            neighbours.after == GreekCandidate::kNoWord && neighbours.next.empty() &&
+            !neighbours.opensQuestion) {
             continue;
         }
         choice->ambiguous = rankCandidates(choice->candidates, index,

@@ -326,7 +326,8 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
     for (const char16_t* word :
          {u"πολλού", u"πολύ",    u"δήωση",  u"δόση",  u"η",    u"οι",     u"ομάδες",  u"ομάδα",
           u"τον",    u"των",     u"αγώνων", u"αγώνα", u"γέρο", u"ξέρω",   u"κάλη",    u"καλή",
-          u"πόλη",   u"πολίτης", u"και",    u"κε",    u"θα",   u"φθέγγω", u"Αλέξιου", u"Αλεξίου"}) {
+          u"πόλη",   u"πολίτης", u"και",    u"κε",    u"θα",   u"φθέγγω", u"Αλέξιου", u"Αλεξίου",
+          u"να",     u"φυγή",    u"φύγει",  u"που",   u"πού",  u"είσαι"}) {
         index.add(word);
     }
     index.setFrequency(u"πολύ", 187);
@@ -337,6 +338,9 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
     index.setFrequency(u"των", 40);
     index.setFrequency(u"πόλη", 2);
     index.setFrequency(u"θα", 5000);
+    index.setFrequency(u"φυγή", 5);
+    index.setFrequency(u"που", 900);
+    index.setFrequency(u"πού", 300);
     const struct {
         const char16_t* latin;
         const char16_t* spelled;
@@ -348,6 +352,11 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
         {u"i omada", u"η ομάδα"},
         {u"ton agonon", u"των αγώνων"},
         {u"ton agona", u"τον αγώνα"},
+        // A verb's form after να; πού opens a question, που does not.
+        {u"figi", u"φυγή"},
+        {u"na figi", u"να φύγει"},
+        {u"pou eisai?", u"πού είσαι?"},
+        {u"eisai pou?", u"είσαι που?"},
         {u"poli", u"πολύ"}, // πόλη is used, but far less
         {u"k", u"και"},     // what chat writes short
         // θ on the Greek keyboard's "u": a rare habit, outweighed by a word in use only.

@@ -15,7 +15,8 @@
 //   before the next in running text, and the agreement of an article with the next word's
 //   ending (+300: οι before -οι/-ες/-εις, τις before -ες/-εις, των before -ων, της before
 //   -ης/-ας, η before -α/-η, τη before -α/-η); a verb's form after να, θα, ας, μη(ν) +150
-//   (να φύγει, not φυγή); πού and πώς as the first word of a question +300.
+//   (να φύγει, not φυγή); a word after an article in the form that agrees with it +100
+//   (οι νεκροί, not νεκρή); πού and πώς as the first word of a question +300.
 // - form: a form with two accents (θάλασσά, only before an enclitic) -150; a name (a capital)
 //   where the Greeklish has none -60, a word where it has one -20 (names are written with
 //   capitals, and so is every word of a title), a name with a surname's ending as surnames
@@ -56,6 +57,7 @@ constexpr std::uint32_t kSeenWeight = 10;
 constexpr double kPairWeight = 80.0;
 constexpr long kAgreement = 300;
 constexpr long kVerbAfterParticle = 150;
+constexpr long kAgreementAfter = 100;
 constexpr long kTwoAccents = -150;
 constexpr long kNameUnasked = -60;
 constexpr long kWordForName = -20;
@@ -144,6 +146,30 @@ long afterParticle(std::u16string_view candidate, std::u16string_view previous) 
     return 0;
 }
 
+// A word after an article, in the form that agrees with it (οι νεκροί, not οι νεκρή): the
+// article's endings (kAgreements) the other way round, for less, since the article itself
+// may be the one to change.
+long agreesWithArticle(std::u16string_view candidate, std::u16string_view previous) {
+    if (previous.empty() || previous.size() > 4) {
+        return 0;
+    }
+    const std::u16string article = bareLetters(previous);
+    for (const Agreement& row : kAgreements) {
+        if (row.article != article) {
+            continue;
+        }
+        const std::u16string letters = bareLetters(candidate);
+        for (const std::u16string_view ending : row.endings) {
+            if (!ending.empty() && letters.size() > ending.size() + 1 &&
+                letters.ends_with(ending)) {
+                return kAgreementAfter;
+            }
+        }
+        return 0;
+    }
+    return 0;
+}
+
 // Που and πως ask only in a question: its first word there is the accented one.
 long asking(std::u16string_view candidate, bool opensQuestion) {
     return opensQuestion && (candidate == u"πού" || candidate == u"πώς") ? kAgreement : 0;
@@ -159,9 +185,9 @@ long score(const GreekCandidate& c, const GreeklishIndex& index, bool capital,
                                     index.pairCount(c.number, neighbours.after);
         total += kPairWeight * std::log1p(static_cast<double>(pairs));
     }
-    total += static_cast<double>(agreement(c.word, neighbours.next) +
-                                 afterParticle(c.word, neighbours.previous) +
-                                 asking(c.word, neighbours.opensQuestion));
+    total += static_cast<double>(
+        agreement(c.word, neighbours.next) + afterParticle(c.word, neighbours.previous) +
+        agreesWithArticle(c.word, neighbours.previous) + asking(c.word, neighbours.opensQuestion));
     if (c.twoAccents) {
         total += kTwoAccents;
     }

@@ -327,7 +327,7 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
          {u"πολλού", u"πολύ",    u"δήωση",  u"δόση",  u"η",    u"οι",     u"ομάδες",  u"ομάδα",
           u"τον",    u"των",     u"αγώνων", u"αγώνα", u"γέρο", u"ξέρω",   u"κάλη",    u"καλή",
           u"πόλη",   u"πολίτης", u"και",    u"κε",    u"θα",   u"φθέγγω", u"Αλέξιου", u"Αλεξίου",
-          u"να",     u"φυγή",    u"φύγει",  u"που",   u"πού",  u"είσαι"}) {
+          u"να",     u"φυγή",    u"φύγει",  u"που",   u"πού",  u"είσαι",  u"νεκρή",   u"νεκροί"}) {
         index.add(word);
     }
     index.setFrequency(u"πολύ", 187);
@@ -352,6 +352,8 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
         {u"i omada", u"η ομάδα"},
         {u"ton agonon", u"των αγώνων"},
         {u"ton agona", u"τον αγώνα"},
+        {u"oi nekri", u"οι νεκροί"}, // the word after an article agrees with it
+        {u"nekri", u"νεκρή"},
         // A verb's form after να; πού opens a question, που does not.
         {u"figi", u"φυγή"},
         {u"na figi", u"να φύγει"},

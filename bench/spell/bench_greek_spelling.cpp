@@ -88,6 +88,8 @@ using l2h::spell::GreeklishIndex;
 using Clock = l2h::bench::Clock;
 
 constexpr double kGoal = 90.0; // % of the catalogue set's words exactly right with the stage
+// Names a second through the stage, in-process, the index loaded.
+constexpr double kNamesPerSecond = 200000;
 // The stage's figure on the catalogue set (all words) when the other sets came beside it: it
 // should not fall.
 constexpr double kCatalogueToday = 90.5;
@@ -745,8 +747,9 @@ int main(int argc, char** argv) {
         }
         const double rate = l2h::bench::median(rates);
         std::printf("\nspeed: %.0f names/s through the stage (median of 5 runs over the "
-                    "catalogue set's %zu names); goal >= 20000: %s\n",
-                    rate, catalogue.names, l2h::bench::verdict(rate >= 20000));
+                    "catalogue set's %zu names); goal >= %.0f: %s\n",
+                    rate, catalogue.names, kNamesPerSecond,
+                    l2h::bench::verdict(rate >= kNamesPerSecond));
 
         // And a window's worth: the set 180 times over (about a million names), in one thread
         // and in the parts a long list is spelled in.
@@ -780,8 +783,9 @@ int main(int argc, char** argv) {
         const double rate = l2h::bench::stageNamesPerSecond(
             *loaded.greek, loaded.latin.get(), table, songs, l2h::CaseMode::Lower, 100, 5);
         std::printf("speed: %.0f names/s through the stage over the song titles (median of 5 "
-                    "runs over %zu names)\n",
-                    rate, 100 * songs.size());
+                    "runs over %zu names); goal >= %.0f: %s\n",
+                    rate, 100 * songs.size(), kNamesPerSecond,
+                    l2h::bench::verdict(rate >= kNamesPerSecond));
     }
 
     std::printf("\n%-19s %-15s %8s %8s\n", "set", "figure", "goal", "stage");

@@ -84,16 +84,11 @@ bool endsAsSurname(std::u16string_view name) {
 }
 
 std::optional<std::u16string> usualGreekLetters(std::u16string_view latin) {
-    std::string lower;
-    for (const char16_t c : latin) {
-        if (c >= u'A' && c <= u'Z') {
-            lower.push_back(static_cast<char>(c - u'A' + 'a'));
-        } else if ((c >= u'a' && c <= u'z') || c == u'8' || c == u'3') {
-            lower.push_back(static_cast<char>(c));
-        } else {
-            return std::nullopt;
-        }
+    const std::optional<std::string> letters = greeklishLetters(latin);
+    if (!letters) {
+        return std::nullopt;
     }
+    const std::string& lower = *letters;
     std::optional<std::u16string> greek = detail::plainGreek(lower);
     if (greek && !greek->empty() && greek->back() == u'σ') {
         greek->back() = u'ς';
@@ -109,16 +104,11 @@ std::optional<std::u16string> surnameByEnding(std::u16string_view latin) {
         }
         return keys;
     }();
-    std::string lower;
-    for (const char16_t c : latin) {
-        if (c >= u'A' && c <= u'Z') {
-            lower.push_back(static_cast<char>(c - u'A' + 'a'));
-        } else if ((c >= u'a' && c <= u'z') || c == u'8' || c == u'3') {
-            lower.push_back(static_cast<char>(c));
-        } else {
-            return std::nullopt;
-        }
+    const std::optional<std::string> letters = greeklishLetters(latin);
+    if (!letters) {
+        return std::nullopt;
     }
+    const std::string& lower = *letters;
     const std::vector<std::string> wholeKeys = greeklishKeys(latin, 64);
     for (std::size_t e = 0; e < std::size(kSurnameEndings); ++e) {
         const std::string& endingKey = endingKeys[e];

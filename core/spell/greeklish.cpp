@@ -252,30 +252,6 @@ std::vector<GreekUnit> greekUnits(std::u16string_view letters) {
     return units;
 }
 
-// A word of Latin letters (and 8 and 3) in lower case, or nothing for anything else.
-std::optional<std::string> latinLetters(std::u16string_view word) {
-    std::string lower;
-    lower.reserve(word.size());
-    bool letter = false;
-    for (const char16_t c : word) {
-        if (c >= u'A' && c <= u'Z') {
-            lower.push_back(static_cast<char>(c - u'A' + 'a'));
-            letter = true;
-        } else if (c >= u'a' && c <= u'z') {
-            lower.push_back(static_cast<char>(c));
-            letter = true;
-        } else if (c == u'8' || c == u'3') {
-            lower.push_back(static_cast<char>(c));
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!letter) {
-        return std::nullopt;
-    }
-    return lower;
-}
-
 // The places of a Latin word, or nothing when one of them reads as no letter.
 std::optional<std::vector<std::pair<std::size_t, Reading>>> latinReadings(std::string_view word) {
     std::vector<std::pair<std::size_t, Reading>> readings;
@@ -303,6 +279,29 @@ const tables::SpellingMark* markOf(std::string_view spelling, std::string_view k
 
 } // namespace
 
+std::optional<std::string> greeklishLetters(std::u16string_view word) {
+    std::string lower;
+    lower.reserve(word.size());
+    bool letter = false;
+    for (const char16_t c : word) {
+        if (c >= u'A' && c <= u'Z') {
+            lower.push_back(static_cast<char>(c - u'A' + 'a'));
+            letter = true;
+        } else if (c >= u'a' && c <= u'z') {
+            lower.push_back(static_cast<char>(c));
+            letter = true;
+        } else if (c == u'8' || c == u'3') {
+            lower.push_back(static_cast<char>(c));
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!letter) {
+        return std::nullopt;
+    }
+    return lower;
+}
+
 std::string greekKey(std::u16string_view word) {
     const std::optional<std::u16string> letters = greekLetters(word);
     if (!letters) {
@@ -318,7 +317,7 @@ std::string greekKey(std::u16string_view word) {
 
 int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
     const std::optional<std::u16string> letters = greekLetters(greek);
-    const std::optional<std::string> lower = latinLetters(latin);
+    const std::optional<std::string> lower = greeklishLetters(latin);
     if (!letters || !lower) {
         return kNoEvidence;
     }
@@ -425,7 +424,7 @@ int spellingEvidence(std::u16string_view latin, std::u16string_view greek) {
 }
 
 std::vector<std::string> greeklishKeys(std::u16string_view word, std::size_t most) {
-    const std::optional<std::string> lower = latinLetters(word);
+    const std::optional<std::string> lower = greeklishLetters(word);
     if (!lower || most == 0) {
         return {};
     }

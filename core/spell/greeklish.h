@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ bool hasTonos(char16_t c);
 // The key of a word in Greek letters (monotonic or polytonic, any case). Empty when the word
 // holds anything but Greek letters and their marks.
 std::string greekKey(std::u16string_view word);
+
+// A Greeklish word in lower case: Latin letters and the digits written for letters (8, 3), at
+// least one letter; nothing for anything else.
+std::optional<std::string> greeklishLetters(std::u16string_view word);
 
 // The keys a word in Latin letters may stand for, the usual reading first, at most `most`
 // of them. A few spellings read more than one way: a lone "h" is χ or η, "af"/"ef" are αφ/εφ

@@ -20,7 +20,8 @@ constexpr SurnameEnding kSurnameEndings[] = {
     {u"οπούλου", 2}, {u"όπουλος", 2}, {u"όπουλοι", 2}, {u"όπουλο", 2}, {u"ιάδης", 3}, {u"ιάδη", 3},
     {u"ιάδου", 3},   {u"ούλης", 3},   {u"ούλη", 3},    {u"ούδης", 3},  {u"ούδη", 3},  {u"άκης", 3},
     {u"άκη", 3},     {u"άκου", 3},    {u"άκος", 3},    {u"ίδης", 3},   {u"ίδη", 3},   {u"ίδου", 3},
-    {u"άτος", 3},    {u"άτου", 3},    {u"όγλου", 3},   {u"ιώτης", 3},  {u"ίου", 4},   {u"έας", 4},
+    {u"άτος", 3},    {u"άτου", 3},    {u"όγλου", 3},   {u"ιώτης", 3},  {u"ίνου", 4},  {u"άτης", 3},
+    {u"έλης", 3},    {u"ίου", 4},     {u"έας", 4},
 };
 
 // The plain Greek letters of a stem written in Latin letters, as Greeklish most often means
@@ -51,6 +52,20 @@ namespace detail {
 std::optional<std::u16string> plainGreek(std::string_view latin) {
     std::u16string greek;
     for (std::size_t at = 0; at < latin.size();) {
+        // αυ and ευ: "av", "ev" before a consonant (Stavros, Pavlos), "af", "ef" before a
+        // voiceless one (Lefteris, Efthimiou); before a vowel they are αβ, αφ (Kavala).
+        if ((latin[at] == 'a' || latin[at] == 'e') && at + 2 < latin.size()) {
+            const char second = latin[at + 1];
+            const char after = latin[at + 2];
+            const bool voiced = second == 'v' && !isLatinVowel(after) && after != 'v';
+            const bool voiceless =
+                second == 'f' && std::string_view("tkpsxc").find(after) != std::string_view::npos;
+            if (voiced || voiceless) {
+                greek.append(latin[at] == 'a' ? u"αυ" : u"ευ");
+                at += 2;
+                continue;
+            }
+        }
         // A lone h is η after a consonant (fhse, mhn, kh, ph: most writers' η), else χ (hara).
         if (latin[at] == 'h') {
             greek.push_back(at > 0 && !isLatinVowel(latin[at - 1]) ? u'η' : u'χ');

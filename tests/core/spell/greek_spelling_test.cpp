@@ -371,8 +371,10 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
         {u"papadopoulou", u"παπαδοπούλου"},
         {u"aleksiou", u"αλεξίου"},
         {u"savvidis", u"σαββίδης"},
-        {u"vasiloulis", u"βασιλούλης"}, // parted before its "ou", not inside it
-        {u"Aleksiou", u"αλεξίου"},      // of two names alike, the one spelled as surnames are
+        {u"vasiloulis", u"βασιλούλης"},             // parted before its "ou", not inside it
+        {u"mavrommatis", u"μαυρομμάτης"},           // αυ before a consonant
+        {u"papakwnstantinou", u"παπακωνσταντίνου"}, // w for ω; -ίνου
+        {u"Aleksiou", u"αλεξίου"}, // of two names alike, the one spelled as surnames are
         // A word of the dictionary stays a word; a short stem is no surname.
         {u"politis", u"πολίτης"},
         {u"akis", u"ακις"},

@@ -105,7 +105,19 @@ std::optional<std::u16string> usualGreekLetters(std::u16string_view latin) {
     }
     const std::string& lower = *letters;
     std::optional<std::u16string> greek = detail::plainGreek(lower);
-    if (greek && !greek->empty() && greek->back() == u'σ') {
+    if (!greek || greek->empty()) {
+        return greek;
+    }
+    // A name ends as Greek names do: -ης and -η, far more often than -ις and -ι (Bithikotsis,
+    // Kaiti), whatever the Latin's i.
+    const bool name = latin.front() >= u'A' && latin.front() <= u'Z';
+    if (name && greek->size() > 3 && greek->ends_with(u"ισ") && !greek->ends_with(u"ειισ")) {
+        greek->replace(greek->size() - 2, 1, u"η");
+    } else if (name && greek->size() > 3 && greek->back() == u'ι' && !greek->ends_with(u"ει") &&
+               !greek->ends_with(u"οι") && !greek->ends_with(u"αι")) {
+        greek->back() = u'η';
+    }
+    if (greek->back() == u'σ') {
         greek->back() = u'ς';
     }
     return greek;

@@ -20,8 +20,8 @@ std::optional<std::u16string> surnameByEnding(std::u16string_view latin);
 bool endsAsSurname(std::u16string_view name);
 
 // A word written in Latin letters in the Greek letters Greeklish most often means, without
-// accents (rouvas: ρουβας), in lower case; nothing for anything but Latin letters and the
-// digits Greeklish writes for letters.
+// accents (rouvas: ρουβας), in lower case; a name (a capital first) ends in -ης or -η for an
+// "is" or "i". Nothing for anything but Latin letters and the digits written for letters.
 std::optional<std::u16string> usualGreekLetters(std::u16string_view latin);
 
 namespace detail {

@@ -258,13 +258,20 @@ public:
         if (choice && !fromReading && writtenAgainst(choice->candidates.front())) {
             choice.reset(); // no word of the index is written so: as one it lacks
         }
-        // A name that only prefixes make a word of and that ends as a surname does is the
-        // surname (Makropoulos: Μακρόπουλος, not μακρο-πούλος).
-        if (choice && firstLetterIsCapital(latin) &&
-            std::all_of(choice->candidates.begin(), choice->candidates.end(),
-                        [](const GreekCandidate& c) { return c.compound; }) &&
-            surnameByEnding(latin)) {
-            choice.reset();
+        // A name that only prefixes make a word of, or a genitive only names spelled otherwise
+        // than surnames are stand for, that ends as a surname does is the surname
+        // (Makropoulos: Μακρόπουλος, not μακρο-πούλος; Papadopoulou: Παπαδοπούλου, not
+        // Παπαδόπουλου).
+        if (choice && firstLetterIsCapital(latin)) {
+            const std::optional<std::u16string> surname = surnameByEnding(latin);
+            const bool genitive = surname && surname->ends_with(u"ου");
+            if (surname && std::all_of(choice->candidates.begin(), choice->candidates.end(),
+                                       [genitive](const GreekCandidate& c) {
+                                           return c.compound ||
+                                                  (genitive && c.name && !endsAsSurname(c.word));
+                                       })) {
+                choice.reset();
+            }
         }
         if (!choice) {
             GreekCandidate unknown;
@@ -440,6 +447,16 @@ Latinness latinness(std::u16string_view latin, const std::optional<GreeklishInde
     return hardlyUsed ? Latinness::Beside : Latinness::Greek;
 }
 
+// A name with this many words surely English, and this many tenths of its words English, is
+// English as a whole.
+constexpr std::size_t kLeastSureInEnglishName = 2;
+constexpr std::size_t kEnglishNameTenths = 6;
+
+bool isEnglish(std::u16string_view latinStem, const Token& token, const LatinWords* latinWords) {
+    return latinWords != nullptr &&
+           latinWords->contains(latinStem.substr(token.begin, token.end - token.begin));
+}
+
 // Which words of a paired line stay in Latin letters: the sure ones, and those only likely
 // beside a word of the phrase that stays.
 void wordsKeptLatin(std::u16string_view latinStem, const std::vector<Token>& tokens,
@@ -451,6 +468,26 @@ void wordsKeptLatin(std::u16string_view latinStem, const std::vector<Token>& tok
         how[t] = latinness(latinStem.substr(tokens[t].begin, tokens[t].end - tokens[t].begin),
                            words[t].choice, latinWords);
         kept[t] = how[t] == Latinness::Sure;
+    }
+    // A name mostly of English words (Love Me Tender, an artist credited in Latin letters) is
+    // English as a whole: every English word of it stays, however Greek it also reads.
+    // Words of two letters are English and Greeklish alike (to, me, na): they count for neither.
+    std::size_t sure = 0;
+    std::size_t english = 0;
+    std::size_t counted = 0;
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        if (tokens[t].end - tokens[t].begin < 3) {
+            continue;
+        }
+        ++counted;
+        sure += how[t] == Latinness::Sure ? 1 : 0;
+        english +=
+            how[t] != Latinness::Greek || isEnglish(latinStem, tokens[t], latinWords) ? 1 : 0;
+    }
+    if (sure >= kLeastSureInEnglishName && english * 10 >= counted * kEnglishNameTenths) {
+        for (std::size_t t = 0; t < tokens.size(); ++t) {
+            kept[t] = kept[t] || isEnglish(latinStem, tokens[t], latinWords);
+        }
     }
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t k = 0; k < tokens.size(); ++k) {

@@ -217,6 +217,10 @@ TEST(GreekSpelling, KeepsWhatItCannotMatchConfidently) {
     const GreeklishIndex index = smallIndex();
     // No word of the index is written so (μπάλα, but "v" is written against its μπ): the
     // letters Greeklish means, not the table's look-alikes (v as ν), marked as a change.
+    // A name ends as Greek names do, in -ης and -η.
+    EXPECT_EQ(spell(index, line(u"Bithikotsis Kaiti"), CaseMode::Upper).text,
+              line(u"ΜΠΙΘΙΚΟΤΣΗΣ ΚΑΙΤΗ"));
+    EXPECT_EQ(spell(index, line(u"bithikotsis"), CaseMode::Upper).text, line(u"ΜΠΙΘΙΚΟΤΣΙΣ"));
     const SpellingResult usual = spell(index, line(u"vala"), CaseMode::Lower);
     EXPECT_EQ(usual.text, line(u"βαλα"));
     ASSERT_EQ(usual.marks.size(), 1U);
@@ -425,6 +429,8 @@ TEST(GreekSpelling, LatinWordsStayLatin) {
         // A Greek word hardly used gives way to English beside an English word, not alone.
         {u"Shake It", u"shake it"},
         {u"It", u"ιτ"},
+        // A name mostly of English words is English as a whole, its Greek-looking words too.
+        {u"Paradise Roberto Bike Love", u"paradise roberto bike love"},
     };
     AlphabetTable table;
     loadDefaultAlphabet(table);

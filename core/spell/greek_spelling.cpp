@@ -485,8 +485,11 @@ void wordsKeptLatin(std::u16string_view latinStem, const std::vector<Token>& tok
             how[t] != Latinness::Greek || isEnglish(latinStem, tokens[t], latinWords) ? 1 : 0;
     }
     if (sure >= kLeastSureInEnglishName && english * 10 >= counted * kEnglishNameTenths) {
+        // And a word no Greek word is written as, in such a name, is foreign too (Iglesias).
         for (std::size_t t = 0; t < tokens.size(); ++t) {
-            kept[t] = kept[t] || isEnglish(latinStem, tokens[t], latinWords);
+            const auto& choice = words[t].choice;
+            const bool unknown = choice && choice->candidates.front().guessed;
+            kept[t] = kept[t] || unknown || isEnglish(latinStem, tokens[t], latinWords);
         }
     }
     for (int pass = 0; pass < 2; ++pass) {

@@ -4,11 +4,13 @@
 //
 // - spelling: spellingEvidence, what the way the word is written says (greeklish_tables.h):
 //   "h" for η +150, "w" for ω +200, "y" for υ +150, "ei"/"oi"/"ai" +150 for their digraph,
-//   "mp", "nt", "v", "ks" +100 for μπ, ντ, β, ξ, "u" for ου +150, a doubled consonant +60; each
-//   as much (or its own cost) against a word that has another letter there. "i", "o", "e"
-//   mark nothing: most writers use them for every i, o and e sound. A word chat writes short
-//   ("k" for και, "dld" for δηλαδή) +300.
-// - frequency: 60 ln(1 + n), n the word's count in the word list plus ten for each time the
+//   "mp", "nt", "v", "ks" +100 for μπ, ντ, β, ξ, "u" for ου +150, a doubled consonant +60; and
+//   written for another letter each costs more than it gains (-300 to -500 for "w", "ai",
+//   "mp": a writer who writes them means them). "i", "o", "e" mark nothing: most writers use
+//   them for every i, o and e sound. The Greek keyboard's "u" for θ costs 40, a rare habit. A
+//   word chat writes short ("k" for και, "dld" for δηλαδή) +300.
+// - frequency: 60 ln(1 + n), n the word's count in the word list (a word of the user's
+//   personal list counts at least 20, a first name at least 10) plus ten for each time the
 //   user's own names have it in Greek letters. A word used 187 times scores 314, one never
 //   used 0: a gap of that size outweighs a mark, a gap of twice as often (42) does not.
 // - neighbours: 80 ln(1 + pairs) for the times the word follows the word before it or comes

@@ -377,12 +377,14 @@ void GreeklishIndex::learnLinkingForms() {
     static constexpr std::u16string_view kEndings[] = {u"οσ", u"ασ", u"ησ", u"εσ", u"ου", u"ων",
                                                        u"ο",  u"α",  u"η",  u"ι",  u"ε"};
     m_linkingForms.clear();
+    m_stress = GreekStress();
     std::u16string letters;
     for (std::size_t i = 0; i < m_offsets.size(); ++i) {
         if (m_frequency[i] == 0) {
             continue;
         }
         const std::u16string_view used = word(static_cast<std::uint32_t>(i));
+        m_stress.learn(used);
         if (startsWithCapital(used)) {
             continue; // a name makes no compounds
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/spell/greek_ranking.h"
+#include "core/spell/greek_stress.h"
 
 #include <cstdint>
 #include <optional>
@@ -113,6 +114,12 @@ private:
     // from the frequencies, with the endings, and again as the index is read.
     std::unordered_map<std::string, std::pair<std::u16string, std::uint32_t>> m_linkingForms;
     void learnLinkingForms();
+    // Where the words in use put their accent, by their endings: learned with the linking forms.
+    GreekStress m_stress;
+
+public:
+    // Where a word the index lacks most likely takes its accent.
+    const GreekStress& stress() const { return m_stress; }
 };
 
 } // namespace l2h::spell

@@ -104,8 +104,9 @@ TEST_F(InstalledGreekSpelling, SpellsRealNamesInTheListsCase) {
         {u"8alassa.kalimera", CaseMode::Lower, true, u"θάλασσα.καλιμερα"},
         {u".kalimera", CaseMode::Lower, true, u".καλημέρα"},
         {u"8alassa.kalimera", CaseMode::Lower, false, u"θάλασσα.καλημέρα"},
-        // Not a word the dictionary has: as the table made it.
-        {u"mplimplompo", CaseMode::Lower, false, u"μπλιμπλομπο"},
+        // Not a word the dictionary has: its usual letters, the accent where words of its
+        // ending put theirs.
+        {u"mplimplompo", CaseMode::Lower, false, u"μπλιμπλόμπο"},
     };
     for (const auto& c : cases) {
         const SpellingResult result = spell(*s_index, line(c.latin), c.caseMode, c.extension);
@@ -222,7 +223,7 @@ TEST(GreekSpelling, KeepsWhatItCannotMatchConfidently) {
               line(u"ΜΠΙΘΙΚΟΤΣΗΣ ΚΑΙΤΗ"));
     EXPECT_EQ(spell(index, line(u"bithikotsis"), CaseMode::Upper).text, line(u"ΜΠΙΘΙΚΟΤΣΙΣ"));
     const SpellingResult usual = spell(index, line(u"vala"), CaseMode::Lower);
-    EXPECT_EQ(usual.text, line(u"βαλα"));
+    EXPECT_EQ(usual.text, line(u"βάλα"));
     ASSERT_EQ(usual.marks.size(), 1U);
     EXPECT_EQ(usual.marks[0].replaced, u"ναλα");
     EXPECT_EQ(spell(index, line(u"rouvas"), CaseMode::Upper).text, line(u"ΡΟΥΒΑΣ"));
@@ -367,7 +368,7 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
         {u"k", u"και"},     // what chat writes short
         // θ on the Greek keyboard's "u": a rare habit, outweighed by a word in use only.
         {u"ua", u"θα"},
-        {u"fuego", u"φουεγο"}, // no φθέγγω: the usual letters
+        {u"fuego", u"φουέγο"}, // no φθέγγω: the usual letters
         {u"ke", u"και"},
         // Surnames by their endings, accent and all.
         {u"kazantzakis", u"καζαντζάκης"},
@@ -381,7 +382,7 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
         {u"Aleksiou", u"αλεξίου"}, // of two names alike, the one spelled as surnames are
         // A word of the dictionary stays a word; a short stem is no surname.
         {u"politis", u"πολίτης"},
-        {u"akis", u"ακις"},
+        {u"akis", u"άκις"},
     };
     for (const auto& c : cases) {
         const SpellingResult result = spell(index, line(c.latin), CaseMode::Lower);

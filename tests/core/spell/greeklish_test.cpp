@@ -1,6 +1,8 @@
 // The Greeklish key: a Greek word and the usual Latin spellings of it meet on one key.
 #include "core/spell/greeklish.h"
 
+#include "core/spell/greek_stress.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,6 +189,30 @@ TEST(GreeklishEvidence, MarkedSpellingsCountForTheLetterTheyMarkAndAgainstOthers
     for (const auto& c : cases) {
         EXPECT_EQ(spellingEvidence(c.latin, c.greek), c.evidence)
             << utf8(c.latin) << " -> " << utf8(c.greek);
+    }
+}
+
+// A word never seen takes its accent where the words in use of its ending put theirs, else on
+// the syllable before the last; a digraph takes it on its second letter; one syllable none.
+TEST(GreekStress, AWordNeverSeenIsAccentedAsWordsOfItsEnding) {
+    GreekStress stress;
+    for (const char16_t* word : {u"λέιζερ", u"πόστερ", u"τάνκερ", u"μπλέντερ", u"φίλτερ", u"καφές",
+                                 u"μεζές", u"λεκές", u"τενεκές", u"μενεξές"}) {
+        stress.learn(word);
+    }
+    stress.learn(u"θάλασσά"); // two accents: no lesson
+    const struct {
+        const char16_t* word;
+        const char16_t* accented;
+    } cases[] = {
+        {u"κεσλερ", u"κέσλερ"},         // as πόστερ
+        {u"μπαρμπεκες", u"μπαρμπεκές"}, // as καφές
+        {u"ρουβας", u"ρούβας"},         // nothing learned of -ας: the one before the last
+        {u"μπουζουκι", u"μπουζούκι"},   // ου takes it on its υ
+        {u"παιδια", u"παιδία"},         {u"τζαζ", u"τζαζ"}, // one syllable
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stress.accented(c.word), std::u16string(c.accented)) << utf8(c.word);
     }
 }
 

@@ -139,6 +139,11 @@ std::optional<std::u16string> surnameByEnding(std::u16string_view latin) {
     const std::vector<std::string> wholeKeys = greeklishKeys(latin, 64);
     for (std::size_t e = 0; e < std::size(kSurnameEndings); ++e) {
         const std::string& endingKey = endingKeys[e];
+        // No reading of the word ends so: no tail will (most words, at once).
+        if (std::none_of(wholeKeys.begin(), wholeKeys.end(),
+                         [&](const std::string& key) { return key.ends_with(endingKey); })) {
+            continue;
+        }
         // The shortest tail of the Latin that reads as the ending, after a stem of enough sounds.
         for (std::size_t tail = 1; tail < lower.size(); ++tail) {
             const std::size_t start = lower.size() - tail;

@@ -263,14 +263,20 @@ public:
         // (Makropoulos: Μακρόπουλος, not μακρο-πούλος; Papadopoulou: Παπαδοπούλου, not
         // Παπαδόπουλου).
         if (choice && firstLetterIsCapital(latin)) {
-            const std::optional<std::u16string> surname = surnameByEnding(latin);
-            const bool genitive = surname && surname->ends_with(u"ου");
-            if (surname && std::all_of(choice->candidates.begin(), choice->candidates.end(),
-                                       [genitive](const GreekCandidate& c) {
-                                           return c.compound ||
-                                                  (genitive && c.name && !endsAsSurname(c.word));
-                                       })) {
-                choice.reset();
+            const auto& candidates = choice->candidates;
+            const bool compounds = std::all_of(candidates.begin(), candidates.end(),
+                                               [](const GreekCandidate& c) { return c.compound; });
+            const bool otherNames =
+                !compounds && latin.size() > 3 && latin.substr(latin.size() - 2) == u"ou" &&
+                std::all_of(candidates.begin(), candidates.end(), [](const GreekCandidate& c) {
+                    return c.compound || (c.name && !endsAsSurname(c.word));
+                });
+            // The surname is asked for only where it could win: most words are neither.
+            if (compounds || otherNames) {
+                const std::optional<std::u16string> surname = surnameByEnding(latin);
+                if (surname && (compounds || surname->ends_with(u"ου"))) {
+                    choice.reset();
+                }
             }
         }
         if (!choice) {

@@ -377,14 +377,13 @@ void GreeklishIndex::learnLinkingForms() {
     static constexpr std::u16string_view kEndings[] = {u"οσ", u"ασ", u"ησ", u"εσ", u"ου", u"ων",
                                                        u"ο",  u"α",  u"η",  u"ι",  u"ε"};
     m_linkingForms.clear();
-    m_stress = GreekStress();
+    m_stress = std::make_shared<LazyStress>();
     std::u16string letters;
     for (std::size_t i = 0; i < m_offsets.size(); ++i) {
         if (m_frequency[i] == 0) {
             continue;
         }
         const std::u16string_view used = word(static_cast<std::uint32_t>(i));
-        m_stress.learn(used);
         if (startsWithCapital(used)) {
             continue; // a name makes no compounds
         }
@@ -408,6 +407,17 @@ void GreeklishIndex::learnLinkingForms() {
             }
         }
     }
+}
+
+const GreekStress& GreeklishIndex::stress() const {
+    std::call_once(m_stress->learned, [this] {
+        for (std::size_t i = 0; i < m_offsets.size(); ++i) {
+            if (m_frequency[i] > 0) {
+                m_stress->stress.learn(word(static_cast<std::uint32_t>(i)));
+            }
+        }
+    });
+    return m_stress->stress;
 }
 
 int GreeklishIndex::endingPreference(std::u16string_view a, std::u16string_view b) const {

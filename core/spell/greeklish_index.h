@@ -7,6 +7,8 @@
 #include "core/spell/greek_stress.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,12 +116,18 @@ private:
     // from the frequencies, with the endings, and again as the index is read.
     std::unordered_map<std::string, std::pair<std::u16string, std::uint32_t>> m_linkingForms;
     void learnLinkingForms();
-    // Where the words in use put their accent, by their endings: learned with the linking forms.
-    GreekStress m_stress;
+    // Where the words in use put their accent, by their endings: learned the first time a word
+    // the index lacks asks for it, once for all threads, so that a start that needs none pays
+    // nothing. Shared by copies, which hold the same words.
+    struct LazyStress {
+        std::once_flag learned;
+        GreekStress stress;
+    };
+    std::shared_ptr<LazyStress> m_stress = std::make_shared<LazyStress>();
 
 public:
     // Where a word the index lacks most likely takes its accent.
-    const GreekStress& stress() const { return m_stress; }
+    const GreekStress& stress() const;
 };
 
 } // namespace l2h::spell

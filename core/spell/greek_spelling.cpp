@@ -288,7 +288,7 @@ public:
                        usual && !fromReading) {
                 // No word of the index: the letters Greeklish means (v is β), not the table's
                 // look-alikes (v as ν), where the Latin is known.
-                unknown.word = m_index.stress().accented(*usual);
+                unknown.word = m_index.stress(firstLetterIsCapital(latin)).accented(*usual);
                 unknown.guessed = true;
             } else {
                 return choice;

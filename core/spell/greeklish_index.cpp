@@ -409,15 +409,19 @@ void GreeklishIndex::learnLinkingForms() {
     }
 }
 
-const GreekStress& GreeklishIndex::stress() const {
+const GreekStress& GreeklishIndex::stress(bool name) const {
     std::call_once(m_stress->learned, [this] {
         for (std::size_t i = 0; i < m_offsets.size(); ++i) {
             if (m_frequency[i] > 0) {
-                m_stress->stress.learn(word(static_cast<std::uint32_t>(i)));
+                const std::u16string_view used = word(static_cast<std::uint32_t>(i));
+                m_stress->stress.learn(used);
+                if (startsWithCapital(used)) {
+                    m_stress->names.learn(used);
+                }
             }
         }
     });
-    return m_stress->stress;
+    return name ? m_stress->names : m_stress->stress;
 }
 
 int GreeklishIndex::endingPreference(std::u16string_view a, std::u16string_view b) const {

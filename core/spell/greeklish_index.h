@@ -122,12 +122,13 @@ private:
     struct LazyStress {
         std::once_flag learned;
         GreekStress stress;
+        GreekStress names; // of the words in use written with a capital
     };
     std::shared_ptr<LazyStress> m_stress = std::make_shared<LazyStress>();
 
 public:
-    // Where a word the index lacks most likely takes its accent.
-    const GreekStress& stress() const;
+    // Where a word the index lacks most likely takes its accent; `name`: as names do.
+    const GreekStress& stress(bool name = false) const;
 };
 
 } // namespace l2h::spell

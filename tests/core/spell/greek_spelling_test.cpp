@@ -404,6 +404,19 @@ TEST(GreekSpelling, OneScoreWeighsSpellingFrequencyAndNeighbours) {
 // Words that are no Greek come back as they were written: a name part always (CD1, feat,
 // remix), an English word where the index has no word for it; one that is Greeklish for a
 // Greek word (love, bike) is spelled.
+// A name the index lacks takes its accent as the names in use of its ending do; any other
+// word as the words in use do, else on the syllable before the last.
+TEST(GreekSpelling, AWordTheIndexLacksIsAccentedByItsEnding) {
+    GreeklishIndex index;
+    for (const char16_t* word : {u"Καρράς", u"Μελάς", u"Σκαφιδάς", u"Παπάς", u"Ρουβάς", u"ώρας",
+                                 u"μέρας", u"χώρας", u"νύχτας", u"πόρτας", u"σκάλας", u"βάρκας"}) {
+        index.add(word);
+        index.setFrequency(word, 10);
+    }
+    EXPECT_EQ(spell(index, line(u"Kolovas"), CaseMode::Lower).text, line(u"κολοβάς"));
+    EXPECT_EQ(spell(index, line(u"kolovas"), CaseMode::Lower).text, line(u"κολόβας"));
+}
+
 TEST(GreekSpelling, LatinWordsStayLatin) {
     GreeklishIndex index;
     for (const char16_t* word : {u"λοβέ", u"μπήκε", u"καλημέρα", u"το", u"ιτ"}) {

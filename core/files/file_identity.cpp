@@ -27,13 +27,6 @@ bool identityOf(int dir, const char* name, FileIdentity& identity, bool& regular
     return true;
 }
 
-namespace {
-
-// The coarsest modification time a file system here keeps: FAT's two seconds.
-constexpr std::int64_t kCoarsestTimeNanos = 2'000'000'000;
-
-} // namespace
-
 bool isSameFile(const FileIdentity& recorded, const FileIdentity& now, bool stableInodes) {
     const bool sameNode = recorded.device == now.device && recorded.inode == now.inode;
     const bool hasTimes = recorded.mtimeNanos != 0;
@@ -41,11 +34,8 @@ bool isSameFile(const FileIdentity& recorded, const FileIdentity& now, bool stab
         return sameNode;
     }
     // An inode number of the driver's making proves nothing across mounts or spellings: the
-    // file is the one whose size and modification time the move saw. A FAT entry keeps the
-    // time to two seconds, and a driver may give it finer until it writes the entry again (a
-    // rename does): within that, the time is the same.
-    const std::int64_t apart = recorded.mtimeNanos - now.mtimeNanos;
-    return recorded.size == now.size && apart > -kCoarsestTimeNanos && apart < kCoarsestTimeNanos;
+    // file is the one whose size and modification time the move saw.
+    return recorded.size == now.size && recorded.mtimeNanos == now.mtimeNanos;
 }
 
 } // namespace l2h::detail

@@ -3,8 +3,7 @@
 // finds is that file, by the rule the folder's file system allows: device and inode where they
 // name a file for good, and where they do not (FUSE drivers give a new inode number to a new
 // link, to each spelling of a name, at each mount) the size and modification time the move
-// itself saw, the time to the two seconds a FAT entry keeps. Never a guess that another file
-// is ours.
+// itself saw. Never a guess that another file is ours.
 #pragma once
 
 #include "core/files/journal_format.h"

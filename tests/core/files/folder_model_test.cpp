@@ -2,8 +2,6 @@
 // which names each cannot hold: the rules the plan refuses by before anything is tried.
 #include "core/files/folder_model.h"
 
-#include "core/files/file_identity.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,40 +75,6 @@ TEST(CannotHold, NamesWindowsCannotHoldAreRefusedOnlyWhereTheyMustBe) {
           Case{"console.mp3", false}, Case{".hidden", false}}) {
         EXPECT_EQ(cannotHold(fat, c.name) != nullptr, c.refused) << c.name;
         EXPECT_EQ(cannotHold(ext4, c.name), nullptr) << c.name;
-    }
-}
-
-// Where inode numbers do not last, a file is the one the move saw by its size and its time,
-// the time to the two seconds a FAT entry keeps; where they last, by device and inode alone.
-TEST(FileIdentity, AFileIsProvedByWhatItsFileSystemKeeps) {
-    FileIdentity seen;
-    seen.device = 1;
-    seen.inode = 2;
-    seen.size = 100;
-    seen.mtimeNanos = 1'700'000'001'500'000'000; // 1.5 s past an even second
-    const auto with = [&](std::uint64_t inode, std::int64_t size, std::int64_t mtime) {
-        FileIdentity now = seen;
-        now.inode = inode;
-        now.size = size;
-        now.mtimeNanos = mtime;
-        return now;
-    };
-    const std::int64_t written = 1'700'000'000'000'000'000; // as the FAT entry keeps it
-    const struct {
-        const char* what;
-        FileIdentity now;
-        bool stableInodes;
-        bool same;
-    } cases[] = {
-        {"the entry's time, rounded down", with(9, 100, written), false, true},
-        {"the same time, another inode", with(9, 100, seen.mtimeNanos), false, true},
-        {"two seconds off", with(9, 100, seen.mtimeNanos + 2'000'000'000), false, false},
-        {"another size", with(9, 101, written), false, false},
-        {"lasting inodes: the node decides", with(2, 5, 0), true, true},
-        {"lasting inodes: another node", with(9, 100, seen.mtimeNanos), true, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(isSameFile(seen, c.now, c.stableInodes), c.same) << c.what;
     }
 }
 

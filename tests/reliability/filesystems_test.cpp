@@ -17,8 +17,10 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace l2h {
@@ -364,6 +367,31 @@ TEST_P(OnEachMedium, EveryKindOfCollisionIsForetoldAndUndone) {
     EXPECT_EQ(test::snapshotOf(dir), before);
 }
 
+// What the medium says of each entry of `dir` (size, modification time in ns, inode), and the
+// journal's text: what undo compared, for a failure's message.
+std::string identities(const fs::path& dir) {
+    std::string out;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0) {
+            out += entry.path().filename().string() + " size " + std::to_string(st.st_size) +
+                   " mtime " + std::to_string(st.st_mtim.tv_sec) + "." +
+                   std::to_string(st.st_mtim.tv_nsec) + " inode " + std::to_string(st.st_ino) +
+                   "\n";
+        }
+    }
+    if (const char* state = std::getenv("XDG_STATE_HOME")) {
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(fs::path(state) / "latin2hellas" / "journal", error)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            out += "journal " + entry.path().filename().string() + ":\n" +
+                   std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+        }
+    }
+    return out;
+}
+
 // l2h killed at a move of its run (see the medium's kills), then undo: the folder as it was,
 // with no temporary name and no reserved target left.
 TEST_P(OnEachMedium, ARunKilledPartWayIsUndone) {
@@ -385,8 +413,9 @@ TEST_P(OnEachMedium, ARunKilledPartWayIsUndone) {
         EXPECT_EQ(run.exitCode, 128 + SIGKILL) << run.out << run.err;
         EXPECT_NE(test::snapshotOf(dir), before) << "killed before it did anything";
 
+        const std::string killed = identities(dir);
         const RunResult undo = l2h({"undo"});
-        EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+        EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err << "after the kill:\n" << killed;
         const Snapshot after = test::snapshotOf(dir);
         EXPECT_EQ(after, before);
         if (after != before) {

@@ -1,6 +1,7 @@
 #include "core/spell/greek_stress.h"
 
 #include "core/spell/greeklish.h"
+#include "core/spell/word_rules.h"
 
 #include <vector>
 
@@ -41,27 +42,6 @@ std::vector<std::size_t> syllables(std::u16string_view letters) {
         }
     }
     return {places.rbegin(), places.rend()};
-}
-
-char16_t withTonos(char16_t letter) {
-    switch (letter) {
-    case u'α':
-        return u'ά';
-    case u'ε':
-        return u'έ';
-    case u'η':
-        return u'ή';
-    case u'ι':
-        return u'ί';
-    case u'ο':
-        return u'ό';
-    case u'υ':
-        return u'ύ';
-    case u'ω':
-        return u'ώ';
-    default:
-        return letter;
-    }
 }
 
 } // namespace
@@ -132,7 +112,9 @@ std::u16string GreekStress::accented(std::u16string_view word) const {
     if (from >= places.size()) {
         from = places.size() - 1;
     }
-    out[places[from]] = withTonos(out[places[from]]);
+    if (const char16_t accented = withTonos(out[places[from]]); accented != 0) {
+        out[places[from]] = accented;
+    }
     return out;
 }
 

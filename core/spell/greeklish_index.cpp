@@ -546,18 +546,12 @@ void GreeklishIndex::addShorthand(std::u16string_view latinWord,
     if (latinWord.size() > 3) {
         return;
     }
-    std::string lower;
-    for (const char16_t c : latinWord) {
-        if (c >= u'A' && c <= u'Z') {
-            lower.push_back(static_cast<char>(c - u'A' + 'a'));
-        } else if (c >= u'a' && c <= u'z') {
-            lower.push_back(static_cast<char>(c));
-        } else {
-            return;
-        }
+    const std::optional<std::string> lower = greeklishLetters(latinWord);
+    if (!lower) {
+        return;
     }
     for (const tables::Shorthand& shorthand : tables::kShorthands) {
-        if (shorthand.latin != lower) {
+        if (shorthand.latin != *lower) {
             continue;
         }
         const std::uint32_t at = find(shorthand.greek);

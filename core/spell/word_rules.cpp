@@ -127,7 +127,8 @@ std::u16string capitalized(std::u16string_view word) {
     return out;
 }
 
-// The vowel with the tonos; 0 for a letter that takes none.
+} // namespace
+
 char16_t withTonos(char16_t vowel) {
     switch (vowel) {
     case u'α':
@@ -152,6 +153,8 @@ char16_t withTonos(char16_t vowel) {
         return 0;
     }
 }
+
+namespace {
 
 bool hasGreekLetter(std::u16string_view word) {
     bool greek = false;

@@ -38,6 +38,9 @@ CasePattern casePattern(std::u16string_view word);
 // accents and breathings (the dialytika stays: ΠΡΩΤΕΪΝΗ).
 std::u16string toGreekCapitals(std::u16string_view word);
 
+// The lower-case vowel with the tonos (ϊ, ϋ with it too); 0 for a letter that takes none.
+char16_t withTonos(char16_t vowel);
+
 // A suggestion in the case pattern of the word it replaces.
 std::u16string applyCasePattern(std::u16string_view suggestion, CasePattern pattern);
 

@@ -445,6 +445,45 @@ bool GreeklishIndex::hasKeyOf(std::u16string_view word) const {
     return !key.empty() && findKey(key) != kNone;
 }
 
+namespace {
+
+// The word's letters in lower case without their marks (ς as σ); false when it holds
+// anything but Greek letters and their marks.
+bool plainLetters(std::u16string_view word, std::u16string& out) {
+    out.clear();
+    for (std::size_t at = 0; at < word.size();) {
+        UChar32 c = 0;
+        U16_NEXT(word.data(), at, word.size(), c);
+        const char16_t base = baseGreekLetter(c);
+        if (base == 0) {
+            return false;
+        }
+        if (base != 1) {
+            out += base;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> GreeklishIndex::usageOfLetters(std::u16string_view wanted) const {
+    const std::string key = greekKey(wanted);
+    const std::uint32_t found = key.empty() ? kNone : findKey(key);
+    std::u16string letters;
+    if (found == kNone || !plainLetters(wanted, letters)) {
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> best;
+    std::u16string other;
+    for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
+        if (plainLetters(word(at), other) && other == letters) {
+            best = std::max(best.value_or(0), m_frequency[at]);
+        }
+    }
+    return best;
+}
+
 void GreeklishIndex::appendTo(std::string& out) const {
     appendArray(out, m_text.data(), m_text.size());
     appendArray(out, m_offsets.data(), m_offsets.size());

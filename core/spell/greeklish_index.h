@@ -61,6 +61,9 @@ public:
 
     // Whether some word has the key of `word` (none when it has no key).
     bool hasKeyOf(std::u16string_view word) const;
+    // How often the most used word written with the letters of `word` is used, case, accents
+    // and the final sigma aside (ΘΑΛΑΣΣΑ finds θάλασσα); nothing when no word has them.
+    std::optional<std::uint32_t> usageOfLetters(std::u16string_view word) const;
 
     std::size_t size() const { return m_offsets.size(); }
     std::u16string_view word(std::size_t index) const;

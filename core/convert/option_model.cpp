@@ -89,6 +89,7 @@ void OptionModel::clearExtraSlot() {
 void OptionModel::resetOptions() {
     clearExtraSlot();
     m_caseMode = CaseMode::Upper;
+    m_readableLatin = false;
     // Only a ticked box empties its slot when unticked, so a user table's pairs in 6..8 stay.
     for (int slot = kDigraphFirstSlot; slot < kDigraphFirstSlot + kDigraphCount; ++slot) {
         if (digraphEnabled(slot)) {

@@ -1,10 +1,12 @@
-// The option rules over the table: direction, case, the three digraphs and the extra pair.
-// The main window drives it from its controls' handlers; l2h drives it from its flags.
+// The option rules over the table: direction, case, the three digraphs, the extra pair and
+// readable Latin. The main window drives it from its controls' handlers; l2h drives it from
+// its flags.
 // Each mutator returns nothing and leaves recomputing to the caller.
 #pragma once
 
 #include "core/alphabet/alphabet_table.h"
 #include "core/convert/convert_names.h"
+#include "core/convert/readable_latin.h"
 
 #include <array>
 #include <string>
@@ -46,27 +48,49 @@ public:
     // slot 0 as (box0, box1), Reverse as (box1, box0). Uses the current direction.
     void setExtraStrings(std::u16string_view box0, std::u16string_view box1);
     void clearExtraSlot();
+    // Readable Latin (ELOT 743) instead of the table: the choice as last set. It applies only
+    // where it is available; the window's option reset turns it off.
+    void setReadableLatin(bool enabled) { m_readableLatin = enabled; }
+    bool readableLatin() const { return m_readableLatin; }
+    // Hellas2Latin with the built-in table: the only place readable Latin is offered.
+    bool readableLatinAvailable() const {
+        return m_direction == Direction::Reverse && m_table.isBuiltIn();
+    }
     // The whole reset a direction change makes, for callers without controls (l2h, tests):
-    // extra strings and slot 0 empty, case Upper, every ticked digraph unticked (its slot
-    // emptied). An unticked box leaves its slot alone, so a user table's slots 6..8 stay.
+    // extra strings and slot 0 empty, case Upper, readable Latin off, every ticked digraph
+    // unticked (its slot emptied). An unticked box leaves its slot alone, so a user table's
+    // slots 6..8 stay.
     void resetOptions();
     // resetOptions() followed by setDirection(): a direction change outside window creation.
     void changeDirection(Direction direction);
 
     std::u16string convert(std::u16string_view names) const {
+        if (writesReadableLatin()) {
+            return toReadableLatin(names, m_caseMode);
+        }
         return convertNames(names, m_table, m_direction, m_caseMode);
     }
     void convert(std::u16string_view names, std::u16string& out) const {
+        if (writesReadableLatin()) {
+            toReadableLatin(names, m_caseMode, out);
+            return;
+        }
         convertNames(names, m_table, m_direction, m_caseMode, out);
     }
-    // Whether convert() may be given the list a block of whole lines at a time.
-    bool convertsInBlocks() const { return l2h::convertsInBlocks(m_table, m_direction); }
+    // Whether convert() may be given the list a block of whole lines at a time. Readable
+    // Latin reads no character across a line end, whatever the table's slots hold.
+    bool convertsInBlocks() const {
+        return writesReadableLatin() || l2h::convertsInBlocks(m_table, m_direction);
+    }
 
 private:
+    bool writesReadableLatin() const { return m_readableLatin && readableLatinAvailable(); }
+
     AlphabetTable& m_table;
     Direction m_direction = Direction::Forward;
     CaseMode m_caseMode = CaseMode::Upper;
     std::array<bool, kDigraphCount> m_digraphs{};
+    bool m_readableLatin = false;
 };
 
 } // namespace l2h

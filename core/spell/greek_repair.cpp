@@ -452,7 +452,8 @@ RepairedList repairGarbledLines(const GreeklishIndex& index, std::u16string_view
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (std::optional<RepairedName> repaired = repairGarbledGreek(index, lines[i])) {
             out.text += repaired->name;
-            out.repaired.push_back({i, std::u16string(lines[i]), std::move(repaired->how)});
+            out.repaired.push_back(
+                {i, repaired->name.size(), std::u16string(lines[i]), std::move(repaired->how)});
         } else {
             out.text += keepOthers ? kept[i] : lines[i];
         }

@@ -34,7 +34,8 @@ std::optional<RepairedName> repairGarbledGreek(const GreeklishIndex& index,
 
 struct RepairedLine {
     std::size_t line = 0;
-    std::u16string was; // the garbled name
+    std::size_t length = 0; // of the repaired name, in UTF-16 units
+    std::u16string was;     // the garbled name
     std::string how;
 };
 

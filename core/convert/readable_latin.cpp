@@ -9,9 +9,12 @@
 #include <unicode/uscript.h>
 #include <unicode/utf16.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace l2h {
 
@@ -27,6 +30,19 @@ constexpr char16_t kCombiningDiaeresis = u'\u0308';
 // markBreaks) come out with the accents.
 constexpr char16_t kTransformId[] = u"Greek-Latin/UNGEGN; NFD; [[:M:]\\u200C] Remove; NFC";
 
+struct RunHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view run) const noexcept {
+        return std::hash<std::u16string_view>{}(run);
+    }
+};
+
+// ICU's transform takes about a microsecond a word, and the words of a list come again and
+// again (artists, "live", "remix"): each thread keeps the runs it has written, up to a bound.
+constexpr std::size_t kKeptRuns = std::size_t{1} << 16;
+// A lowered list larger than this is given back after the call rather than kept.
+constexpr std::size_t kKeptUnits = std::size_t{8} << 20;
+
 // A Transliterator must not be used by two threads at once, and l2h converts blocks on
 // several: each thread makes its own the first time it needs one.
 struct ThreadTransform {
@@ -35,6 +51,7 @@ struct ThreadTransform {
     icu::UnicodeString run;
     icu::UnicodeString decomposed;
     std::u16string lowered;
+    std::unordered_map<std::u16string, std::u16string, RunHash, std::equal_to<>> written;
 
     ThreadTransform() {
         UErrorCode status = U_ZERO_ERROR;
@@ -98,11 +115,14 @@ void markBreaks(const icu::UnicodeString& run, icu::UnicodeString& marked) {
     }
 }
 
-// Appends text[from, to), a run of Greek letters and their marks, in ELOT 743's letters.
-void appendRun(ThreadTransform& t, const char16_t* text, std::size_t from, std::size_t to,
-               std::u16string& out) {
+// Appends `run`, Greek letters and their marks, in ELOT 743's letters.
+void appendRun(ThreadTransform& t, std::u16string_view run, std::u16string& out) {
+    if (const auto found = t.written.find(run); found != t.written.end()) {
+        out.append(found->second);
+        return;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    t.nfd->normalize(icu::UnicodeString(false, text + from, static_cast<int32_t>(to - from)),
+    t.nfd->normalize(icu::UnicodeString(false, run.data(), static_cast<int32_t>(run.size())),
                      t.decomposed, status);
     if (U_FAILURE(status)) {
         throw std::runtime_error(std::string("ICU cannot decompose Greek text: ") +
@@ -110,7 +130,12 @@ void appendRun(ThreadTransform& t, const char16_t* text, std::size_t from, std::
     }
     markBreaks(t.decomposed, t.run);
     t.transliterator->transliterate(t.run);
-    out.append(t.run.getBuffer(), static_cast<std::size_t>(t.run.length()));
+    const std::u16string_view latin(t.run.getBuffer(), static_cast<std::size_t>(t.run.length()));
+    out.append(latin);
+    if (t.written.size() >= kKeptRuns) {
+        t.written.clear();
+    }
+    t.written.emplace(run, latin);
 }
 
 } // namespace
@@ -151,8 +176,11 @@ void toReadableLatin(std::u16string_view text, CaseMode caseMode, std::u16string
             }
             end = next;
         }
-        appendRun(t, units, start, end, out);
+        appendRun(t, std::u16string_view(units + start, end - start), out);
         i = end;
+    }
+    if (lowered.capacity() > kKeptUnits) {
+        std::u16string().swap(lowered);
     }
 
     switch (caseMode) {

@@ -28,6 +28,8 @@ std::string journalOptionsText(const NamingOptions& o) {
     text += o.find.empty() ? "" : " --find " + toUtf8(o.find) + " --replace " + toUtf8(o.replace);
     text += o.builtInAlphabet ? " --builtin" : "";
     text += o.spellGreek ? " --spell-greek" : "";
+    text += o.readableLatin ? " --readable-latin" : "";
+    text += o.repairGreek ? " --repair-greek" : "";
     text += o.alphabetFile.empty() ? "" : " --alphabet " + o.alphabetFile.string();
     text += o.filter.empty() ? "" : " --filter " + o.filter;
     text += o.recursive ? " --recursive" : "";

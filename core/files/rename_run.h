@@ -29,6 +29,8 @@ struct NamingOptions {
     bool builtInAlphabet = false;       // the built-in table chosen over the user's
     std::filesystem::path alphabetFile; // a table of the user's: its file
     bool spellGreek = false;
+    bool readableLatin = false; // ELOT 743's Latin letters instead of the table's
+    bool repairGreek = false;
     std::string filter;
     bool recursive = false;
 };

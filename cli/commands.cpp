@@ -91,12 +91,18 @@ void applyOptions(const ConversionOptions& options, OptionModel& model, Directio
         throw UsageError(std::string(flag) + " works with the built-in table only (alphabet '" +
                          toUtf8(model.table().tableName()) + "' is in use)");
     }
+    // The window offers it only in Hellas2Latin with the built-in table.
+    if (options.readableLatin && !model.table().isBuiltIn()) {
+        throw UsageError("--readable-latin works with the built-in table only (alphabet '" +
+                         toUtf8(model.table().tableName()) + "' is in use)");
+    }
     model.changeDirection(direction);
     model.setCaseMode(options.caseMode);
     model.setDigraph(kDigraphFirstSlot, options.th);
     model.setDigraph(kDigraphFirstSlot + 1, options.ks);
     model.setDigraph(kDigraphFirstSlot + 2, options.ps);
     model.setExtraStrings(options.find, options.replace);
+    model.setReadableLatin(options.readableLatin);
 }
 
 void requireFolder(const std::filesystem::path& folder) {
@@ -736,6 +742,8 @@ NamingOptions namingOptions(const Invocation& invocation) {
     options.replace = c.replace;
     options.builtInAlphabet = c.alphabetSource == AlphabetSource::BuiltIn;
     options.spellGreek = c.spellGreek;
+    options.readableLatin = c.readableLatin;
+    options.repairGreek = c.repairGreek;
     if (c.alphabetSource == AlphabetSource::File) {
         options.alphabetFile = c.alphabetFile;
     }

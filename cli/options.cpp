@@ -44,6 +44,8 @@ constexpr std::array kFlags{
     FlagInfo{"--alphabet", 0, Flag::Alphabet, true, kConversion},
     FlagInfo{"--builtin", 0, Flag::Builtin, false, kConversion},
     FlagInfo{"--spell-greek", 0, Flag::SpellGreek, false, kConversion},
+    FlagInfo{"--readable-latin", 0, Flag::ReadableLatin, false, kConversion},
+    FlagInfo{"--repair-greek", 0, Flag::RepairGreek, false, kConversion},
     FlagInfo{"--filter", 'f', Flag::Filter, true, kFolder},
     FlagInfo{"--recursive", 'r', Flag::Recursive, false, kFolder},
     FlagInfo{"--paths", 0, Flag::Paths, false, kList},
@@ -311,6 +313,12 @@ Invocation validateArguments(const ParsedArgs& args) {
         case Flag::SpellGreek:
             conversion.spellGreek = true;
             break;
+        case Flag::ReadableLatin:
+            conversion.readableLatin = true;
+            break;
+        case Flag::RepairGreek:
+            conversion.repairGreek = true;
+            break;
         case Flag::Filter:
             if (value.empty()) {
                 throw UsageError("--filter needs a pattern");
@@ -368,7 +376,31 @@ Invocation validateArguments(const ParsedArgs& args) {
     if (given(Flag::Replace) && !given(Flag::Find)) {
         throw UsageError("--replace needs --find");
     }
+    // The repair gives back names as they were before a code page garbled them: there is
+    // nothing to transliterate or spell after it.
+    if (conversion.repairGreek && (conversion.spellGreek || conversion.readableLatin)) {
+        throw UsageError(std::string("--repair-greek and ") +
+                         (conversion.spellGreek ? "--spell-greek" : "--readable-latin") +
+                         " cannot be used together: --repair-greek repairs names instead of "
+                         "converting them");
+    }
     conversion.direction = direction.value();
+    // Readable Latin writes every Greek letter by rules of its own: the table's digraphs and
+    // extra pair have no part in it. A user alphabet is refused once loaded (applyOptions).
+    if (conversion.readableLatin) {
+        if (conversion.direction == Direction::Forward) {
+            throw UsageError("--readable-latin writes Greek in Latin letters: it cannot be used "
+                             "with --forward");
+        }
+        for (const Flag flag : {Flag::Th, Flag::Ks, Flag::Ps, Flag::Find, Flag::Replace}) {
+            if (given(flag)) {
+                throw UsageError(flagName(flag) +
+                                 " has no part in --readable-latin: it writes "
+                                 "each Greek letter by ELOT 743, not by the table");
+            }
+        }
+        conversion.direction = Direction::Reverse;
+    }
     conversion.caseMode = caseMode.value().value_or(CaseMode::Upper);
     conversion.alphabetSource = source.value().value_or(AlphabetSource::Default);
 
@@ -451,6 +483,16 @@ Conversion options (convert, rename):
   --spell-greek                 After the table, spell each Greek word right, with
                                 its accent, from the Greek dictionary (hunspell-el);
                                 a word it does not know stays as the table made it.
+  --readable-latin              Write Greek in the readable Latin letters of
+                                ELOT 743, the UN's romanization (kalimera,
+                                Thessaloniki, efcharisto), instead of the table;
+                                implies --reverse. Built-in table only; not with
+                                --forward, --th, --ks, --ps or --find.
+  --repair-greek                Instead of transliterating, repair names garbled
+                                by a wrong code page (Windows-1253 read as
+                                Windows-1252, DOS 737 read as 437, UTF-8 read once
+                                more as a one-byte code page) and leave every
+                                other name as it is.
   -0, --null                    (convert) Read standard input as names each ended
                                 by NUL, and end each result with NUL.
 

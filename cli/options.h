@@ -47,6 +47,8 @@ enum class Flag {
     Alphabet,
     Builtin,
     SpellGreek,
+    ReadableLatin,
+    RepairGreek,
     Filter,
     Recursive,
     Paths,
@@ -85,6 +87,9 @@ struct ConversionOptions {
     AlphabetSource alphabetSource = AlphabetSource::Default;
     std::filesystem::path alphabetFile;
     bool spellGreek = false; // the Greek words spelled right after the table
+    // ELOT 743's Latin letters instead of the table's (Hellas2Latin, built-in table only)
+    bool readableLatin = false;
+    bool repairGreek = false; // garbled Greek names repaired instead of the table
 };
 
 // Step two: a complete, consistent request.

@@ -3,7 +3,7 @@
 
 _l2h_options() {
     local conversion='--forward --reverse -u --upper -l --lower -c --capitalize --th --ks --ps
-        --find --replace --alphabet --builtin --spell-greek'
+        --find --replace --alphabet --builtin --spell-greek --readable-latin --repair-greek'
     case $1 in
     convert) echo "$conversion -0 --null --help" ;;
     list) echo "-f --filter -r --recursive --paths -0 --null --json --help" ;;

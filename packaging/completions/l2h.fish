@@ -25,6 +25,8 @@ complete -c l2h -n $conversion -l replace -x -d 'What replaces the extra text'
 complete -c l2h -n $conversion -l alphabet -r -F -d 'Use this alphabet file'
 complete -c l2h -n $conversion -l builtin -d 'Ignore lng.dat, use the built-in table'
 complete -c l2h -n $conversion -l spell-greek -d 'Spell the Greek words right from the Greek dictionary'
+complete -c l2h -n $conversion -l readable-latin -d 'Write Greek in the readable Latin letters of ELOT 743'
+complete -c l2h -n $conversion -l repair-greek -d 'Repair names garbled by a wrong code page, convert nothing'
 
 complete -c l2h -n $folder -s f -l filter -x -a "'*.mp3' '*.wma' '*.ogg' '*.*'" -d 'File names to take'
 complete -c l2h -n $folder -s r -l recursive -d 'Include every sub-folder'

@@ -105,7 +105,7 @@ TEST_F(CompletionTest, BashOffersCommandsOptionsFiltersAndFolders) {
         {{"l2h", "rename", "--filter", "=", "'*.w"}, "'*.wma'\n"},
         {{"l2h", "list", "--re"}, "--recursive\n"},
         {{"l2h", "rename", "--q"}, "--quiet\n"},
-        {{"l2h", "convert", "--r"}, "--reverse\n--replace\n"},
+        {{"l2h", "convert", "--r"}, "--reverse\n--replace\n--readable-latin\n--repair-greek\n"},
         {{"l2h", "undo", "-"}, "-n\n--dry-run\n--list\n--help\n"},
         // Folders only after list and rename, also after an option's value.
         {{"l2h", "list", at + "s"}, at + "sub\n"},

@@ -27,15 +27,24 @@ bool identityOf(int dir, const char* name, FileIdentity& identity, bool& regular
     return true;
 }
 
-bool isSameFile(const FileIdentity& recorded, const FileIdentity& now, bool stableInodes) {
+bool isSameFile(const FileIdentity& recorded, const FileIdentity& now, IdentityRule rule) {
     const bool sameNode = recorded.device == now.device && recorded.inode == now.inode;
     const bool hasTimes = recorded.mtimeNanos != 0;
-    if (stableInodes || !hasTimes) {
+    if (rule.stableInodes || !hasTimes) {
         return sameNode;
     }
     // An inode number of the driver's making proves nothing across mounts or spellings: the
     // file is the one whose size and modification time the move saw.
-    return recorded.size == now.size && recorded.mtimeNanos == now.mtimeNanos;
+    if (recorded.size != now.size) {
+        return false;
+    }
+    if (recorded.mtimeNanos == now.mtimeNanos) {
+        return true;
+    }
+    // Where a rename stamps the file with its own time, a file renamed before a kill could
+    // write its outcome has a new time: then the same node of the same mount, and a time no
+    // earlier than the one the move saw, prove it.
+    return rule.renameSetsTime && sameNode && now.mtimeNanos > recorded.mtimeNanos;
 }
 
 } // namespace l2h::detail

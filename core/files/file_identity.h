@@ -18,9 +18,14 @@ FileIdentity identityFrom(const struct stat& st);
 // errno set when there is none; `regular` tells whether it is a regular file.
 bool identityOf(int dir, const char* name, FileIdentity& identity, bool& regular);
 
-// Whether the file found as `now` is the one recorded as `recorded`. `stableInodes`: the
-// folder's file system keeps inode numbers for a file's life. A record without size and time
-// (an older journal) proves a file by device and inode alone.
-bool isSameFile(const FileIdentity& recorded, const FileIdentity& now, bool stableInodes);
+// How the folder's file system lets a file be proved (folder_model.h's FileSystem).
+struct IdentityRule {
+    bool stableInodes = true;    // device and inode name a file for its life
+    bool renameSetsTime = false; // a rename gives the file the time of the rename
+};
+
+// Whether the file found as `now` is the one recorded as `recorded`. A record without size
+// and time (an older journal) proves a file by device and inode alone.
+bool isSameFile(const FileIdentity& recorded, const FileIdentity& now, IdentityRule rule);
 
 } // namespace l2h::detail

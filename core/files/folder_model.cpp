@@ -208,6 +208,7 @@ FileSystem describeFileSystem(std::uint64_t type, std::string_view driver,
         // one for a new link), and some lose a file whose rename they cannot make.
         fs.stableInodes = false;
         fs.vouched = driver == "fuse.sshfs";
+        fs.renameSetsTime = contains(driver, "fusefat");
         // A block device under FUSE is an exFAT or NTFS disk; the others say what they serve.
         const bool fat = contains(driver, "fat");
         const bool ntfs = contains(driver, "ntfs") || contains(source, "ntfs");

@@ -63,6 +63,9 @@ struct FileSystem {
     // A file keeps its device and inode number for its life, under any name and across
     // mounts: they alone prove a file is the one renamed.
     bool stableInodes = false;
+    // A rename writes the file's entry again with the time of the rename as its modification
+    // time (fusefat): the time a move saw before it no longer names the file after it.
+    bool renameSetsTime = false;
     // It cannot hold what Windows cannot: : ? * " < > | \, control characters, a name
     // ending in a dot or a space.
     bool windowsNames = false;

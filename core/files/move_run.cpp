@@ -50,6 +50,7 @@ struct FolderState {
     enum class Check : std::uint8_t { NotYet, InPlace, Changed };
     Check check = Check::NotYet;
     bool stableInodes = true;
+    bool renameSetsTime = false;
     bool vouched = true;
     detail::FolderMover mover;
 };
@@ -235,6 +236,7 @@ Prepared Run::prepare(std::size_t i) {
         const detail::FileSystem fileSystem =
             fd >= 0 ? detail::fileSystemOf(fd) : detail::FileSystem{};
         state.stableInodes = fd >= 0 && fileSystem.stableInodes;
+        state.renameSetsTime = fd >= 0 && fileSystem.renameSetsTime;
         state.vouched = fd >= 0 && fileSystem.vouched;
     }
     if (state.check == FolderState::Check::Changed) {
@@ -258,7 +260,8 @@ Prepared Run::prepare(std::size_t i) {
     const std::optional<std::string> folder = relativeFolder(m_folders, pair.folder, m_root);
     p.folder = folder ? *folder : std::string();
     if (m_checking && m_movedInto.count(p.folder + '\0' + p.fromName) == 0 &&
-        !detail::isSameFile(m_plan.checks[i].present, p.before, state.stableInodes)) {
+        !detail::isSameFile(m_plan.checks[i].present, p.before,
+                            {state.stableInodes, state.renameSetsTime})) {
         return fails(ESTALE, kNotTheFile);
     }
     if (m_options.journal != nullptr && !folder) {

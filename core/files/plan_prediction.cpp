@@ -155,7 +155,8 @@ public:
         m_read = read;
         m_fd = fd;
         m_caseInsensitive = read->model.caseInsensitive;
-        m_stableInodes = read->model.fileSystem.stableInodes;
+        m_identityRule = {read->model.fileSystem.stableInodes,
+                          read->model.fileSystem.renameSetsTime};
         m_keys.clear();
         m_holders.reset(entries.names.size() + pending.size());
         for (std::size_t i = 0; i < entries.names.size(); ++i) {
@@ -312,7 +313,7 @@ private:
         FileIdentity now;
         bool regular = false;
         return identityOf(m_fd, bytes.c_str(), now, regular) && regular &&
-               isSameFile(recorded, now, m_stableInodes);
+               isSameFile(recorded, now, m_identityRule);
     }
 
     // A move taken back: whether the file to move is the one the run moved. False when the
@@ -479,7 +480,7 @@ private:
     FolderRead* m_read = nullptr;
     int m_fd = -1;
     bool m_caseInsensitive = false;
-    bool m_stableInodes = true;
+    IdentityRule m_identityRule;
     Holders m_holders;
     std::deque<std::string> m_keys; // folded names the table's names point into
     std::vector<bool> m_refused;    // of the pending pairs: refused by the file system's rules

@@ -13,6 +13,7 @@
 #include "core/files/rename_files.h"
 #include "core/files/undo.h"
 #include "core/spell/greek_index_store.h"
+#include "core/spell/greek_repair.h"
 #include "core/spell/greek_spelling.h"
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
@@ -288,15 +289,17 @@ std::string jsonSkipped(const std::vector<SkippedFolder>& skipped) {
     return text + "]";
 }
 
-// The stage after the table that --spell-greek asks for. Without the Greek dictionary, or
-// when the names go to Latin letters, it says why on standard error and changes nothing.
+// The stage after the table that --spell-greek asks for, or in its place --repair-greek's
+// repair of garbled Greek names. Without the Greek dictionary, or when the names go to Latin
+// letters and are to be spelled, it says why on standard error and changes nothing.
 class GreekSpeller {
 public:
     GreekSpeller(const ConversionOptions& options, Direction direction, bool namesHaveExtensions) {
-        if (!options.spellGreek) {
+        m_repair = options.repairGreek;
+        if (!options.spellGreek && !m_repair) {
             return;
         }
-        if (direction != Direction::Forward) {
+        if (!m_repair && direction != Direction::Forward) {
             warn("--spell-greek spells Greek words; converting to Latin letters, it changes "
                  "nothing");
             return;
@@ -321,11 +324,18 @@ public:
 
     bool active() const { return m_index != nullptr; }
 
-    // `converted`, the table's lines for `latin`, with the Greek words spelled right.
+    // `converted`, the table's lines for `latin`, with the Greek words spelled right; for
+    // --repair-greek, the lines of `latin` with the garbled Greek names repaired instead.
     void apply(std::u16string_view latin, std::u16string& converted) const {
-        if (active()) {
-            converted = spell::correctGreekSpelling(*m_index, latin, converted, m_options).text;
+        if (!active()) {
+            if (m_repair) {
+                converted = latin; // no dictionary to tell garbled names by: none is changed
+            }
+            return;
         }
+        converted = m_repair
+                        ? spell::repairGarbledLines(*m_index, latin).text
+                        : spell::correctGreekSpelling(*m_index, latin, converted, m_options).text;
     }
 
 private:
@@ -337,6 +347,7 @@ private:
     std::shared_ptr<const spell::GreeklishIndex> m_index;
     std::shared_ptr<const spell::LatinWords> m_latin;
     spell::SpellingOptions m_options;
+    bool m_repair = false;
 };
 
 } // namespace

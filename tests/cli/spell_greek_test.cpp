@@ -162,5 +162,73 @@ TEST_F(SpellGreekTest, WithoutTheDictionaryItSaysSoAndChangesNothing) {
     EXPECT_NE(hidden.err.find("install the package hunspell-el"), std::string::npos) << hidden.err;
 }
 
+// --repair-greek: names garbled by a wrong code page put back into Greek, every other name
+// printed as it is (not transliterated), alike from arguments, standard input and records.
+TEST_F(SpellGreekTest, RepairGreekPutsGarbledNamesBackAndLeavesTheRest) {
+    const std::vector<std::string> garbled = {
+        "èÜëáóóá", "ƒßóÿ⌐⌐ÿ 2.mp3", "Î¸Î¬Î»Î±ÏƒÏƒÎ±", "ΞΈΞ¬Ξ»Ξ±ΟƒΟƒΞ±", "Motörhead", "kalimera",
+    };
+    const std::string expected = "θάλασσα\nθάλασσα 2.mp3\nθάλασσα\nθάλασσα\nMotörhead\nkalimera\n";
+    std::vector<std::string> args = {"convert", "--repair-greek"};
+    args.insert(args.end(), garbled.begin(), garbled.end());
+    const RunResult given = run(args);
+    ASSERT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_EQ(given.out, expected);
+
+    // Many lines, so that standard input is read in blocks (on several threads).
+    std::string lines;
+    std::string records;
+    std::string many;
+    for (int i = 0; i < 20000; ++i) {
+        lines += garbled[i % garbled.size()] + "\n";
+        records += garbled[i % garbled.size()] + '\0';
+    }
+    for (int i = 0; i < 20000 / 6; ++i) {
+        many += expected;
+    }
+    many += "θάλασσα\nθάλασσα 2.mp3\n";
+    const RunResult streamed = run({"convert", "--repair-greek"}, lines);
+    ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+    EXPECT_EQ(streamed.out, many);
+    const RunResult nul = run({"convert", "--repair-greek", "--null"}, records);
+    ASSERT_EQ(nul.exitCode, 0) << nul.err;
+    std::string nulAsLines = nul.out;
+    std::replace(nulAsLines.begin(), nulAsLines.end(), '\0', '\n');
+    EXPECT_EQ(nulAsLines, many);
+}
+
+// rename --repair-greek renames only the garbled names; the dry run and its JSON show each
+// name as it was beside the new one; the journal says how the names were made, and undo
+// takes the run back.
+TEST_F(SpellGreekTest, RenameRepairsTheGarbledNamesOnly) {
+    make({"èÜëáóóá ìïõ.mp3", "Î¶Ï‰Î®.mp3", "Motörhead.mp3", "kalimera.mp3"});
+    const Files before = files();
+    const RunResult dry = run({"rename", "--repair-greek", "--dry-run", m_dir.path()});
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_NE(dry.out.find("èÜëáóóá ìïõ.mp3 -> " + at("θάλασσα μου.mp3")), std::string::npos)
+        << dry.out;
+    EXPECT_NE(dry.out.find("Motörhead.mp3  (unchanged)"), std::string::npos) << dry.out;
+    const RunResult json = run({"rename", "--repair-greek", "--dry-run", "--json", m_dir.path()});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find("\"old_path\": \"" + at("Î¶Ï‰Î®.mp3") + "\", \"new_path\": \"" +
+                            at("ζωή.mp3") + "\", \"new_name\": \"ζωή.mp3\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(files(), before);
+
+    const RunResult renamed = run({"rename", "--repair-greek", "-q", m_dir.path()});
+    ASSERT_EQ(renamed.exitCode, 0) << renamed.err;
+    EXPECT_EQ(files(), (Files{"θάλασσα μου.mp3", "ζωή.mp3", "Motörhead.mp3", "kalimera.mp3"}));
+    std::string journal;
+    for (const auto& entry : fs::directory_iterator(m_config.path() / "latin2hellas" / "journal")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        journal.append(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(journal.find("--repair-greek"), std::string::npos) << journal;
+    const RunResult undone = run({"undo"});
+    ASSERT_EQ(undone.exitCode, 0) << undone.err;
+    EXPECT_EQ(files(), before);
+}
+
 } // namespace
 } // namespace l2h::test

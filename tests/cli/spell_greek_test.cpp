@@ -160,6 +160,16 @@ TEST_F(SpellGreekTest, WithoutTheDictionaryItSaysSoAndChangesNothing) {
     EXPECT_EQ(hidden.exitCode, 0) << hidden.err;
     EXPECT_EQ(hidden.out, "καλιμερα\n");
     EXPECT_NE(hidden.err.find("install the package hunspell-el"), std::string::npos) << hidden.err;
+
+    // The repair has nothing to tell a garbled name by: every name is printed as it is.
+    const std::string repair = "mount --bind '" + empty.path().string() +
+                               "' /usr/share/hunspell && exec '" + std::string(L2H_CLI_PATH) +
+                               "' convert --repair-greek 'èÜëáóóá' kalimera";
+    const RunResult unrepaired = runL2h({"--mount", "/bin/sh", "-c", repair}, options);
+    EXPECT_EQ(unrepaired.exitCode, 0) << unrepaired.err;
+    EXPECT_EQ(unrepaired.out, "èÜëáóóá\nkalimera\n");
+    EXPECT_NE(unrepaired.err.find("install the package hunspell-el"), std::string::npos)
+        << unrepaired.err;
 }
 
 // --repair-greek: names garbled by a wrong code page put back into Greek, every other name

@@ -56,6 +56,8 @@ public:
     bool readableLatinAvailable() const {
         return m_direction == Direction::Reverse && m_table.isBuiltIn();
     }
+    // Whether convert() writes readable Latin: chosen, and available.
+    bool writesReadableLatin() const { return m_readableLatin && readableLatinAvailable(); }
     // The whole reset a direction change makes, for callers without controls (l2h, tests):
     // extra strings and slot 0 empty, case Upper, readable Latin off, every ticked digraph
     // unticked (its slot emptied). An unticked box leaves its slot alone, so a user table's
@@ -84,8 +86,6 @@ public:
     }
 
 private:
-    bool writesReadableLatin() const { return m_readableLatin && readableLatinAvailable(); }
-
     AlphabetTable& m_table;
     Direction m_direction = Direction::Forward;
     CaseMode m_caseMode = CaseMode::Upper;

@@ -678,6 +678,10 @@ void MainWindow::resetOptions() {
         m_extraBoxes[0]->clear();
         m_extraBoxes[1]->clear();
         m_options.clearExtraSlot();
+        if (m_options.readableLatin()) {
+            m_options.setReadableLatin(false);
+            convertNames(); // once, at the end
+        }
         m_caseButtons[1]->setChecked(true);
         m_digraphBoxes[0]->setChecked(false);
         m_caseButtons[2]->setChecked(false);
@@ -987,9 +991,23 @@ void MainWindow::showConvertedListMenu(const QPoint& at) {
     spelling->setShortcutVisibleInContextMenu(true);
     connect(spelling, &QAction::triggered, this,
             [this] { guarded([&] { correctConvertedSpelling(); }); });
+    // Hellas2Latin's other choice, with the built-in table only: set as a case option is,
+    // converting the list again.
+    QAction* readableLatin = new QAction(QStringLiteral("Readable Latin (ELOT 743)"), menu);
+    readableLatin->setObjectName(QStringLiteral("ReadableLatin"));
+    readableLatin->setCheckable(true);
+    readableLatin->setChecked(m_options.writesReadableLatin());
+    readableLatin->setEnabled(m_options.readableLatinAvailable());
+    connect(readableLatin, &QAction::toggled, this, [this](bool checked) {
+        guarded([&] {
+            m_options.setReadableLatin(checked);
+            convertNames();
+        });
+    });
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
     menu->insertAction(first, undo);
     menu->insertAction(first, spelling);
+    menu->insertAction(first, readableLatin);
     menu->insertSeparator(first);
     // On an uncertain word its other spellings come first (a keyboard's menu comes at the
     // word the cursor is in).
@@ -1169,6 +1187,7 @@ NamingOptions MainWindow::namingOptions() const {
         options.alphabetFile = m_context.alphabetPath;
     }
     options.spellGreek = m_spellingApplied;
+    options.readableLatin = m_options.writesReadableLatin();
     options.filter = m_filterBox->currentText().toStdString();
     options.recursive = m_includeSubFolders;
     return options;

@@ -482,7 +482,8 @@ TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlAltZOfferTheUndo) {
     EXPECT_TRUE(undo->isShortcutVisibleInContextMenu());
     EXPECT_EQ(menu->actions().at(1)->objectName(), QStringLiteral("CorrectGreekSpelling"));
     EXPECT_EQ(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
-    EXPECT_TRUE(menu->actions().at(2)->isSeparator());
+    EXPECT_EQ(menu->actions().at(2)->objectName(), QStringLiteral("ReadableLatin"));
+    EXPECT_TRUE(menu->actions().at(3)->isSeparator());
     undo->trigger();
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
     menu->close();

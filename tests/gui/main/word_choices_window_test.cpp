@@ -158,14 +158,14 @@ TEST_F(WordChoicesWindowTest, TheConvertedListsMenuOnAWavedWordStartsWithItsWord
         QMenu* menu = shownMenu();
         ASSERT_NE(menu, nullptr);
         const QStringList shown = names(menu);
-        ASSERT_GE(shown.size(), 9);
-        EXPECT_EQ(shown.mid(0, 8),
-                  (QStringList{QStringLiteral("SpellingAlternative"),
-                               QStringLiteral("SpellingAlternative"), QStringLiteral("-"),
-                               QStringLiteral("SpellingReplaced"), QStringLiteral("-"),
-                               QStringLiteral("UndoLastRename"),
-                               QStringLiteral("CorrectGreekSpelling"), QStringLiteral("-")}));
-        EXPECT_EQ(shown.at(8), QStringLiteral("edit-undo"));
+        ASSERT_GE(shown.size(), 10);
+        EXPECT_EQ(shown.mid(0, 9),
+                  (QStringList{
+                      QStringLiteral("SpellingAlternative"), QStringLiteral("SpellingAlternative"),
+                      QStringLiteral("-"), QStringLiteral("SpellingReplaced"), QStringLiteral("-"),
+                      QStringLiteral("UndoLastRename"), QStringLiteral("CorrectGreekSpelling"),
+                      QStringLiteral("ReadableLatin"), QStringLiteral("-")}));
+        EXPECT_EQ(shown.at(9), QStringLiteral("edit-undo"));
         EXPECT_EQ(menu->actions().at(1)->text(), q(u"οι"));
         // The menu opens at the word, in the list.
         const QRect word(list->viewport()->mapToGlobal(list->lineRect(0).topLeft()),

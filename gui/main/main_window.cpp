@@ -5,6 +5,7 @@
 #include "core/files/rename_files.h"
 #include "core/files/undo.h"
 #include "core/spell/greek_index_store.h"
+#include "core/spell/greek_repair.h"
 #include "core/spell/greek_spelling.h"
 #include "core/system/file_error.h"
 #include "core/system/user_folders.h"
@@ -173,6 +174,10 @@ QString droppedFolder(const QMimeData* mime) {
 // box), so the way back from a rename takes keys no standard action has.
 QKeySequence undoLastRenameKeys() {
     return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z);
+}
+
+QKeySequence repairGarbledGreekKeys() {
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
 }
 
 // A list box named by its label for screen readers. Qt's own interface for a combo box on
@@ -575,6 +580,9 @@ void MainWindow::connectHandlers() {
         new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this,
                       [this] { guarded([&] { correctConvertedSpelling(); }); });
     spellingShortcut->setObjectName(QStringLiteral("CorrectGreekSpellingShortcut"));
+    auto* repairShortcut = new QShortcut(repairGarbledGreekKeys(), this,
+                                         [this] { guarded([&] { repairGarbledNames(); }); });
+    repairShortcut->setObjectName(QStringLiteral("RepairGarbledGreekShortcut"));
     connect(m_exitButton, &QPushButton::clicked, this, [this] { close(); });
     connect(m_alphabetButton, &QPushButton::clicked, this,
             [this] { guarded([&] { openAlphabetEditor(*this, m_context); }); });
@@ -732,6 +740,7 @@ void MainWindow::convertNames() {
     }
     m_conversionPending = false;
     m_spellingApplied = false;
+    m_repairApplied = false;
     // Into the buffer Text2's program text is read back into: at a million names a fresh
     // one would be written into new pages at every change.
     m_options.convert(m_listing.names, m_convertedText);
@@ -1004,10 +1013,16 @@ void MainWindow::showConvertedListMenu(const QPoint& at) {
             convertNames();
         });
     });
+    QAction* repair = new QAction(QStringLiteral("Repair Garbled Greek"), menu);
+    repair->setObjectName(QStringLiteral("RepairGarbledGreek"));
+    repair->setShortcut(repairGarbledGreekKeys());
+    repair->setShortcutVisibleInContextMenu(true);
+    connect(repair, &QAction::triggered, this, [this] { guarded([&] { repairGarbledNames(); }); });
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
     menu->insertAction(first, undo);
     menu->insertAction(first, spelling);
     menu->insertAction(first, readableLatin);
+    menu->insertAction(first, repair);
     menu->insertSeparator(first);
     // On an uncertain word its other spellings come first (a keyboard's menu comes at the
     // word the cursor is in).
@@ -1082,6 +1097,45 @@ void MainWindow::correctConvertedSpelling() {
     m_convertedList->setWordMarks(std::move(marks));
     m_spellingApplied = true;
     restoreDefaultPointer();
+}
+
+void MainWindow::repairGarbledNames() {
+    if (m_convertedList->isReadOnly()) {
+        return;
+    }
+    const std::optional<spell::GreekDictionaryFiles> dictionary = m_context.findGreekDictionary();
+    if (!dictionary) {
+        platform().showMessage(this, fromU16(spell::noGreekDictionaryMessage()),
+                               MessageStyle::Exclamation);
+        return;
+    }
+    showHourglass();
+    m_greekIndex = spell::loadGreekIndex(*dictionary, spell::greekIndexCacheFile(userFolders()),
+                                         &m_greekIndex);
+    const spell::RepairedList result =
+        spell::repairGarbledLines(*m_greekIndex.index, m_listing.names, convertedText());
+    restoreDefaultPointer();
+    if (result.repaired.empty()) {
+        platform().showMessage(this,
+                               QStringLiteral("No name in the list is garbled Greek that could "
+                                              "be repaired: nothing was changed."),
+                               MessageStyle::Information);
+        return;
+    }
+    m_convertedList->replaceAllText(toWidgetText(result.text));
+    // Each repaired line is marked whole, its tip saying what the name was and how it had
+    // been garbled; its menu offers the name as it was.
+    std::vector<LineListEdit::WordMark> marks;
+    marks.reserve(result.repaired.size());
+    for (const spell::RepairedLine& line : result.repaired) {
+        const QString was = QString::fromStdU16String(line.was);
+        marks.push_back({static_cast<int>(line.line), 0, static_cast<int>(line.length),
+                         LineListEdit::WordMarkKind::Changed,
+                         QStringLiteral("Was: %1\n(%2)").arg(was, QString::fromStdString(line.how)),
+                         QStringList{was}, was});
+    }
+    m_convertedList->setWordMarks(std::move(marks));
+    m_repairApplied = true;
 }
 
 void MainWindow::offerUnfinishedUndo() {
@@ -1188,6 +1242,7 @@ NamingOptions MainWindow::namingOptions() const {
     }
     options.spellGreek = m_spellingApplied;
     options.readableLatin = m_options.writesReadableLatin();
+    options.repairGreek = m_repairApplied;
     options.filter = m_filterBox->currentText().toStdString();
     options.recursive = m_includeSubFolders;
     return options;

@@ -145,6 +145,9 @@ private:
     // "Correct Greek Spelling" (Ctrl+Shift+G, in Text2's menu): Text2's words spelled as the
     // Greek dictionary has them, as one undo step, the changed and the uncertain ones marked.
     void correctConvertedSpelling();
+    // "Repair Garbled Greek" (Ctrl+Shift+R, in Text2's menu): each name of Text1 garbled by a
+    // wrong code page put into Text2 as it was, as one undo step; other lines stay.
+    void repairGarbledNames();
     // The text of the run's undo journal header: how the names were made.
     NamingOptions namingOptions() const;
     // Marks the lines of Text2 whose rename is predicted to fail, with their reasons.
@@ -183,6 +186,7 @@ private:
     PlanCache m_planCache; // the listed folders as loaded, for the marks only
     // The converted list holds Correct Greek Spelling's words: a run says so in its journal.
     bool m_spellingApplied = false;
+    bool m_repairApplied = false; // ... or garbled names repaired
     // The Greek spelling's index once loaded, used again while its files stay as they were.
     spell::LoadedGreekIndex m_greekIndex;
     // Text2 as program text, read again for every mark and Rename: the buffer is kept so

@@ -1252,6 +1252,7 @@ TEST_F(MainWindowTest, NoKeyHasTwoCommandsInTheWindow) {
     EXPECT_EQ(commandsOf("Ctrl+Alt+Z"), std::set<QString>{QStringLiteral("UndoLastRename")});
     EXPECT_EQ(commandsOf("Ctrl+Shift+G"),
               std::set<QString>{QStringLiteral("CorrectGreekSpelling")});
+    EXPECT_EQ(commandsOf("Ctrl+Shift+R"), std::set<QString>{QStringLiteral("RepairGarbledGreek")});
     EXPECT_EQ(commandsOf("Ctrl+Shift+Z"), std::set<QString>{QStringLiteral("edit-redo")});
     EXPECT_EQ(commandsOf("F5"), std::set<QString>{QStringLiteral("Reload")});
     EXPECT_EQ(commandsOf("Ctrl+Return"), std::set<QString>{QStringLiteral("Rename")});

@@ -483,7 +483,9 @@ TEST_F(RenameRunTest, TheConvertedListsMenuAndCtrlAltZOfferTheUndo) {
     EXPECT_EQ(menu->actions().at(1)->objectName(), QStringLiteral("CorrectGreekSpelling"));
     EXPECT_EQ(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     EXPECT_EQ(menu->actions().at(2)->objectName(), QStringLiteral("ReadableLatin"));
-    EXPECT_TRUE(menu->actions().at(3)->isSeparator());
+    EXPECT_EQ(menu->actions().at(3)->objectName(), QStringLiteral("RepairGarbledGreek"));
+    EXPECT_EQ(menu->actions().at(3)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    EXPECT_TRUE(menu->actions().at(4)->isSeparator());
     undo->trigger();
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("There is no rename to undo.")});
     menu->close();
@@ -635,6 +637,117 @@ TEST_F(RenameRunTest, CorrectGreekSpellingRespellsText2AsOneStepAndMarksTheWords
     EXPECT_TRUE(list->wordMarks().empty());
     list->redo();
     EXPECT_EQ(list->toPlainText(), after);
+}
+
+// ---------------------------------------------------------------------------------------
+// Repair Garbled Greek
+
+// A Greek dictionary of a few words, so that the repair has words to know Greek by.
+spell::GreekDictionaryFiles smallGreekDictionary(const TempDir& folder) {
+    spell::GreekDictionaryFiles files;
+    files.aff = folder.write("el_GR.aff", "SET UTF-8\n");
+    files.dic = folder.write("el_GR.dic", "3\nθάλασσα\nμου\nζωή\n");
+    return files;
+}
+
+int lineHolding(const ui::LineListEdit* list, const QString& text) {
+    for (int line = 0; line < list->lineCount(); ++line) {
+        if (list->lineText(line) == text) {
+            return line;
+        }
+    }
+    return -1;
+}
+
+// Ctrl+Shift+R puts each garbled name back into Greek in the converted list, as one undo step,
+// each repaired line marked with what the name was; the other lines keep their conversion, and
+// Rename renames to the repaired names.
+TEST_F(RenameRunTest, RepairGarbledGreekPutsTheNamesBackAsOneStep) {
+    const TempDir state;
+    const StateHome home(state.path());
+    const TempDir cache;
+    const StateHome cacheHome(cache.path(), "XDG_CACHE_HOME");
+    const TempDir dictionary;
+    const spell::GreekDictionaryFiles files = smallGreekDictionary(dictionary);
+    dir.write("èÜëáóóá ìïõ.mp3", "sea"); // Windows-1253 read as Windows-1252
+    dir.write("Î¶Ï‰Î®.mp3", "life");     // UTF-8 read as Windows-1252
+    dir.write("Motörhead.mp3", "band");  // a Latin name: it stays
+    dir.write("kalimera.mp3", "morning");
+    show();
+    loadFromPicture(dir.path());
+    context.findGreekDictionary = [files] { return std::optional(files); };
+    ui::LineListEdit* list = converted();
+    const QString before = list->toPlainText();
+
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    const QString after = list->toPlainText();
+    const int sea = lineHolding(list, QStringLiteral("θάλασσα μου"));
+    const int life = lineHolding(list, QStringLiteral("ζωή"));
+    ASSERT_GE(sea, 0) << after.toStdString();
+    ASSERT_GE(life, 0) << after.toStdString();
+    const QStringList beforeLines = before.split(u'\n');
+    const QStringList afterLines = after.split(u'\n');
+    ASSERT_EQ(afterLines.size(), beforeLines.size());
+    for (int line = 0; line < afterLines.size(); ++line) {
+        if (line != sea && line != life) {
+            EXPECT_EQ(afterLines[line], beforeLines[line]) << "a line not garbled stays";
+        }
+    }
+    const std::vector<ui::LineListEdit::WordMark> marks = list->wordMarks();
+    ASSERT_EQ(marks.size(), 2U);
+    for (const ui::LineListEdit::WordMark& mark : marks) {
+        EXPECT_EQ(mark.column, 0);
+        EXPECT_EQ(mark.length, list->lineText(mark.line).size());
+    }
+    const auto markOf = [&](int line) { return marks[0].line == line ? marks[0] : marks[1]; };
+    EXPECT_EQ(markOf(sea).toolTip,
+              QStringLiteral("Was: èÜëáóóá ìïõ\n(Windows-1253 read as Windows-1252)"));
+    EXPECT_EQ(markOf(life).toolTip, QStringLiteral("Was: Î¶Ï‰Î®\n(UTF-8 read as Windows-1252)"));
+    EXPECT_EQ(markOf(sea).replaced, QStringLiteral("èÜëáóóá ìïõ"));
+
+    // One undo step takes it back, and the marks with it.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(list->toPlainText(), before);
+    EXPECT_TRUE(list->wordMarks().empty());
+    list->redo();
+    ASSERT_EQ(list->toPlainText(), after);
+
+    clickRename();
+    const std::set<std::string> names = fileNames(dir.path());
+    EXPECT_TRUE(names.contains("θάλασσα μου.mp3")) << testing::PrintToString(names);
+    EXPECT_TRUE(names.contains("ζωή.mp3")) << testing::PrintToString(names);
+    EXPECT_FALSE(names.contains("èÜëáóóá ìïõ.mp3"));
+}
+
+// With no garbled name, or no dictionary to tell one by, it says so and changes nothing.
+TEST_F(RenameRunTest, RepairGarbledGreekSaysWhenThereIsNothingToRepair) {
+    const TempDir cache;
+    const StateHome cacheHome(cache.path(), "XDG_CACHE_HOME");
+    const TempDir dictionary;
+    const spell::GreekDictionaryFiles files = smallGreekDictionary(dictionary);
+    dir.write("Motörhead.mp3");
+    dir.write("thalassa.mp3");
+    show();
+    loadFromPicture(dir.path());
+    ui::LineListEdit* list = converted();
+    const QString before = list->toPlainText();
+
+    context.findGreekDictionary = [files] { return std::optional(files); };
+    platform.messages.clear();
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_TRUE(platform.messages[0].text.startsWith(QStringLiteral("No name in the list")));
+    EXPECT_EQ(list->toPlainText(), before);
+    EXPECT_FALSE(list->isUndoAvailable());
+
+    context.findGreekDictionary = [] { return std::optional<spell::GreekDictionaryFiles>(); };
+    platform.messages.clear();
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(platform.messages.size(), 1U);
+    EXPECT_EQ(platform.messages[0].text,
+              QString::fromStdU16String(spell::noGreekDictionaryMessage()));
+    EXPECT_EQ(list->toPlainText(), before);
 }
 
 } // namespace

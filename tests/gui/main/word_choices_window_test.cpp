@@ -158,14 +158,15 @@ TEST_F(WordChoicesWindowTest, TheConvertedListsMenuOnAWavedWordStartsWithItsWord
         QMenu* menu = shownMenu();
         ASSERT_NE(menu, nullptr);
         const QStringList shown = names(menu);
-        ASSERT_GE(shown.size(), 10);
-        EXPECT_EQ(shown.mid(0, 9),
+        ASSERT_GE(shown.size(), 11);
+        EXPECT_EQ(shown.mid(0, 10),
                   (QStringList{
                       QStringLiteral("SpellingAlternative"), QStringLiteral("SpellingAlternative"),
                       QStringLiteral("-"), QStringLiteral("SpellingReplaced"), QStringLiteral("-"),
                       QStringLiteral("UndoLastRename"), QStringLiteral("CorrectGreekSpelling"),
-                      QStringLiteral("ReadableLatin"), QStringLiteral("-")}));
-        EXPECT_EQ(shown.at(9), QStringLiteral("edit-undo"));
+                      QStringLiteral("ReadableLatin"), QStringLiteral("RepairGarbledGreek"),
+                      QStringLiteral("-")}));
+        EXPECT_EQ(shown.at(10), QStringLiteral("edit-undo"));
         EXPECT_EQ(menu->actions().at(1)->text(), q(u"οι"));
         // The menu opens at the word, in the list.
         const QRect word(list->viewport()->mapToGlobal(list->lineRect(0).topLeft()),

@@ -25,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -518,12 +520,32 @@ TEST_F(SpellWindowTest, GreekCapitalsAreCheckedAsGreekWritesThem) {
 }
 
 TEST_F(SpellWindowTest, AMissingDictionaryIsNamedWithItsPackage) {
+    // A language Debian has a package for, whose dictionary this machine lacks: the first of
+    // these not installed (a machine may well have French).
+    struct Packaged {
+        const char* entry;
+        const char* tag;
+        const char* package;
+    };
+    std::optional<Packaged> missing;
+    for (const Packaged& p :
+         {Packaged{"French", "fr_FR", "hunspell-fr"}, Packaged{"Italian", "it_IT", "hunspell-it"},
+          Packaged{"Dutch", "nl_NL", "hunspell-nl"},
+          Packaged{"Hungarian", "hu_HU", "hunspell-hu"}}) {
+        if (!std::filesystem::exists(std::string("/usr/share/hunspell/") + p.tag + ".dic")) {
+            missing = p;
+            break;
+        }
+    }
+    ASSERT_TRUE(missing) << "French, Italian, Dutch and Hungarian are all installed";
     // Languages without a dictionary here, and the two entries without a language.
     const std::pair<const char*, QString> cases[] = {
-        {"French", QStringLiteral("There is no dictionary for French (fr_FR) on this "
-                                  "system.\r\n\r\nInstall it with its package, hunspell-fr:\r\n"
-                                  "sudo apt install hunspell-fr\r\nthen start the spell check "
-                                  "again.")},
+        {missing->entry,
+         QStringLiteral("There is no dictionary for %1 (%2) on this system.\r\n\r\nInstall it "
+                        "with its package, %3:\r\nsudo apt install %3\r\nthen start the spell "
+                        "check again.")
+             .arg(QString::fromLatin1(missing->entry), QString::fromLatin1(missing->tag),
+                  QString::fromLatin1(missing->package))},
         {"Japanese", QStringLiteral("There is no dictionary for Japanese (ja_JP) on this system, "
                                     "and Debian has no package with one.\r\n\r\nIts Hunspell "
                                     "files, ja_JP.dic and ja_JP.aff, are used when put "
@@ -539,6 +561,7 @@ TEST_F(SpellWindowTest, AMissingDictionaryIsNamedWithItsPackage) {
         platform.messages.clear();
         run(QStringLiteral("teh\n"), QString::fromLatin1(language), {});
         EXPECT_EQ(texts(platform.messages), QStringList{message}) << language;
+        ASSERT_FALSE(platform.messages.empty()) << language;
         EXPECT_EQ(platform.messages[0].style, MessageStyle::Exclamation);
         EXPECT_EQ(text2.toPlainText(), QStringLiteral("teh\n"));
     }

@@ -710,31 +710,18 @@ Outcome runList(const Invocation& invocation, Output& out) {
         return listJson(invocation, out);
     }
     const char end = invocation.null ? '\0' : '\n';
-    std::vector<SkippedFolder> skipped;
-    if (invocation.paths) {
-        // As their bytes: what a script needs to reach the files.
-        const Listing listing =
-            listFiles(invocation.folder, invocation.filter, invocation.recursive);
-        skipped = listing.skippedFolders;
-        warnSkipped(skipped);
-        for (const auto& path : listing.paths) {
-            out.writeName(path.native());
-            out.write(end);
-        }
-    } else {
-        // Nothing is renamed: the names straight from the walk's bytes, no text, no path
-        // object per file. Each name is written whole, a CR or LF in it as it is.
-        const ListedNames listing =
-            collectListedNames(invocation.folder, invocation.filter, invocation.recursive);
-        skipped = listing.skippedFolders;
-        warnSkipped(skipped);
-        std::string scratch;
-        for (std::size_t i = 0; i < listing.size(); ++i) {
-            out.writeName(listing.name(i, scratch));
-            out.write(end);
-        }
+    // Nothing is renamed: the names or paths straight from the walk's bytes, no text, no path
+    // object per file. Each is written whole, a CR or LF in it as it is; paths as their bytes,
+    // what a script needs to reach the files.
+    const ListedNames listing =
+        collectListedNames(invocation.folder, invocation.filter, invocation.recursive);
+    warnSkipped(listing.skippedFolders);
+    std::string scratch;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        out.writeName(invocation.paths ? listing.path(i) : listing.name(i, scratch));
+        out.write(end);
     }
-    return {skipped.empty() ? kExitOk : kExitSkippedFolders, {}};
+    return {listing.skippedFolders.empty() ? kExitOk : kExitSkippedFolders, {}};
 }
 
 namespace {

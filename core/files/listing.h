@@ -98,13 +98,16 @@ ListingText collectListingText(const std::filesystem::path& folder, std::string_
 
 // The listed part of each file name of collectFiles' walk as UTF-8, in the listing's order:
 // the lines of collectListingText's name list, each encoded on its own, without building
-// either text (what `l2h list` prints). Holds the walk's path bytes and the order alone.
+// either text (what `l2h list` prints), and each file's path. Holds the walk's path bytes and
+// the order alone.
 class ListedNames {
 public:
     std::size_t size() const { return m_order.size(); }
     // The listed part of file n's name: a view of its path's bytes when its name is UTF-8,
     // else of `scratch`, which then holds the name decoded as a legacy one and encoded.
     std::string_view name(std::size_t n, std::string& scratch) const;
+    // File n's path as the walk gave its bytes (what `l2h list --paths` prints).
+    std::string_view path(std::size_t n) const { return m_found[m_order[n]]; }
 
     std::vector<SkippedFolder> skippedFolders;
 

@@ -463,6 +463,72 @@ bool isEnglish(std::u16string_view latinStem, const Token& token, const LatinWor
            latinWords->contains(latinStem.substr(token.begin, token.end - token.begin));
 }
 
+// A phrase (words parted by spaces alone) with this many words of three letters or more that
+// no Greek word is written as, and this many tenths of its words such or English, is in a
+// language of its own (Besame mucho, Via con me, Piu bella cosa): all of it stays as written.
+constexpr std::size_t kLeastForeignInPhrase = 2;
+constexpr std::size_t kForeignPhraseTenths = 7;
+
+bool isNamePart(std::u16string_view latin) {
+    std::u16string lower;
+    for (const char16_t c : latin) {
+        if (isAsciiDigit(c)) {
+            return true; // CD1, 2nd
+        }
+        lower.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c);
+    }
+    return std::find(std::begin(kLatinNameParts), std::end(kLatinNameParts), lower) !=
+           std::end(kLatinNameParts);
+}
+
+// -is, -as, -os, -es, -ou: how Greek names end in Latin letters, and seldom a word of the
+// languages whose songs a Greek collection holds.
+bool endsAsGreekName(std::u16string_view latin) {
+    if (latin.size() < 2) {
+        return false;
+    }
+    const auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    const char16_t last = lower(latin.back());
+    const char16_t before = lower(latin[latin.size() - 2]);
+    return (last == u's' && before == u'i') || (last == u'u' && before == u'o');
+}
+
+void keepForeignPhrases(std::u16string_view latinStem, const std::vector<Token>& tokens,
+                        const std::vector<LineWord>& words, const std::vector<Latinness>& how,
+                        std::vector<bool>& kept) {
+    for (std::size_t first = 0; first < tokens.size();) {
+        std::size_t last = first;
+        while (last + 1 < tokens.size() && follows(latinStem, tokens[last], tokens[last + 1])) {
+            ++last;
+        }
+        std::size_t counted = 0;
+        std::size_t unknown = 0;
+        std::size_t foreign = 0;
+        for (std::size_t t = first; t <= last; ++t) {
+            const std::u16string_view latin =
+                latinStem.substr(tokens[t].begin, tokens[t].end - tokens[t].begin);
+            if (latin.size() < 3 || isNamePart(latin)) {
+                continue; // too short to tell, or a part of any name (feat, CD1)
+            }
+            ++counted;
+            const auto& choice = words[t].choice;
+            // A name the dictionary lacks is still Greek where it ends as Greek names do
+            // (Mazonakis, Bithikotsis, Paparizou).
+            const bool noGreek = (!choice || choice->candidates.front().guessed) &&
+                                 !surnameByEnding(latin).has_value() && !endsAsGreekName(latin);
+            unknown += noGreek ? 1 : 0;
+            foreign += noGreek || how[t] != Latinness::Greek ? 1 : 0;
+        }
+        if (unknown >= kLeastForeignInPhrase && foreign * 10 >= counted * kForeignPhraseTenths) {
+            std::fill(kept.begin() + static_cast<std::ptrdiff_t>(first),
+                      kept.begin() + static_cast<std::ptrdiff_t>(last) + 1, true);
+        }
+        first = last + 1;
+    }
+}
+
 // Which words of a paired line stay in Latin letters: the sure ones, and those only likely
 // beside a word of the phrase that stays.
 void wordsKeptLatin(std::u16string_view latinStem, const std::vector<Token>& tokens,
@@ -498,6 +564,7 @@ void wordsKeptLatin(std::u16string_view latinStem, const std::vector<Token>& tok
             kept[t] = kept[t] || unknown || isEnglish(latinStem, tokens[t], latinWords);
         }
     }
+    keepForeignPhrases(latinStem, tokens, words, how, kept);
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t k = 0; k < tokens.size(); ++k) {
             const std::size_t t = pass == 0 ? k : tokens.size() - 1 - k;

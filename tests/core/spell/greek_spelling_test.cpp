@@ -445,6 +445,10 @@ TEST(GreekSpelling, LatinWordsStayLatin) {
         {u"It", u"ιτ"},
         // A name mostly of English words is English as a whole, its Greek-looking words too.
         {u"Paradise Roberto Bike Love", u"paradise roberto bike love"},
+        // A phrase of words no Greek word is written as is in a language of its own, the
+        // words it shares with Greek too; the phrase beside it is Greek all the same.
+        {u"hasta siempre", u"hasta siempre"},
+        {u"kalimera - garota de ipanema to", u"καλημέρα - garota de ipanema to"},
     };
     AlphabetTable table;
     loadDefaultAlphabet(table);

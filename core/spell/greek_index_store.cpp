@@ -13,6 +13,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +37,7 @@ namespace {
 // The version must change with the index's layout; a change to greekKey, whose keys the
 // cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 6;
+constexpr std::uint32_t kVersion = 7;
 // How often a word of the user's personal list counts as used, at least: as a word the text
 // uses now and then, so that it comes before the words of its key nobody uses.
 constexpr std::uint32_t kPersonalWordCount = 20;
@@ -61,22 +63,32 @@ struct CacheHeader {
 constexpr std::uint64_t kMostCacheBytes = 1ULL << 30;
 constexpr std::uint64_t kMostFrequencyBytes = 256ULL << 20;
 
-// Eight bytes at a time: catches a damaged file quickly; the index's own checks stop a
-// crafted one.
+// Four lanes of eight bytes, so that the multiplies overlap: catches a damaged file at about
+// the speed the bytes are read; the index's own checks stop a crafted one.
 std::uint64_t checksum(std::string_view bytes) {
-    std::uint64_t hash = 0x243F6A8885A308D3ULL ^ bytes.size();
+    constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t lanes[4] = {0x243F6A8885A308D3ULL ^ bytes.size(), 0x13198A2E03707344ULL,
+                              0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
     std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, 8);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+    for (; at + 32 <= bytes.size(); at += 32) {
+        for (int lane = 0; lane < 4; ++lane) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at + 8 * lane, 8);
+            lanes[lane] = (lanes[lane] ^ word) * kPrime;
+            lanes[lane] ^= lanes[lane] >> 29;
+        }
+    }
+    std::uint64_t hash = lanes[0];
+    for (int lane = 1; lane < 4; ++lane) {
+        hash = (hash ^ lanes[lane]) * kPrime;
         hash ^= hash >> 29;
     }
-    std::uint64_t tail = 0;
-    if (at < bytes.size()) {
-        std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    for (; at < bytes.size(); at += 8) {
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, bytes.data() + at, std::min<std::size_t>(8, bytes.size() - at));
+        hash = (hash ^ tail) * kPrime;
+        hash ^= hash >> 29;
     }
-    hash = (hash ^ tail) * 0x9E3779B97F4A7C15ULL;
     return hash ^ (hash >> 32);
 }
 
@@ -141,12 +153,50 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
     return bytes;
 }
 
-// After the stamp: the Greek index's bytes, then the English words' (none at all when there
-// was no English dictionary), each after its size.
+// A cache file mapped to be read where it lies; unmapped with the last index that views it.
+// The file is only ever replaced whole (by a rename), never written over, so that the pages
+// an index reads stay what they were.
+class MappedFile {
+public:
+    static std::shared_ptr<const MappedFile> open(const std::filesystem::path& path,
+                                                  std::uint64_t most) {
+        UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        struct stat status {};
+        if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_size <= 0 || static_cast<std::uint64_t>(status.st_size) > most) {
+            return nullptr;
+        }
+        const auto size = static_cast<std::size_t>(status.st_size);
+        // Populated at once: one call maps every page the look-ups and the checks will read.
+        void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
+        if (bytes == MAP_FAILED) {
+            return nullptr;
+        }
+        return std::shared_ptr<const MappedFile>(new MappedFile(bytes, size));
+    }
+    ~MappedFile() { ::munmap(m_bytes, m_size); }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    std::string_view bytes() const { return {static_cast<const char*>(m_bytes), m_size}; }
+
+private:
+    MappedFile(void* bytes, std::size_t size) : m_bytes(bytes), m_size(size) {}
+    void* m_bytes;
+    std::size_t m_size;
+};
+
+// After the stamp and zeros to the next eight bytes: the Greek index's bytes, then the English
+// words' (none at all when there was no English dictionary), each after its size and followed
+// by zeros to the next eight bytes, so that each starts where it can be used as it lies.
 struct CachedIndex {
     GreeklishIndex index;
     std::optional<LatinWords> latin;
 };
+
+std::size_t padding(std::size_t size) {
+    return (8 - size % 8) % 8;
+}
 
 std::optional<std::string_view> takeSized(std::string_view& bytes) {
     std::uint64_t size = 0;
@@ -155,23 +205,24 @@ std::optional<std::string_view> takeSized(std::string_view& bytes) {
     }
     std::memcpy(&size, bytes.data(), sizeof size);
     bytes.remove_prefix(sizeof size);
-    if (size > bytes.size()) {
+    if (size > bytes.size() || padding(static_cast<std::size_t>(size)) > bytes.size() - size) {
         return std::nullopt;
     }
     const std::string_view part = bytes.substr(0, static_cast<std::size_t>(size));
-    bytes.remove_prefix(part.size());
+    bytes.remove_prefix(part.size() + padding(part.size()));
     return part;
 }
 
 std::optional<CachedIndex> readCache(const std::filesystem::path& cacheFile,
                                      std::string_view stamp) {
-    const std::optional<std::string> bytes = readSmallFile(cacheFile, kMostCacheBytes);
-    if (!bytes || bytes->size() < sizeof(CacheHeader)) {
+    const std::shared_ptr<const MappedFile> file = MappedFile::open(cacheFile, kMostCacheBytes);
+    if (!file || file->bytes().size() < sizeof(CacheHeader)) {
         return std::nullopt;
     }
+    const std::string_view bytes = file->bytes();
     CacheHeader header{};
-    std::memcpy(&header, bytes->data(), sizeof header);
-    const std::string_view rest = std::string_view(*bytes).substr(sizeof header);
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const std::string_view rest = bytes.substr(sizeof header);
     if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.version != kVersion ||
         header.byteOrder != kByteOrder || header.stampSize > rest.size() ||
         header.payloadSize != rest.size() - header.stampSize || header.checksum != checksum(rest) ||
@@ -179,19 +230,24 @@ std::optional<CachedIndex> readCache(const std::filesystem::path& cacheFile,
         return std::nullopt;
     }
     std::string_view payload = rest.substr(header.stampSize);
+    const std::size_t stampPadding = padding(sizeof header + header.stampSize);
+    if (payload.size() < stampPadding) {
+        return std::nullopt;
+    }
+    payload.remove_prefix(stampPadding);
     const std::optional<std::string_view> greek = takeSized(payload);
     const std::optional<std::string_view> latin = takeSized(payload);
     if (!greek || !latin || !payload.empty()) {
         return std::nullopt;
     }
-    std::optional<GreeklishIndex> index = GreeklishIndex::read(*greek);
+    std::optional<GreeklishIndex> index = GreeklishIndex::view(*greek, file);
     // Keys made by another build of the program are not ours, whatever the version says.
     if (!index || !index->keysAgree(kKeySamples)) {
         return std::nullopt;
     }
     CachedIndex cached{std::move(*index), std::nullopt};
     if (!latin->empty()) {
-        cached.latin = LatinWords::read(*latin);
+        cached.latin = LatinWords::view(*latin, file);
         if (!cached.latin) {
             return std::nullopt;
         }
@@ -214,19 +270,22 @@ bool makePrivateFolders(const std::filesystem::path& folder) {
     return true;
 }
 
-// Appends the size `write` adds after it, then what it adds.
+// Appends the size `write` adds after it, then what it adds, then zeros to the next eight
+// bytes.
 template <typename Write> void appendSized(std::string& out, Write&& write) {
     const std::size_t at = out.size();
     appendValue<std::uint64_t>(out, 0);
     write(out);
     const std::uint64_t size = out.size() - at - sizeof size;
     std::memcpy(out.data() + at, &size, sizeof size);
+    out.append(padding(out.size()), '\0');
 }
 
 void writeCache(const std::filesystem::path& cacheFile, std::string_view stamp,
                 const GreeklishIndex& index, const LatinWords* latin) {
     std::string bytes(sizeof(CacheHeader), '\0');
     bytes += stamp;
+    bytes.append(padding(bytes.size()), '\0');
     appendSized(bytes, [&](std::string& out) { index.appendTo(out); });
     appendSized(bytes, [&](std::string& out) {
         if (latin != nullptr) {

@@ -61,76 +61,197 @@ std::uint64_t keyHash(std::string_view key) {
     return hash;
 }
 
-template <typename T> void appendArray(std::string& out, const T* data, std::size_t count) {
-    const std::uint64_t n = count;
-    out.append(reinterpret_cast<const char*>(&n), sizeof n);
-    if (count > 0) {
-        out.append(reinterpret_cast<const char*>(data), count * sizeof(T));
-    }
+// The most keys: a slot keeps a key's number in 24 bits, the top eight of its hash above them.
+constexpr std::uint32_t kKeyBits = 24;
+constexpr std::uint32_t kKeyMask = (1U << kKeyBits) - 1;
+constexpr std::uint32_t kMostKeys = kKeyMask; // 0xFFFFFF with tag 0xFF would be kNone
+
+std::uint32_t slotTag(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 56) << kKeyBits;
 }
 
-// Reads what appendArray wrote, at most `most` elements; false when the bytes run out first.
+// Arrays of the cache's layout: a 64-bit count, the elements, zeros to the next eight bytes
+// from the start of the index's bytes.
 template <typename T>
-bool readArray(std::string_view& bytes, std::uint64_t most, std::basic_string<T>* text,
-               std::vector<T>* vector) {
-    std::uint64_t n = 0;
-    if (bytes.size() < sizeof n) {
-        return false;
+void appendArray(std::string& out, std::size_t base, std::span<const T> data) {
+    const std::uint64_t n = data.size();
+    out.append(reinterpret_cast<const char*>(&n), sizeof n);
+    if (!data.empty()) {
+        out.append(reinterpret_cast<const char*>(data.data()), data.size_bytes());
     }
-    std::memcpy(&n, bytes.data(), sizeof n);
-    bytes.remove_prefix(sizeof n);
-    if (n > most || n > bytes.size() / sizeof(T)) {
-        return false;
-    }
-    const auto count = static_cast<std::size_t>(n);
-    if (count == 0) {
-        return true;
-    }
-    if (text != nullptr) {
-        text->resize(count);
-        std::memcpy(text->data(), bytes.data(), count * sizeof(T));
-    } else {
-        vector->resize(count);
-        std::memcpy(vector->data(), bytes.data(), count * sizeof(T));
-    }
-    bytes.remove_prefix(count * sizeof(T));
-    return true;
+    out.append((8 - (out.size() - base) % 8) % 8, '\0');
 }
 
-bool ascending(const std::vector<std::uint32_t>& values, std::size_t limit) {
-    std::uint32_t last = 0;
-    for (const std::uint32_t value : values) {
-        if (value < last || value > limit) {
+// Takes what appendArray wrote, where it lies, at most `most` elements; false when the bytes
+// run out first or the padding is not zeros.
+class ArrayReader {
+public:
+    explicit ArrayReader(std::string_view bytes) : m_bytes(bytes) {}
+
+    template <typename T> bool take(std::span<const T>& out, std::uint64_t most) {
+        std::uint64_t n = 0;
+        if (m_bytes.size() < sizeof n) {
             return false;
         }
-        last = value;
+        std::memcpy(&n, m_bytes.data(), sizeof n);
+        m_bytes.remove_prefix(sizeof n);
+        if (n > most || n > m_bytes.size() / sizeof(T)) {
+            return false;
+        }
+        const auto count = static_cast<std::size_t>(n);
+        out = std::span<const T>(reinterpret_cast<const T*>(m_bytes.data()), count);
+        m_bytes.remove_prefix(count * sizeof(T));
+        const std::size_t padding = (8 - count * sizeof(T) % 8) % 8;
+        if (m_bytes.size() < padding) {
+            return false;
+        }
+        for (std::size_t i = 0; i < padding; ++i) {
+            if (m_bytes[i] != '\0') {
+                return false;
+            }
+        }
+        m_bytes.remove_prefix(padding);
+        return true;
     }
-    return true;
+    bool done() const { return m_bytes.empty(); }
+
+private:
+    std::string_view m_bytes;
+};
+
+// No branch an element, so that the checks of a large index take little more than reading it.
+bool ascending(std::span<const std::uint32_t> values, std::size_t limit) {
+    if (values.empty()) {
+        return true;
+    }
+    unsigned bad = static_cast<unsigned>(values.back() > limit);
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        bad |= static_cast<unsigned>(values[i] < values[i - 1]);
+    }
+    return bad == 0;
+}
+
+bool allBelow(std::span<const std::uint32_t> values, std::uint32_t limit) {
+    unsigned bad = 0;
+    for (const std::uint32_t value : values) {
+        bad |= static_cast<unsigned>(value >= limit);
+    }
+    return bad == 0;
+}
+
+template <typename T> std::span<const T> spanOf(const std::vector<T>& values) {
+    return std::span<const T>(values.data(), values.size());
 }
 
 } // namespace
 
-std::u16string_view GreeklishIndex::word(std::size_t index) const {
-    const std::size_t start = m_offsets[index];
-    const std::size_t end = index + 1 < m_offsets.size() ? m_offsets[index + 1] : m_text.size();
-    return std::u16string_view(m_text).substr(start, end - start);
+GreeklishIndex::Owned& GreeklishIndex::owned() {
+    if (m_owned && m_owned.use_count() == 1) {
+        return *m_owned;
+    }
+    auto copy = std::make_shared<Owned>();
+    copy->text.reserve(m_wide.size() + m_narrow.size());
+    copy->text.append(m_wide.begin(), m_wide.end());
+    for (const std::uint8_t unit : m_narrow) {
+        copy->text.push_back(m_units[unit]);
+    }
+    const auto assign = [](auto& into, auto from) { into.assign(from.begin(), from.end()); };
+    assign(copy->offsets, m_offsets);
+    assign(copy->next, m_next);
+    assign(copy->frequency, m_frequency);
+    assign(copy->keyFirst, m_keyFirst);
+    assign(copy->slots, m_slots);
+    assign(copy->pairKeys, m_pairKeys);
+    assign(copy->pairCounts, m_pairCounts);
+    assign(copy->endingKeys, m_endingKeys);
+    assign(copy->endingWins, m_endingWins);
+    assign(copy->linkingKeyText, m_linkingKeyText);
+    assign(copy->linkingKeyEnds, m_linkingKeyEnds);
+    assign(copy->linkingFormText, m_linkingFormText);
+    assign(copy->linkingFormEnds, m_linkingFormEnds);
+    m_owned = std::move(copy);
+    m_bytes.reset();
+    // Other words than its copies': what they learned of the accents is not this index's.
+    m_stress = std::make_shared<LazyStress>();
+    viewOwned();
+    return *m_owned;
 }
 
-std::string_view GreeklishIndex::key(std::uint32_t index) const {
-    const std::size_t start = index == 0 ? 0 : m_keyEnds[index - 1];
-    return std::string_view(m_keyText).substr(start, m_keyEnds[index] - start);
+void GreeklishIndex::viewOwned() {
+    const Owned& o = *m_owned;
+    m_wide = std::span<const char16_t>(o.text.data(), o.text.size());
+    m_narrow = {};
+    m_units = {};
+    m_offsets = spanOf(o.offsets);
+    m_next = spanOf(o.next);
+    m_frequency = spanOf(o.frequency);
+    m_keyFirst = spanOf(o.keyFirst);
+    m_slots = spanOf(o.slots);
+    m_pairKeys = spanOf(o.pairKeys);
+    m_pairCounts = spanOf(o.pairCounts);
+    m_endingKeys = spanOf(o.endingKeys);
+    m_endingWins = spanOf(o.endingWins);
+    m_linkingKeyText = std::span<const char>(o.linkingKeyText.data(), o.linkingKeyText.size());
+    m_linkingKeyEnds = spanOf(o.linkingKeyEnds);
+    m_linkingFormText =
+        std::span<const char16_t>(o.linkingFormText.data(), o.linkingFormText.size());
+    m_linkingFormEnds = spanOf(o.linkingFormEnds);
+}
+
+std::u16string_view GreeklishIndex::wordIn(std::size_t index, std::u16string& buffer) const {
+    const std::size_t start = m_offsets[index];
+    const std::size_t textSize = m_wide.size() + m_narrow.size();
+    const std::size_t end = index + 1 < m_offsets.size() ? m_offsets[index + 1] : textSize;
+    if (m_narrow.empty()) {
+        return std::u16string_view(m_wide.data() + start, end - start);
+    }
+    buffer.resize(end - start);
+    for (std::size_t i = start; i < end; ++i) {
+        buffer[i - start] = m_units[m_narrow[i]];
+    }
+    return buffer;
+}
+
+std::u16string GreeklishIndex::word(std::size_t index) const {
+    std::u16string buffer;
+    return std::u16string(wordIn(index, buffer));
+}
+
+bool GreeklishIndex::wordIs(std::uint32_t index, std::u16string_view wanted) const {
+    const std::size_t start = m_offsets[index];
+    const std::size_t textSize = m_wide.size() + m_narrow.size();
+    const std::size_t end = index + 1 < m_offsets.size() ? m_offsets[index + 1] : textSize;
+    if (end - start != wanted.size()) {
+        return false;
+    }
+    if (m_narrow.empty()) {
+        return std::u16string_view(m_wide.data() + start, end - start) == wanted;
+    }
+    for (std::size_t i = start; i < end; ++i) {
+        if (m_units[m_narrow[i]] != wanted[i - start]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string GreeklishIndex::key(std::uint32_t index) const {
+    std::u16string buffer;
+    return greekKey(wordIn(m_keyFirst[index], buffer));
 }
 
 bool GreeklishIndex::keysAgree(std::size_t samples) const {
     const std::size_t words = size();
+    std::u16string buffer;
     for (std::size_t sample = 0; sample < samples && sample < words; ++sample) {
         const auto wanted = static_cast<std::uint32_t>(sample * words / std::min(samples, words));
-        const std::uint32_t key = findKey(greekKey(word(wanted)));
+        const std::uint32_t key = findKey(greekKey(wordIn(wanted, buffer)));
         if (key == kNone) {
             return false;
         }
+        // Bounded, since a damaged index may link as it likes within its words.
         std::uint32_t at = m_keyFirst[key];
-        while (at != kNone && at != wanted) {
+        for (std::size_t steps = 0; at != kNone && at != wanted && steps < words; ++steps) {
             at = m_next[at];
         }
         if (at != wanted) {
@@ -144,32 +265,42 @@ std::uint32_t GreeklishIndex::findKey(std::string_view wanted) const {
     if (m_slots.empty()) {
         return kNone;
     }
+    const std::uint64_t hash = keyHash(wanted);
+    const std::uint32_t tag = slotTag(hash);
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t at = static_cast<std::size_t>(keyHash(wanted)) & mask;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
     // Bounded by the table's size, so that even a table with no free slot ends.
+    std::u16string buffer;
     for (std::size_t probes = 0; probes < m_slots.size(); ++probes, at = (at + 1) & mask) {
         const std::uint32_t slot = m_slots[at];
         if (slot == kNone) {
             return kNone;
         }
-        if (key(slot) == wanted) {
-            return slot;
+        if ((slot & ~kKeyMask) == tag &&
+            greekKey(wordIn(m_keyFirst[slot & kKeyMask], buffer)) == wanted) {
+            return slot & kKeyMask;
         }
     }
     return kNone;
 }
 
 void GreeklishIndex::growSlots() {
-    std::vector<std::uint32_t> slots(m_slots.empty() ? 1024 : m_slots.size() * 2, kNone);
+    Owned& o = owned();
+    std::vector<std::uint32_t> slots(o.slots.empty() ? 1024 : o.slots.size() * 2, kNone);
     const std::size_t mask = slots.size() - 1;
-    for (std::uint32_t k = 0; k < m_keyEnds.size(); ++k) {
-        std::size_t at = static_cast<std::size_t>(keyHash(key(k))) & mask;
+    while (o.keyHashes.size() < o.keyFirst.size()) {
+        o.keyHashes.push_back(keyHash(key(static_cast<std::uint32_t>(o.keyHashes.size()))));
+    }
+    for (std::uint32_t k = 0; k < o.keyFirst.size(); ++k) {
+        const std::uint64_t hash = o.keyHashes[k];
+        std::size_t at = static_cast<std::size_t>(hash) & mask;
         while (slots[at] != kNone) {
             at = (at + 1) & mask;
         }
-        slots[at] = k;
+        slots[at] = slotTag(hash) | k;
     }
-    m_slots = std::move(slots);
+    o.slots = std::move(slots);
+    viewOwned();
 }
 
 void GreeklishIndex::add(std::u16string_view newWord) {
@@ -177,41 +308,48 @@ void GreeklishIndex::add(std::u16string_view newWord) {
     if (newKey.empty()) {
         return;
     }
-    const auto index = static_cast<std::uint32_t>(m_offsets.size());
+    Owned& o = owned();
+    const auto index = static_cast<std::uint32_t>(o.offsets.size());
     const std::uint32_t found = findKey(newKey);
     if (found != kNone) {
         // The chain of the key, in the order its words came; a word already there stays
         // where it first came.
-        std::uint32_t at = m_keyFirst[found];
+        std::uint32_t at = o.keyFirst[found];
         for (;;) {
-            if (word(at) == newWord) {
+            if (wordIs(at, newWord)) {
                 return;
             }
-            if (m_next[at] == kNone) {
+            if (o.next[at] == kNone) {
                 break;
             }
-            at = m_next[at];
+            at = o.next[at];
         }
-        m_next[at] = index;
+        o.next[at] = index;
     } else {
-        if ((m_keyEnds.size() + 1) * 2 > m_slots.size()) {
+        if (o.keyFirst.size() >= kMostKeys) {
+            return; // far beyond any dictionary
+        }
+        if ((o.keyFirst.size() + 1) * 2 > o.slots.size()) {
             growSlots();
         }
-        const auto keyIndex = static_cast<std::uint32_t>(m_keyEnds.size());
-        m_keyText += newKey;
-        m_keyEnds.push_back(static_cast<std::uint32_t>(m_keyText.size()));
-        m_keyFirst.push_back(index);
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t at = static_cast<std::size_t>(keyHash(newKey)) & mask;
-        while (m_slots[at] != kNone) {
+        const auto keyIndex = static_cast<std::uint32_t>(o.keyFirst.size());
+        o.keyFirst.push_back(index);
+        const std::uint64_t hash = keyHash(newKey);
+        if (o.keyHashes.size() + 1 == o.keyFirst.size()) {
+            o.keyHashes.push_back(hash);
+        }
+        const std::size_t mask = o.slots.size() - 1;
+        std::size_t at = static_cast<std::size_t>(hash) & mask;
+        while (o.slots[at] != kNone) {
             at = (at + 1) & mask;
         }
-        m_slots[at] = keyIndex;
+        o.slots[at] = slotTag(hash) | keyIndex;
     }
-    m_offsets.push_back(static_cast<std::uint32_t>(m_text.size()));
-    m_text.append(newWord);
-    m_next.push_back(kNone);
-    m_frequency.push_back(0);
+    o.offsets.push_back(static_cast<std::uint32_t>(o.text.size()));
+    o.text.append(newWord);
+    o.next.push_back(kNone);
+    o.frequency.push_back(0);
+    viewOwned();
 }
 
 std::uint32_t GreeklishIndex::find(std::u16string_view wanted) const {
@@ -220,7 +358,7 @@ std::uint32_t GreeklishIndex::find(std::u16string_view wanted) const {
         return kNone;
     }
     for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
-        if (word(at) == wanted) {
+        if (wordIs(at, wanted)) {
             return at;
         }
     }
@@ -230,14 +368,14 @@ std::uint32_t GreeklishIndex::find(std::u16string_view wanted) const {
 void GreeklishIndex::setFrequency(std::u16string_view frequent, std::uint32_t count) {
     const std::uint32_t at = find(frequent);
     if (at != kNone) {
-        m_frequency[at] = count;
+        owned().frequency[at] = count;
     }
 }
 
 void GreeklishIndex::raiseFrequency(std::u16string_view frequent, std::uint32_t count) {
     const std::uint32_t at = find(frequent);
     if (at != kNone && m_frequency[at] < count) {
-        m_frequency[at] = count;
+        owned().frequency[at] = count;
     }
 }
 
@@ -255,14 +393,16 @@ void GreeklishIndex::setPairCounts(const std::vector<PairCount>& pairs) {
     std::sort(known.begin(), known.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second > b.second;
     });
-    m_pairKeys.clear();
-    m_pairCounts.clear();
+    Owned& o = owned();
+    o.pairKeys.clear();
+    o.pairCounts.clear();
     for (const auto& [key, count] : known) {
-        if (m_pairKeys.empty() || m_pairKeys.back() != key) {
-            m_pairKeys.push_back(key);
-            m_pairCounts.push_back(count);
+        if (o.pairKeys.empty() || o.pairKeys.back() != key) {
+            o.pairKeys.push_back(key);
+            o.pairCounts.push_back(count);
         }
     }
+    viewOwned();
 }
 
 std::uint32_t GreeklishIndex::pairCount(std::uint32_t first, std::uint32_t second) const {
@@ -327,10 +467,11 @@ std::pair<std::uint64_t, bool> endingContrast(std::u16string_view a, std::u16str
 void GreeklishIndex::learnEndings() {
     std::unordered_map<std::uint64_t, std::int32_t> wins;
     std::vector<std::uint32_t> chain;
-    for (const std::uint32_t first : m_keyFirst) {
+    std::u16string first, second;
+    for (const std::uint32_t head : m_keyFirst) {
         chain.clear();
         bool used = false;
-        for (std::uint32_t at = first; at != kNone && chain.size() <= kMostEndingChain;
+        for (std::uint32_t at = head; at != kNone && chain.size() <= kMostEndingChain;
              at = m_next[at]) {
             chain.push_back(at);
             used = used || m_frequency[at] > 0;
@@ -347,7 +488,8 @@ void GreeklishIndex::learnEndings() {
                 if (a == b) {
                     continue;
                 }
-                const auto [contrast, swapped] = endingContrast(word(chain[i]), word(chain[j]));
+                const auto [contrast, swapped] =
+                    endingContrast(wordIn(chain[i], first), wordIn(chain[j], second));
                 if (contrast != kNoContrast) {
                     wins[contrast] += (a > b) != swapped ? 1 : -1;
                 }
@@ -362,12 +504,14 @@ void GreeklishIndex::learnEndings() {
         }
     }
     std::sort(sorted.begin(), sorted.end());
-    m_endingKeys.clear();
-    m_endingWins.clear();
+    Owned& o = owned();
+    o.endingKeys.clear();
+    o.endingWins.clear();
     for (const auto& [contrast, count] : sorted) {
-        m_endingKeys.push_back(contrast);
-        m_endingWins.push_back(count);
+        o.endingKeys.push_back(contrast);
+        o.endingWins.push_back(count);
     }
+    viewOwned();
     learnLinkingForms();
 }
 
@@ -376,14 +520,14 @@ void GreeklishIndex::learnLinkingForms() {
     // spells them (ς as σ).
     static constexpr std::u16string_view kEndings[] = {u"οσ", u"ασ", u"ησ", u"εσ", u"ου", u"ων",
                                                        u"ο",  u"α",  u"η",  u"ι",  u"ε"};
-    m_linkingForms.clear();
-    m_stress = std::make_shared<LazyStress>();
+    std::unordered_map<std::string, std::pair<std::u16string, std::uint32_t>> forms;
     std::u16string letters;
+    std::u16string buffer;
     for (std::size_t i = 0; i < m_offsets.size(); ++i) {
         if (m_frequency[i] == 0) {
             continue;
         }
-        const std::u16string_view used = word(static_cast<std::uint32_t>(i));
+        const std::u16string_view used = wordIn(i, buffer);
         if (startsWithCapital(used)) {
             continue; // a name makes no compounds
         }
@@ -399,7 +543,7 @@ void GreeklishIndex::learnLinkingForms() {
                 letters.resize(letters.size() - ending.size());
                 letters.push_back(u'ο');
                 std::string key = greekKey(letters);
-                auto& form = m_linkingForms[std::move(key)];
+                auto& form = forms[std::move(key)];
                 if (m_frequency[i] > form.second) {
                     form = {letters, m_frequency[i]};
                 }
@@ -407,13 +551,58 @@ void GreeklishIndex::learnLinkingForms() {
             }
         }
     }
+    // By key, for a binary search where the index lies.
+    std::vector<const std::pair<const std::string, std::pair<std::u16string, std::uint32_t>>*>
+        sorted;
+    sorted.reserve(forms.size());
+    for (const auto& entry : forms) {
+        sorted.push_back(&entry);
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    Owned& o = owned();
+    o.linkingKeyText.clear();
+    o.linkingKeyEnds.clear();
+    o.linkingFormText.clear();
+    o.linkingFormEnds.clear();
+    for (const auto* entry : sorted) {
+        o.linkingKeyText += entry->first;
+        o.linkingKeyEnds.push_back(static_cast<std::uint32_t>(o.linkingKeyText.size()));
+        o.linkingFormText += entry->second.first;
+        o.linkingFormEnds.push_back(static_cast<std::uint32_t>(o.linkingFormText.size()));
+    }
+    m_stress = std::make_shared<LazyStress>();
+    viewOwned();
+}
+
+std::u16string_view GreeklishIndex::linkingForm(std::string_view key) const {
+    const auto keyAt = [this](std::size_t i) {
+        const std::size_t start = i == 0 ? 0 : m_linkingKeyEnds[i - 1];
+        return std::string_view(m_linkingKeyText.data() + start, m_linkingKeyEnds[i] - start);
+    };
+    std::size_t low = 0;
+    std::size_t high = m_linkingKeyEnds.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (keyAt(middle) < key) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low == m_linkingKeyEnds.size() || keyAt(low) != key) {
+        return {};
+    }
+    const std::size_t start = low == 0 ? 0 : m_linkingFormEnds[low - 1];
+    return std::u16string_view(m_linkingFormText.data() + start, m_linkingFormEnds[low] - start);
 }
 
 const GreekStress& GreeklishIndex::stress(bool name) const {
     std::call_once(m_stress->learned, [this] {
+        std::u16string buffer;
         for (std::size_t i = 0; i < m_offsets.size(); ++i) {
             if (m_frequency[i] > 0) {
-                const std::u16string_view used = word(static_cast<std::uint32_t>(i));
+                const std::u16string_view used = wordIn(i, buffer);
                 m_stress->stress.learn(used);
                 if (startsWithCapital(used)) {
                     m_stress->names.learn(used);
@@ -476,8 +665,9 @@ std::optional<std::uint32_t> GreeklishIndex::usageOfLetters(std::u16string_view 
     }
     std::optional<std::uint32_t> best;
     std::u16string other;
+    std::u16string buffer;
     for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
-        if (plainLetters(word(at), other) && other == letters) {
+        if (plainLetters(wordIn(at, buffer), other) && other == letters) {
             best = std::max(best.value_or(0), m_frequency[at]);
         }
     }
@@ -485,64 +675,118 @@ std::optional<std::uint32_t> GreeklishIndex::usageOfLetters(std::u16string_view 
 }
 
 void GreeklishIndex::appendTo(std::string& out) const {
-    appendArray(out, m_text.data(), m_text.size());
-    appendArray(out, m_offsets.data(), m_offsets.size());
-    appendArray(out, m_next.data(), m_next.size());
-    appendArray(out, m_frequency.data(), m_frequency.size());
-    appendArray(out, m_keyText.data(), m_keyText.size());
-    appendArray(out, m_keyEnds.data(), m_keyEnds.size());
-    appendArray(out, m_keyFirst.data(), m_keyFirst.size());
-    appendArray(out, m_slots.data(), m_slots.size());
-    appendArray(out, m_pairKeys.data(), m_pairKeys.size());
-    appendArray(out, m_pairCounts.data(), m_pairCounts.size());
-    appendArray(out, m_endingKeys.data(), m_endingKeys.size());
-    appendArray(out, m_endingWins.data(), m_endingWins.size());
+    const std::size_t base = out.size();
+    std::vector<char16_t> units(m_units.begin(), m_units.end());
+    std::vector<std::uint8_t> narrow(m_narrow.begin(), m_narrow.end());
+    std::span<const char16_t> wide = m_wide;
+    // An index read back is written as it was read, byte for byte.
+    if (!m_wide.empty() && m_owned) {
+        // One byte a unit where the words use at most 256 units, as Greek words do; the
+        // table's unused places are zeros.
+        std::vector<std::int16_t> byUnit(0x10000, -1);
+        std::size_t used = 0;
+        for (const char16_t unit : m_wide) {
+            if (byUnit[unit] < 0 && used < 256) {
+                byUnit[unit] = 0;
+                ++used;
+            } else if (byUnit[unit] < 0) {
+                used = 257;
+                break;
+            }
+        }
+        if (used <= 256) {
+            units.assign(256, u'\0');
+            std::size_t next = 0;
+            for (std::size_t unit = 0; unit < byUnit.size(); ++unit) {
+                if (byUnit[unit] == 0) {
+                    byUnit[unit] = static_cast<std::int16_t>(next);
+                    units[next++] = static_cast<char16_t>(unit);
+                }
+            }
+            narrow.resize(m_wide.size());
+            for (std::size_t i = 0; i < m_wide.size(); ++i) {
+                narrow[i] = static_cast<std::uint8_t>(byUnit[m_wide[i]]);
+            }
+            wide = {};
+        }
+    }
+    appendArray<char16_t>(out, base, units);
+    appendArray<std::uint8_t>(out, base, narrow);
+    appendArray<char16_t>(out, base, wide);
+    appendArray(out, base, m_offsets);
+    appendArray(out, base, m_next);
+    appendArray(out, base, m_frequency);
+    appendArray(out, base, m_keyFirst);
+    appendArray(out, base, m_slots);
+    appendArray(out, base, m_pairKeys);
+    appendArray(out, base, m_pairCounts);
+    appendArray(out, base, m_endingKeys);
+    appendArray(out, base, m_endingWins);
+    appendArray(out, base, m_linkingKeyText);
+    appendArray(out, base, m_linkingKeyEnds);
+    appendArray(out, base, m_linkingFormText);
+    appendArray(out, base, m_linkingFormEnds);
 }
 
 std::optional<GreeklishIndex> GreeklishIndex::read(std::string_view bytes) {
+    // Eight-byte words, so that the copy starts where view() needs it to.
+    auto copy = std::make_shared<std::vector<std::uint64_t>>((bytes.size() + 7) / 8);
+    if (!bytes.empty()) {
+        std::memcpy(copy->data(), bytes.data(), bytes.size());
+    }
+    const std::string_view copied(reinterpret_cast<const char*>(copy->data()), bytes.size());
+    return view(copied, std::move(copy));
+}
+
+std::optional<GreeklishIndex> GreeklishIndex::view(std::string_view bytes,
+                                                   std::shared_ptr<const void> owner) {
+    if (reinterpret_cast<std::uintptr_t>(bytes.data()) % 8 != 0) {
+        return std::nullopt;
+    }
     // Offsets and word numbers are 32 bits, kNone (the largest) marking none.
     constexpr std::uint64_t most = kNone - 1;
     GreeklishIndex index;
-    if (!readArray<char16_t>(bytes, most, &index.m_text, nullptr) ||
-        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_offsets) ||
-        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_next) ||
-        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_frequency) ||
-        !readArray<char>(bytes, most, &index.m_keyText, nullptr) ||
-        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_keyEnds) ||
-        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_keyFirst) ||
-        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_slots) ||
-        !readArray<std::uint64_t>(bytes, most, nullptr, &index.m_pairKeys) ||
-        !readArray<std::uint32_t>(bytes, most, nullptr, &index.m_pairCounts) ||
-        !readArray<std::uint64_t>(bytes, most, nullptr, &index.m_endingKeys) ||
-        !readArray<std::int32_t>(bytes, most, nullptr, &index.m_endingWins) || !bytes.empty()) {
+    ArrayReader reader(bytes);
+    if (!reader.take(index.m_units, 256) || !reader.take(index.m_narrow, most) ||
+        !reader.take(index.m_wide, most) || !reader.take(index.m_offsets, most) ||
+        !reader.take(index.m_next, most) || !reader.take(index.m_frequency, most) ||
+        !reader.take(index.m_keyFirst, kMostKeys) || !reader.take(index.m_slots, most) ||
+        !reader.take(index.m_pairKeys, most) || !reader.take(index.m_pairCounts, most) ||
+        !reader.take(index.m_endingKeys, most) || !reader.take(index.m_endingWins, most) ||
+        !reader.take(index.m_linkingKeyText, most) || !reader.take(index.m_linkingKeyEnds, most) ||
+        !reader.take(index.m_linkingFormText, most) ||
+        !reader.take(index.m_linkingFormEnds, most) || !reader.done()) {
+        return std::nullopt;
+    }
+    // The text one way or the other: a byte a unit through a whole table, so that every byte
+    // stands for a unit, or UTF-16.
+    const std::size_t textSize = index.m_narrow.size() + index.m_wide.size();
+    if (!index.m_units.empty() ? index.m_units.size() != 256 || !index.m_wide.empty()
+                               : !index.m_narrow.empty()) {
         return std::nullopt;
     }
     const std::size_t words = index.m_offsets.size();
-    const std::size_t keys = index.m_keyEnds.size();
+    const std::size_t keys = index.m_keyFirst.size();
     const std::size_t slots = index.m_slots.size();
     if (index.m_next.size() != words || index.m_frequency.size() != words ||
-        index.m_keyFirst.size() != keys || (slots & (slots - 1)) != 0 || keys * 2 > slots ||
-        (words > 0 && index.m_offsets[0] != 0) ||
-        !ascending(index.m_offsets, index.m_text.size()) ||
-        !ascending(index.m_keyEnds, index.m_keyText.size())) {
+        (slots & (slots - 1)) != 0 || keys * 2 > slots || (words > 0 && index.m_offsets[0] != 0) ||
+        !ascending(index.m_offsets, textSize) || !allBelow(index.m_keyFirst, words ? words : 1) ||
+        (keys > 0 && words == 0)) {
         return std::nullopt;
     }
     // A chain only goes forward, so that it always ends.
+    unsigned bad = 0;
     for (std::size_t i = 0; i < words; ++i) {
         const std::uint32_t next = index.m_next[i];
-        if (next != kNone && (next <= i || next >= words)) {
-            return std::nullopt;
-        }
-    }
-    for (const std::uint32_t first : index.m_keyFirst) {
-        if (first >= words) {
-            return std::nullopt;
-        }
+        bad |= static_cast<unsigned>(next != kNone) &
+               (static_cast<unsigned>(next <= i) | static_cast<unsigned>(next >= words));
     }
     for (const std::uint32_t slot : index.m_slots) {
-        if (slot != kNone && slot >= keys) {
-            return std::nullopt;
-        }
+        bad |=
+            static_cast<unsigned>(slot != kNone) & static_cast<unsigned>((slot & kKeyMask) >= keys);
+    }
+    if (bad != 0) {
+        return std::nullopt;
     }
     // Pairs strictly ascending (the look-up's binary search relies on it), of words there are.
     if (index.m_pairCounts.size() != index.m_pairKeys.size()) {
@@ -560,7 +804,28 @@ std::optional<GreeklishIndex> GreeklishIndex::read(std::string_view bytes) {
                            std::greater_equal<>()) != index.m_endingKeys.end()) {
         return std::nullopt;
     }
-    index.learnLinkingForms();
+    // The linking forms: as many keys as forms, each where its text is, the keys strictly
+    // ascending for the binary search.
+    const std::size_t forms = index.m_linkingKeyEnds.size();
+    if (index.m_linkingFormEnds.size() != forms ||
+        !ascending(index.m_linkingKeyEnds, index.m_linkingKeyText.size()) ||
+        !ascending(index.m_linkingFormEnds, index.m_linkingFormText.size()) ||
+        (forms > 0 && (index.m_linkingKeyEnds.back() != index.m_linkingKeyText.size() ||
+                       index.m_linkingFormEnds.back() != index.m_linkingFormText.size())) ||
+        (forms == 0 && !(index.m_linkingKeyText.empty() && index.m_linkingFormText.empty()))) {
+        return std::nullopt;
+    }
+    std::string_view previous;
+    for (std::size_t i = 0; i < forms; ++i) {
+        const std::size_t start = i == 0 ? 0 : index.m_linkingKeyEnds[i - 1];
+        const std::string_view key(index.m_linkingKeyText.data() + start,
+                                   index.m_linkingKeyEnds[i] - start);
+        if (i > 0 && key <= previous) {
+            return std::nullopt;
+        }
+        previous = key;
+    }
+    index.m_bytes = std::move(owner);
     return index;
 }
 
@@ -614,13 +879,14 @@ void GreeklishIndex::addShorthand(std::u16string_view latinWord,
 std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view latinWord) const {
     const bool capital = startsWithCapital(latinWord);
     std::vector<GreekCandidate> candidates;
+    std::u16string buffer;
     for (const std::string& key : greeklishKeys(latinWord)) {
         const std::uint32_t found = findKey(key);
         if (found == kNone) {
             continue;
         }
         for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
-            const std::u16string_view candidate = word(at);
+            const std::u16string_view candidate = wordIn(at, buffer);
             GreekCandidate c;
             c.word.assign(candidate);
             c.number = at;
@@ -649,11 +915,12 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
     }();
     std::vector<GreekCandidate> candidates;
     std::u16string compound;
+    std::u16string buffer;
     // Each word of the key `found` after `first`, as a compound: its evidence from the whole
     // Greeklish word. Names are no part of a word; a compound found before is not added again.
     const auto addCompounds = [&](std::u16string_view first, std::uint32_t found, bool shared) {
         for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
-            const std::u16string_view part = word(at);
+            const std::u16string_view part = wordIn(at, buffer);
             if (startsWithCapital(part)) {
                 continue;
             }
@@ -701,20 +968,21 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
     }
     // No prefix: the first part may be a word the text uses with the linking ο in place of
     // its ending (χρονο-γραμμή, πινακο-χώρος, υλικο-λογισμικό).
-    if (candidates.empty() && !m_linkingForms.empty()) {
+    if (candidates.empty() && !m_linkingKeyEnds.empty()) {
         for (const std::string& key : greeklishKeys(latinWord)) {
             for (std::size_t split = kLeastLinkingStem + 1;
                  split + kLeastCompoundRest <= key.size(); ++split) {
                 if (key[split - 1] != 'o') {
                     continue;
                 }
-                const auto form = m_linkingForms.find(key.substr(0, split));
-                if (form == m_linkingForms.end()) {
+                const std::u16string_view form =
+                    linkingForm(std::string_view(key).substr(0, split));
+                if (form.empty()) {
                     continue;
                 }
                 const std::uint32_t found = findKey(std::string_view(key).substr(split));
                 if (found != kNone) {
-                    addCompounds(form->second.first, found, false);
+                    addCompounds(form, found, false);
                 }
             }
         }

@@ -10,9 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,7 +66,8 @@ public:
     std::optional<std::uint32_t> usageOfLetters(std::u16string_view word) const;
 
     std::size_t size() const { return m_offsets.size(); }
-    std::u16string_view word(std::size_t index) const;
+    // A word by its number, decoded from the index's text.
+    std::u16string word(std::size_t index) const;
 
     struct Choice {
         std::u16string word;                    // the best, as the dictionary spells it
@@ -78,11 +79,19 @@ public:
     // word of the index (υποπρότυπο): then the compounds, ranked the same way.
     std::optional<Choice> choose(std::u16string_view latinWord) const;
 
-    // The index as flat arrays in this machine's byte order, appended to `out`, for a cache
-    // file; read() takes them back with a few bulk copies. read() checks every count, offset
-    // and link, so that damaged bytes give nothing rather than an index that reads out of
-    // bounds or loops; it does not check that the words are where their keys say.
+    // The index as flat arrays in this machine's byte order, each aligned to eight bytes from
+    // the start, appended to `out`, for a cache file: laid out to be used where it lies. The
+    // words are one byte a unit through a table of the units they use, where there are at most
+    // 256 of them; the keys are not stored, since each is its first word's.
     void appendTo(std::string& out) const;
+    // An index over `bytes` where they lie, without copying them: `bytes` must start on an
+    // eight-byte boundary and stay as they are while `owner` is held, which the index (and
+    // every copy of it) keeps. view() checks every count, offset, link and padding byte, so
+    // that damaged bytes give nothing rather than an index that reads out of bounds or loops;
+    // it does not check that the words are where their keys say.
+    static std::optional<GreeklishIndex> view(std::string_view bytes,
+                                              std::shared_ptr<const void> owner);
+    // The same over a copy of `bytes`, which may then go.
     static std::optional<GreeklishIndex> read(std::string_view bytes);
     // Whether `samples` words spread evenly over the index are found under the key greekKey
     // gives them now: an index read back from a program whose keys differed fails it.
@@ -93,32 +102,69 @@ private:
     // The word chat writes `latinWord` short for (tables::kShorthands), among the candidates.
     void addShorthand(std::u16string_view latinWord, std::vector<GreekCandidate>& candidates) const;
     std::uint32_t findKey(std::string_view key) const;
-    std::string_view key(std::uint32_t index) const;
+    // The key of a key's number: its first word's.
+    std::string key(std::uint32_t index) const;
+    // A word where the text is UTF-16, else decoded into `buffer`; valid until either changes.
+    std::u16string_view wordIn(std::size_t index, std::u16string& buffer) const;
+    bool wordIs(std::uint32_t index, std::u16string_view wanted) const;
     void growSlots();
+    // The first part of a compound with a linking ο for a key, or an empty view.
+    std::u16string_view linkingForm(std::string_view key) const;
+    void learnLinkingForms();
 
-    std::u16string m_text;                  // the words one after another
-    std::vector<std::uint32_t> m_offsets;   // where each word starts in m_text
-    std::vector<std::uint32_t> m_next;      // the next word of the same key, or kNone
-    std::vector<std::uint32_t> m_frequency; // how often each word is used
-    std::string m_keyText;                  // the keys one after another
-    std::vector<std::uint32_t> m_keyEnds;   // where each key ends in m_keyText
-    std::vector<std::uint32_t> m_keyFirst;  // the first word of each key
-    // Open addressing by the key's hash, linear probing, at most half full: a key's number,
-    // or kNone for a free slot. The size is a power of two (or 0 while empty).
-    std::vector<std::uint32_t> m_slots;
+    // The arrays of an index that it owns: while it is built, and once a viewed index is
+    // changed. The text is UTF-16 here.
+    struct Owned {
+        std::u16string text;
+        std::vector<std::uint32_t> offsets, next, frequency, keyFirst, slots;
+        std::vector<std::uint64_t> pairKeys;
+        std::vector<std::uint32_t> pairCounts;
+        std::vector<std::uint64_t> endingKeys;
+        std::vector<std::int32_t> endingWins;
+        std::string linkingKeyText;
+        std::vector<std::uint32_t> linkingKeyEnds;
+        std::u16string linkingFormText;
+        std::vector<std::uint32_t> linkingFormEnds;
+        // Each key's hash, while the index is built, for the slots to grow by; not stored.
+        std::vector<std::uint64_t> keyHashes;
+    };
+    // The arrays this index may change, copied from what it views when they are not its own
+    // alone (copies share them until one changes).
+    Owned& owned();
+    // Points the views at the owned arrays, after they changed.
+    void viewOwned();
+
+    // What the look-ups read: the owned arrays, or a cache file's bytes kept by m_bytes.
+    std::shared_ptr<Owned> m_owned;
+    std::shared_ptr<const void> m_bytes;
+    // The words one after another: UTF-16, or one byte a unit standing for m_units's unit.
+    std::span<const char16_t> m_wide;
+    std::span<const std::uint8_t> m_narrow;
+    std::span<const char16_t> m_units;          // 256 units for m_narrow's bytes, or none
+    std::span<const std::uint32_t> m_offsets;   // where each word starts in the text
+    std::span<const std::uint32_t> m_next;      // the next word of the same key, or kNone
+    std::span<const std::uint32_t> m_frequency; // how often each word is used
+    std::span<const std::uint32_t> m_keyFirst;  // the first word of each key
+    // Open addressing by the key's hash, linear probing, at most half full: a key's number in
+    // the low 24 bits and the hash's top eight bits above them, so that most keys in the way
+    // are passed without making theirs; kNone for a free slot. The size is a power of two (or
+    // 0 while empty).
+    std::span<const std::uint32_t> m_slots;
     // The word pairs of running text, by (first word << 32 | second word), ascending, with
     // their counts.
-    std::vector<std::uint64_t> m_pairKeys;
-    std::vector<std::uint32_t> m_pairCounts;
+    std::span<const std::uint64_t> m_pairKeys;
+    std::span<const std::uint32_t> m_pairCounts;
     // The contrasts of two endings (a hash of the pair, the smaller ending first), ascending,
     // with how many more of the text's pairs of words the first won than lost.
-    std::vector<std::uint64_t> m_endingKeys;
-    std::vector<std::int32_t> m_endingWins;
-    // The first parts of compounds with a linking ο, by key: a word in use, its ending dropped
-    // and ο put in its place (χρόνος gives χρονο-), from the most used word of each key. Made
-    // from the frequencies, with the endings, and again as the index is read.
-    std::unordered_map<std::string, std::pair<std::u16string, std::uint32_t>> m_linkingForms;
-    void learnLinkingForms();
+    std::span<const std::uint64_t> m_endingKeys;
+    std::span<const std::int32_t> m_endingWins;
+    // The first parts of compounds with a linking ο, by key, ascending: a word in use, its
+    // ending dropped and ο put in its place (χρόνος gives χρονο-), from the most used word of
+    // each key. Learned with the endings and stored with them.
+    std::span<const char> m_linkingKeyText;
+    std::span<const std::uint32_t> m_linkingKeyEnds;
+    std::span<const char16_t> m_linkingFormText;
+    std::span<const std::uint32_t> m_linkingFormEnds;
     // Where the words in use put their accent, by their endings: learned the first time a word
     // the index lacks asks for it, once for all threads, so that a start that needs none pays
     // nothing. Shared by copies, which hold the same words.

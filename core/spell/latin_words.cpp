@@ -1,5 +1,6 @@
 #include "core/spell/latin_words.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace l2h::spell {
@@ -63,18 +64,22 @@ std::size_t slotsFor(std::size_t words) {
     return slots;
 }
 
-template <typename T> void appendArray(std::string& out, const T* data, std::size_t count) {
-    const std::uint64_t n = count;
+// Arrays of the cache's layout: a 64-bit count, the elements, zeros to the next eight bytes
+// from the start of the words' bytes.
+template <typename T>
+void appendArray(std::string& out, std::size_t base, std::span<const T> data) {
+    const std::uint64_t n = data.size();
     out.append(reinterpret_cast<const char*>(&n), sizeof n);
-    if (count > 0) {
-        out.append(reinterpret_cast<const char*>(data), count * sizeof(T));
+    if (!data.empty()) {
+        out.append(reinterpret_cast<const char*>(data.data()), data.size_bytes());
     }
+    out.append((8 - (out.size() - base) % 8) % 8, '\0');
 }
 
-// Reads what appendArray wrote into `into` (a std::string or a std::vector), at most `most`
-// elements; false when the bytes run out first.
-template <typename T, typename Container>
-bool readArray(std::string_view& bytes, std::uint64_t most, Container& into) {
+// Takes what appendArray wrote where it lies, at most `most` elements; false when the bytes
+// run out first or the padding is not zeros.
+template <typename T>
+bool takeArray(std::string_view& bytes, std::uint64_t most, std::span<const T>& into) {
     std::uint64_t n = 0;
     if (bytes.size() < sizeof n) {
         return false;
@@ -85,13 +90,22 @@ bool readArray(std::string_view& bytes, std::uint64_t most, Container& into) {
         return false;
     }
     const auto count = static_cast<std::size_t>(n);
-    into.resize(count);
-    if (count > 0) {
-        std::memcpy(into.data(), bytes.data(), count * sizeof(T));
-    }
+    into = std::span<const T>(reinterpret_cast<const T*>(bytes.data()), count);
     bytes.remove_prefix(count * sizeof(T));
+    const std::size_t padding = (8 - count * sizeof(T) % 8) % 8;
+    if (bytes.size() < padding ||
+        bytes.substr(0, padding).find_first_not_of('\0') != std::string_view::npos) {
+        return false;
+    }
+    bytes.remove_prefix(padding);
     return true;
 }
+
+// The arrays of words built from a lexicon.
+struct OwnedWords {
+    std::string text;
+    std::vector<std::uint32_t> slots;
+};
 
 // Words of a table read back that are looked up again, spread over its slots.
 constexpr std::size_t kHashSamples = 1024;
@@ -101,12 +115,22 @@ constexpr std::size_t kHashSamples = 1024;
 LatinWords::LatinWords(const Lexicon& lexicon) {
     // Room for every form that may be a word, so that the table never grows on the way; made
     // smaller at the end when many forms were one word in other cases.
+    auto owned = std::make_shared<OwnedWords>();
+    std::string& text = owned->text;
+    std::vector<std::uint32_t>& slots = owned->slots;
+    const auto view = [&] {
+        m_text = std::span<const char>(text.data(), text.size());
+        m_slots = std::span<const std::uint32_t>(slots.data(), slots.size());
+    };
     char folded[kLongestWord];
     std::size_t candidates = 0;
     for (std::size_t i = 0; i < lexicon.size(); ++i) {
         candidates += foldLetters(lexicon[i], folded) != 0 ? 1 : 0;
     }
-    m_slots.assign(slotsFor(candidates), 0);
+    slots.assign(slotsFor(candidates), 0);
+    // Every word's letters are appended before any probe may read them.
+    text.reserve(std::min(kMostText, lexicon.units.size()));
+    view();
     for (std::size_t i = 0; i < lexicon.size(); ++i) {
         bool lower = false;
         const std::size_t length = foldLetters(lexicon[i], folded, &lower);
@@ -114,35 +138,35 @@ LatinWords::LatinWords(const Lexicon& lexicon) {
             continue;
         }
         const std::string_view word(folded, length);
-        std::uint32_t& slot = m_slots[probe(word)];
+        std::uint32_t& slot = slots[probe(word)];
         if (slot != 0) {
             if (lower) {
                 slot &= ~kNameBit; // written in lower case after all: no name
             }
             continue;
         }
-        if (m_text.size() + length > kMostText) {
+        if (text.size() + length > kMostText) {
             continue;
         }
-        slot = static_cast<std::uint32_t>(m_text.size() << kOffsetShift) | (lower ? 0 : kNameBit) |
+        slot = static_cast<std::uint32_t>(text.size() << kOffsetShift) | (lower ? 0 : kNameBit) |
                static_cast<std::uint32_t>(length);
-        m_text += word;
+        text += word;
+        view();
         ++m_size;
     }
-    if (slotsFor(m_size) < m_slots.size()) {
-        rehash(slotsFor(m_size));
-    }
-    m_text.shrink_to_fit();
-}
-
-void LatinWords::rehash(std::size_t slotCount) {
-    std::vector<std::uint32_t> old(slotCount, 0);
-    old.swap(m_slots);
-    for (const std::uint32_t slot : old) {
-        if (slot != 0) {
-            m_slots[probe(letters(slot))] = slot;
+    if (slotsFor(m_size) < slots.size()) {
+        std::vector<std::uint32_t> old(slotsFor(m_size), 0);
+        old.swap(slots);
+        view();
+        for (const std::uint32_t slot : old) {
+            if (slot != 0) {
+                slots[probe(letters(slot))] = slot;
+            }
         }
     }
+    text.shrink_to_fit();
+    view();
+    m_owner = std::move(owned);
 }
 
 std::size_t LatinWords::probe(std::string_view word) const {
@@ -166,14 +190,29 @@ std::uint32_t LatinWords::find(std::u16string_view word) const {
 }
 
 void LatinWords::appendTo(std::string& out) const {
-    appendArray(out, m_text.data(), m_text.size());
-    appendArray(out, m_slots.data(), m_slots.size());
+    const std::size_t base = out.size();
+    appendArray(out, base, m_text);
+    appendArray(out, base, m_slots);
 }
 
 std::optional<LatinWords> LatinWords::read(std::string_view bytes) {
+    // Eight-byte words, so that the copy starts where view() needs it to.
+    auto copy = std::make_shared<std::vector<std::uint64_t>>((bytes.size() + 7) / 8);
+    if (!bytes.empty()) {
+        std::memcpy(copy->data(), bytes.data(), bytes.size());
+    }
+    const std::string_view copied(reinterpret_cast<const char*>(copy->data()), bytes.size());
+    return view(copied, std::move(copy));
+}
+
+std::optional<LatinWords> LatinWords::view(std::string_view bytes,
+                                           std::shared_ptr<const void> owner) {
+    if (reinterpret_cast<std::uintptr_t>(bytes.data()) % 8 != 0) {
+        return std::nullopt;
+    }
     LatinWords words;
-    if (!readArray<char>(bytes, kMostText, words.m_text) ||
-        !readArray<std::uint32_t>(bytes, std::uint64_t{1} << 31, words.m_slots) || !bytes.empty()) {
+    if (!takeArray(bytes, kMostText, words.m_text) ||
+        !takeArray(bytes, std::uint64_t{1} << 31, words.m_slots) || !bytes.empty()) {
         return std::nullopt;
     }
     const std::size_t slots = words.m_slots.size();
@@ -201,6 +240,7 @@ std::optional<LatinWords> LatinWords::read(std::string_view bytes) {
     if (words.m_size * 2 > slots) {
         return std::nullopt;
     }
+    words.m_owner = std::move(owner);
     const std::size_t step = slots > kHashSamples ? slots / kHashSamples : 1;
     for (std::size_t at = 0; at < slots; at += step) {
         const std::uint32_t slot = words.m_slots[at];

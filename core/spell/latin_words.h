@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,17 +35,20 @@ public:
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    // The heap memory the words take.
-    std::size_t memoryBytes() const {
-        return m_text.capacity() + m_slots.capacity() * sizeof(std::uint32_t);
-    }
+    // The memory the words take (a cache file's bytes, where they are read as they lie).
+    std::size_t memoryBytes() const { return m_text.size_bytes() + m_slots.size_bytes(); }
 
-    // The words as flat arrays in this machine's byte order, appended to `out`, for a cache
-    // file. read() takes them back with two bulk copies, checking every count, offset and
-    // letter, so that damaged bytes give nothing rather than a table that reads out of bounds
-    // or probes for ever; and that a sample of the words is found where the hash puts them,
-    // so that a table from a program that hashed otherwise is refused.
+    // The words as flat arrays in this machine's byte order, each aligned to eight bytes from
+    // the start, appended to `out`, for a cache file. view() takes them where they lie, checking
+    // every count, offset, letter and padding byte, so that damaged bytes give nothing rather
+    // than a table that reads out of bounds or probes for ever; and that a sample of the words
+    // is found where the hash puts them, so that a table from a program that hashed otherwise
+    // is refused. `bytes` must start on an eight-byte boundary and stay as they are while
+    // `owner` is held, which the words keep.
     void appendTo(std::string& out) const;
+    static std::optional<LatinWords> view(std::string_view bytes,
+                                          std::shared_ptr<const void> owner);
+    // The same over a copy of `bytes`, which may then go.
     static std::optional<LatinWords> read(std::string_view bytes);
 
 private:
@@ -58,15 +63,18 @@ private:
     // The index in m_slots where `letters` (lower case) is, or the free slot it would take.
     std::size_t probe(std::string_view letters) const;
     std::string_view letters(std::uint32_t slot) const {
-        return std::string_view(m_text).substr(slot >> kOffsetShift, slot & kLengthMask);
+        return std::string_view(m_text.data(), m_text.size())
+            .substr(slot >> kOffsetShift, slot & kLengthMask);
     }
-    void rehash(std::size_t slotCount);
 
-    std::string m_text; // the words in lower case, one after another, each once
+    // The words in lower case, one after another, each once.
+    std::span<const char> m_text;
     // Open addressing by the word's hash, linear probing, at most half full, so that a probe
     // always meets a free slot. The size is a power of two (or 0 while empty).
-    std::vector<std::uint32_t> m_slots;
+    std::span<const std::uint32_t> m_slots;
     std::size_t m_size = 0;
+    // What the views are of: the words' own arrays, once built, or a cache file's bytes.
+    std::shared_ptr<const void> m_owner;
 };
 
 } // namespace l2h::spell

@@ -203,11 +203,12 @@ TEST_F(GreekIndexStoreTest, ADamagedCacheIsBuiltAgain) {
          true},
         {"a letter of a word changed (the index itself still whole)",
          [&](const fs::path& p, std::string b) {
-             // The header is 40 bytes, the stamp's size at 16; after the stamp the index's
-             // size, then its text's count.
+             // The header is 40 bytes, the stamp's size at 16; after the stamp and zeros to
+             // eight bytes the index's size, then the count and 256 units of its table of
+             // units, then its words' count and their bytes.
              std::uint64_t stampSize = 0;
              std::memcpy(&stampSize, b.data() + 16, sizeof stampSize);
-             const std::size_t firstUnit = 40 + stampSize + 8 + 8;
+             const std::size_t firstUnit = (40 + stampSize + 7) / 8 * 8 + 8 + 8 + 512 + 8;
              b[firstUnit] = static_cast<char>(b[firstUnit] ^ 0x01);
              rewrite(p, b);
          },

@@ -9,6 +9,37 @@
 namespace l2h::spell {
 namespace {
 
+// Where the count of each of the index's arrays is in its bytes, in the order appendTo writes
+// them: each a 64-bit count, its elements, zeros to the next eight bytes.
+enum Array {
+    kUnits,
+    kNarrowText,
+    kWideText,
+    kOffsets,
+    kLinks,
+    kFrequencies,
+    kKeyFirst,
+    kSlots,
+    kPairKeys,
+    kPairCounts,
+    kEndingKeys,
+    kEndingWins,
+    kLinkingKeys,
+    kLinkingKeyEnds,
+    kLinkingForms,
+    kLinkingFormEnds,
+};
+std::size_t arrayAt(const std::string& bytes, Array array) {
+    constexpr std::size_t kElementSizes[] = {2, 1, 2, 4, 4, 4, 4, 4, 8, 4, 8, 4, 1, 4, 2, 4};
+    std::size_t at = 0;
+    for (int i = 0; i < array; ++i) {
+        std::uint64_t count = 0;
+        std::memcpy(&count, bytes.data() + at, sizeof count);
+        at += 8 + (count * kElementSizes[i] + 7) / 8 * 8;
+    }
+    return at;
+}
+
 // The candidates' words, best first.
 std::vector<std::u16string> words(const GreeklishIndex::Choice& choice) {
     std::vector<std::u16string> out;
@@ -216,7 +247,7 @@ TEST(GreeklishIndex, WordsNoTextUsesGoByTheEndingsItPrefers) {
     ASSERT_EQ(two.endingContrasts(), 2U);
     std::string twoBytes;
     two.appendTo(twoBytes);
-    const std::size_t firstKey = twoBytes.size() - 4 * 2 - 8 - 8 * 2;
+    const std::size_t firstKey = arrayAt(twoBytes, kEndingKeys) + 8;
     std::string unordered = twoBytes;
     std::memcpy(unordered.data() + firstKey, twoBytes.data() + firstKey + 8, 8);
     std::memcpy(unordered.data() + firstKey + 8, twoBytes.data() + firstKey, 8);
@@ -262,23 +293,44 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     const std::uint64_t huge = ~0ULL;
     std::memcpy(counted.data(), &huge, sizeof huge);
     EXPECT_FALSE(GreeklishIndex::read(counted));
-    const GreeklishIndex index = smallIndex();
-    // The layout: the text's count and units, then the offsets', then the links'.
-    const std::size_t links = 8 +
-                              2 *
-                                  [&] {
-                                      std::uint64_t units = 0;
-                                      std::memcpy(&units, bytes.data(), 8);
-                                      return units;
-                                  }() +
-                              8 + 4 * index.size() + 8;
     std::string looped = bytes;
     const std::uint32_t back = 0;
-    std::memcpy(looped.data() + links + 4, &back, sizeof back); // word 1 links to word 0
+    std::memcpy(looped.data() + arrayAt(bytes, kLinks) + 8 + 4, &back, sizeof back); // 1 to 0
     EXPECT_FALSE(GreeklishIndex::read(looped));
+    // A word past the text's end, a key's first word past the words, a slot's key past the
+    // keys, and a padding byte that is not zero.
+    const auto damaged = [&](std::size_t at, std::uint32_t value) {
+        std::string damage = bytes;
+        std::memcpy(damage.data() + at, &value, sizeof value);
+        return damage;
+    };
+    std::uint64_t units = 0;
+    std::memcpy(&units, bytes.data() + arrayAt(bytes, kNarrowText), sizeof units);
+    ASSERT_GT(units, 0U) << "the words are one byte a unit";
+    EXPECT_FALSE(GreeklishIndex::read(
+        damaged(arrayAt(bytes, kOffsets) + 8 + 4, static_cast<std::uint32_t>(units + 1))));
+    EXPECT_FALSE(GreeklishIndex::read(
+        damaged(arrayAt(bytes, kKeyFirst) + 8, static_cast<std::uint32_t>(smallIndex().size()))));
+    std::string slots = bytes;
+    std::uint32_t slot = 0;
+    std::size_t slotAt = arrayAt(bytes, kSlots) + 8;
+    for (std::memcpy(&slot, bytes.data() + slotAt, 4); slot == GreeklishIndex::kNoWord;
+         std::memcpy(&slot, bytes.data() + slotAt, 4)) {
+        slotAt += 4;
+    }
+    EXPECT_FALSE(GreeklishIndex::read(damaged(slotAt, (slot & 0xFF000000U) | 0xFFFFFEU)));
+    ASSERT_NE(units % 8, 0U);
+    std::string padding = bytes;
+    padding[arrayAt(bytes, kNarrowText) + 8 + units] = 1;
+    EXPECT_FALSE(GreeklishIndex::read(padding));
+    // The text both ways at once.
+    const std::uint64_t one = 1;
+    std::string half = bytes;
+    std::memcpy(half.data() + arrayAt(bytes, kWideText), &one, sizeof one);
+    EXPECT_FALSE(GreeklishIndex::read(half));
 
-    // The pairs last: two pairs, then their two counts. A pair of a word there is not, or
-    // pairs out of order, are refused; the pairs read back count as they did.
+    // The pairs: two pairs, then their two counts. A pair of a word there is not, or pairs
+    // out of order, are refused; the pairs read back count as they did.
     GreeklishIndex paired = smallIndex();
     paired.setPairCounts({{u"πότε", u"θάλασσα", 3}, {u"καλημέρα", u"πότε", 2}});
     ASSERT_EQ(paired.pairs(), 2U);
@@ -291,8 +343,7 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     };
     EXPECT_EQ(readBack->pairCount(number(u"pote"), number(u"thalassa")), 3U);
     EXPECT_EQ(readBack->pairCount(number(u"kalimera"), number(u"pote")), 2U);
-    // After them, the ending contrasts' two counts (none learned here).
-    const std::size_t firstPair = pairBytes.size() - 8 - 8 - 4 * 2 - 8 - 8 * 2;
+    const std::size_t firstPair = arrayAt(pairBytes, kPairKeys) + 8;
     std::string outside = pairBytes;
     const std::uint64_t nowhere = std::uint64_t{0xFFFF} << 32;
     std::memcpy(outside.data() + firstPair, &nowhere, sizeof nowhere);

@@ -119,23 +119,31 @@ struct Arrays {
     std::vector<std::uint32_t> slots;
 };
 
+// The layout: the letters' count and letters, zeros to eight bytes, then the slots' count
+// and slots.
+std::size_t padded(std::size_t size) {
+    return (size + 7) / 8 * 8;
+}
+
 Arrays unpack(const std::string& bytes) {
     Arrays arrays;
     std::uint64_t n = 0;
     std::memcpy(&n, bytes.data(), sizeof n);
     arrays.text = bytes.substr(8, n);
     std::uint64_t m = 0;
-    std::memcpy(&m, bytes.data() + 8 + n, sizeof m);
+    std::memcpy(&m, bytes.data() + 8 + padded(n), sizeof m);
     arrays.slots.resize(m);
-    std::memcpy(arrays.slots.data(), bytes.data() + 16 + n, m * 4);
+    std::memcpy(arrays.slots.data(), bytes.data() + 16 + padded(n), m * 4);
     return arrays;
 }
 
 std::string pack(const Arrays& arrays, std::uint64_t textCount, std::uint64_t slotCount) {
     std::string bytes(reinterpret_cast<const char*>(&textCount), 8);
     bytes += arrays.text;
+    bytes.resize(padded(bytes.size()), '\0');
     bytes.append(reinterpret_cast<const char*>(&slotCount), 8);
     bytes.append(reinterpret_cast<const char*>(arrays.slots.data()), arrays.slots.size() * 4);
+    bytes.resize(padded(bytes.size()), '\0');
     return bytes;
 }
 
@@ -228,7 +236,14 @@ TEST(LatinWords, DamagedBytesGiveNothing) {
          [](Arrays& a) { return pack(a, a.text.size(), a.slots.size() + 1); }},
         {"the letters' count one short",
          [](Arrays& a) { return pack(a, a.text.size() - 1, a.slots.size()); }},
+        {"a byte of the zeros after the letters not zero",
+         [](Arrays& a) {
+             std::string bytes = pack(a);
+             bytes[8 + a.text.size()] = 'a';
+             return bytes;
+         }},
     };
+    ASSERT_NE(good.text.size() % 8, 0U) << "the letters are followed by zeros";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Arrays arrays = good;

@@ -3,9 +3,11 @@
 #include "core/alphabet/utf8.h"
 #include "core/spell/dictionary_advice.h"
 #include "core/spell/greek_first_names.h"
+#include "core/spell/greeklish.h"
 #include "core/spell/greeklish_index.h"
 #include "core/spell/latin_words.h"
 #include "core/system/atomic_file.h"
+#include "core/system/cores.h"
 #include "core/system/executable.h"
 #include "core/system/file_descriptor.h"
 #include "core/system/file_error.h"
@@ -429,6 +431,47 @@ void setFrequencies(GreeklishIndex& index,
     }
 }
 
+// The Greeklish keys of a lexicon's words, one after another.
+struct WordKeys {
+    std::string text;
+    std::vector<std::uint32_t> ends;
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(text).substr(start, ends[i] - start);
+    }
+};
+
+// Made on up to four threads, a part of the words each, since greekKey is most of what adding
+// a dictionary's words costs and the index can only take them one by one.
+WordKeys keysOf(const Lexicon& lexicon) {
+    const std::size_t parts = std::min<std::size_t>({usableCores(), 4, lexicon.size() / 4096 + 1});
+    const auto keysOfPart = [&lexicon, parts](std::size_t part) {
+        WordKeys keys;
+        const std::size_t begin = lexicon.size() * part / parts;
+        const std::size_t end = lexicon.size() * (part + 1) / parts;
+        keys.ends.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            keys.text += greekKey(lexicon[i]);
+            keys.ends.push_back(static_cast<std::uint32_t>(keys.text.size()));
+        }
+        return keys;
+    };
+    std::vector<std::future<WordKeys>> others;
+    for (std::size_t part = 1; part < parts; ++part) {
+        others.push_back(std::async(std::launch::async | std::launch::deferred, keysOfPart, part));
+    }
+    WordKeys keys = keysOfPart(0);
+    for (std::future<WordKeys>& other : others) {
+        const WordKeys more = other.get();
+        const auto before = static_cast<std::uint32_t>(keys.text.size());
+        keys.text += more.text;
+        for (const std::uint32_t end : more.ends) {
+            keys.ends.push_back(before + end);
+        }
+    }
+    return keys;
+}
+
 // The user's lists are extras: one that cannot be read leaves the dictionary as it is.
 template <typename Apply>
 void applyPersonalList(Lexicon& lexicon, const std::filesystem::path& path, Apply&& apply) {
@@ -582,8 +625,9 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
         Lexicon lexicon = readHunspellLexicon(files.aff, files.dic);
         applyPersonalList(lexicon, files.personal.words, appendPersonalWords);
         applyPersonalList(lexicon, files.personal.excluded, removeExcludedWords);
+        const WordKeys keys = keysOf(lexicon);
         for (std::size_t i = 0; i < lexicon.size(); ++i) {
-            index->add(lexicon[i]);
+            index->add(lexicon[i], keys[i]);
         }
     }
     for (const std::u16string_view name : kGreekFirstNames) {

@@ -304,7 +304,10 @@ void GreeklishIndex::growSlots() {
 }
 
 void GreeklishIndex::add(std::u16string_view newWord) {
-    const std::string newKey = greekKey(newWord);
+    add(newWord, greekKey(newWord));
+}
+
+void GreeklishIndex::add(std::u16string_view newWord, std::string_view newKey) {
     if (newKey.empty()) {
         return;
     }
@@ -353,13 +356,30 @@ void GreeklishIndex::add(std::u16string_view newWord) {
 }
 
 std::uint32_t GreeklishIndex::find(std::u16string_view wanted) const {
-    const std::uint32_t found = findKey(greekKey(wanted));
-    if (found == kNone) {
+    const std::string wantedKey = greekKey(wanted);
+    if (m_slots.empty() || wantedKey.empty()) {
         return kNone;
     }
-    for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
-        if (wordIs(at, wanted)) {
-            return at;
+    // Each key whose slot has the hash's mark, without making its key: the word is in its own
+    // key's chain or in none, so that another key's chain only fails to have it.
+    const std::uint64_t hash = keyHash(wantedKey);
+    const std::uint32_t tag = slotTag(hash);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    const std::size_t words = m_offsets.size();
+    for (std::size_t probes = 0; probes < m_slots.size(); ++probes, at = (at + 1) & mask) {
+        const std::uint32_t slot = m_slots[at];
+        if (slot == kNone) {
+            return kNone;
+        }
+        if ((slot & ~kKeyMask) != tag) {
+            continue;
+        }
+        std::uint32_t word = m_keyFirst[slot & kKeyMask];
+        for (std::size_t steps = 0; word != kNone && steps < words; ++steps, word = m_next[word]) {
+            if (wordIs(word, wanted)) {
+                return word;
+            }
         }
     }
     return kNone;

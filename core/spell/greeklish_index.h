@@ -24,6 +24,9 @@ public:
     // dictionary's order). A word without a key (not all Greek letters) is ignored; a word
     // added again keeps its first place.
     void add(std::u16string_view word);
+    // The same with the word's key, greekKey(word), made ahead (on other threads, for a whole
+    // dictionary).
+    void add(std::u16string_view word, std::string_view key);
     // How often a word is used (from a frequency list), for words of the same evidence. Only
     // a word already added counts; any other is ignored.
     void setFrequency(std::u16string_view word, std::uint32_t count);

@@ -39,7 +39,7 @@ namespace {
 // The version must change with the index's layout; a change to greekKey, whose keys the
 // cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 7;
+constexpr std::uint32_t kVersion = 8;
 // How often a word of the user's personal list counts as used, at least: as a word the text
 // uses now and then, so that it comes before the words of its key nobody uses.
 constexpr std::uint32_t kPersonalWordCount = 20;
@@ -645,6 +645,8 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
             index->add(text[i]);
         }
     }
+    // The surnames after the running text's words, whose keys the dictionary lacks: the list's
+    // own spelling of a name (παπάζογλου) keeps its key, and the surname joins it.
     setFrequencies(*index, counts);
     for (std::size_t i = 0; i < personal.size(); ++i) {
         index->raiseFrequency(personal[i], kPersonalWordCount);

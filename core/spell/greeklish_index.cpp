@@ -70,6 +70,10 @@ std::uint32_t slotTag(std::uint64_t hash) {
     return static_cast<std::uint32_t>(hash >> 56) << kKeyBits;
 }
 
+// Words a block of the coded text: each block starts a word afresh, so that a word is found
+// by decoding at most this many.
+constexpr std::size_t kBlockWords = 16;
+
 // Arrays of the cache's layout: a 64-bit count, the elements, zeros to the next eight bytes
 // from the start of the index's bytes.
 template <typename T>
@@ -150,13 +154,21 @@ GreeklishIndex::Owned& GreeklishIndex::owned() {
         return *m_owned;
     }
     auto copy = std::make_shared<Owned>();
-    copy->text.reserve(m_wide.size() + m_narrow.size());
-    copy->text.append(m_wide.begin(), m_wide.end());
-    for (const std::uint8_t unit : m_narrow) {
-        copy->text.push_back(m_units[unit]);
-    }
     const auto assign = [](auto& into, auto from) { into.assign(from.begin(), from.end()); };
-    assign(copy->offsets, m_offsets);
+    if (m_coded.empty()) {
+        assign(copy->text, m_wide);
+        assign(copy->offsets, m_offsets);
+    } else {
+        std::uint8_t bytes[255];
+        copy->offsets.reserve(m_words);
+        for (std::size_t i = 0; i < m_words; ++i) {
+            copy->offsets.push_back(static_cast<std::uint32_t>(copy->text.size()));
+            const std::size_t length = decode(i, bytes);
+            for (std::size_t at = 0; at < length; ++at) {
+                copy->text.push_back(m_units[bytes[at]]);
+            }
+        }
+    }
     assign(copy->next, m_next);
     assign(copy->frequency, m_frequency);
     assign(copy->keyFirst, m_keyFirst);
@@ -179,10 +191,12 @@ GreeklishIndex::Owned& GreeklishIndex::owned() {
 
 void GreeklishIndex::viewOwned() {
     const Owned& o = *m_owned;
+    m_words = o.offsets.size();
     m_wide = std::span<const char16_t>(o.text.data(), o.text.size());
-    m_narrow = {};
-    m_units = {};
     m_offsets = spanOf(o.offsets);
+    m_units = {};
+    m_blocks = {};
+    m_coded = {};
     m_next = spanOf(o.next);
     m_frequency = spanOf(o.frequency);
     m_keyFirst = spanOf(o.keyFirst);
@@ -198,16 +212,38 @@ void GreeklishIndex::viewOwned() {
     m_linkingFormEnds = spanOf(o.linkingFormEnds);
 }
 
+std::size_t GreeklishIndex::decode(std::size_t index, std::uint8_t* out) const {
+    // Every count is bounded by the block's bytes and by what the word before has, so that
+    // damaged bytes give a wrong word, never a read outside the text.
+    const std::size_t block = index / kBlockWords;
+    std::size_t at = m_blocks[block];
+    const std::size_t end = block + 1 < m_blocks.size() ? m_blocks[block + 1] : m_coded.size();
+    std::size_t length = 0;
+    for (std::size_t word = block * kBlockWords; word <= index; ++word) {
+        std::size_t shared = 0;
+        if (word % kBlockWords != 0 && at < end) {
+            shared = std::min<std::size_t>(m_coded[at++], length);
+        }
+        const std::size_t own = at < end ? std::min<std::size_t>(m_coded[at++], 255 - shared) : 0;
+        const std::size_t taken = std::min(own, end - at);
+        std::memcpy(out + shared, m_coded.data() + at, taken);
+        at += taken;
+        length = shared + taken;
+    }
+    return length;
+}
+
 std::u16string_view GreeklishIndex::wordIn(std::size_t index, std::u16string& buffer) const {
-    const std::size_t start = m_offsets[index];
-    const std::size_t textSize = m_wide.size() + m_narrow.size();
-    const std::size_t end = index + 1 < m_offsets.size() ? m_offsets[index + 1] : textSize;
-    if (m_narrow.empty()) {
+    if (m_coded.empty()) {
+        const std::size_t start = m_offsets[index];
+        const std::size_t end = index + 1 < m_words ? m_offsets[index + 1] : m_wide.size();
         return std::u16string_view(m_wide.data() + start, end - start);
     }
-    buffer.resize(end - start);
-    for (std::size_t i = start; i < end; ++i) {
-        buffer[i - start] = m_units[m_narrow[i]];
+    std::uint8_t bytes[255];
+    const std::size_t length = decode(index, bytes);
+    buffer.resize(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        buffer[i] = m_units[bytes[i]];
     }
     return buffer;
 }
@@ -218,17 +254,20 @@ std::u16string GreeklishIndex::word(std::size_t index) const {
 }
 
 bool GreeklishIndex::wordIs(std::uint32_t index, std::u16string_view wanted) const {
-    const std::size_t start = m_offsets[index];
-    const std::size_t textSize = m_wide.size() + m_narrow.size();
-    const std::size_t end = index + 1 < m_offsets.size() ? m_offsets[index + 1] : textSize;
-    if (end - start != wanted.size()) {
-        return false;
-    }
-    if (m_narrow.empty()) {
+    if (m_coded.empty()) {
+        const std::size_t start = m_offsets[index];
+        const std::size_t end = index + 1 < m_words ? m_offsets[index + 1] : m_wide.size();
         return std::u16string_view(m_wide.data() + start, end - start) == wanted;
     }
-    for (std::size_t i = start; i < end; ++i) {
-        if (m_units[m_narrow[i]] != wanted[i - start]) {
+    if (wanted.size() > 255) {
+        return false;
+    }
+    std::uint8_t bytes[255];
+    if (decode(index, bytes) != wanted.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (m_units[bytes[i]] != wanted[i]) {
             return false;
         }
     }
@@ -332,7 +371,7 @@ void GreeklishIndex::add(std::u16string_view newWord, std::string_view newKey) {
         if (o.keyFirst.size() >= kMostKeys) {
             return; // far beyond any dictionary
         }
-        if ((o.keyFirst.size() + 1) * 2 > o.slots.size()) {
+        if ((o.keyFirst.size() + 1) * 4 > o.slots.size() * 3) {
             growSlots();
         }
         const auto keyIndex = static_cast<std::uint32_t>(o.keyFirst.size());
@@ -366,7 +405,7 @@ std::uint32_t GreeklishIndex::find(std::u16string_view wanted) const {
     const std::uint32_t tag = slotTag(hash);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = static_cast<std::size_t>(hash) & mask;
-    const std::size_t words = m_offsets.size();
+    const std::size_t words = m_words;
     for (std::size_t probes = 0; probes < m_slots.size(); ++probes, at = (at + 1) & mask) {
         const std::uint32_t slot = m_slots[at];
         if (slot == kNone) {
@@ -543,7 +582,7 @@ void GreeklishIndex::learnLinkingForms() {
     std::unordered_map<std::string, std::pair<std::u16string, std::uint32_t>> forms;
     std::u16string letters;
     std::u16string buffer;
-    for (std::size_t i = 0; i < m_offsets.size(); ++i) {
+    for (std::size_t i = 0; i < m_words; ++i) {
         if (m_frequency[i] == 0) {
             continue;
         }
@@ -620,7 +659,7 @@ std::u16string_view GreeklishIndex::linkingForm(std::string_view key) const {
 const GreekStress& GreeklishIndex::stress(bool name) const {
     std::call_once(m_stress->learned, [this] {
         std::u16string buffer;
-        for (std::size_t i = 0; i < m_offsets.size(); ++i) {
+        for (std::size_t i = 0; i < m_words; ++i) {
             if (m_frequency[i] > 0) {
                 const std::u16string_view used = wordIn(i, buffer);
                 m_stress->stress.learn(used);
@@ -697,24 +736,28 @@ std::optional<std::uint32_t> GreeklishIndex::usageOfLetters(std::u16string_view 
 void GreeklishIndex::appendTo(std::string& out) const {
     const std::size_t base = out.size();
     std::vector<char16_t> units(m_units.begin(), m_units.end());
-    std::vector<std::uint8_t> narrow(m_narrow.begin(), m_narrow.end());
+    std::vector<std::uint32_t> blocks(m_blocks.begin(), m_blocks.end());
+    std::vector<std::uint8_t> coded(m_coded.begin(), m_coded.end());
     std::span<const char16_t> wide = m_wide;
-    // An index read back is written as it was read, byte for byte.
-    if (!m_wide.empty() && m_owned) {
-        // One byte a unit where the words use at most 256 units, as Greek words do; the
-        // table's unused places are zeros.
+    std::span<const std::uint32_t> offsets = m_offsets;
+    // Coded where the words use at most 256 units and none is longer than 255, as Greek
+    // words are; the table's unused places are zeros. An index read back is written as it was
+    // read, byte for byte.
+    if (m_owned && m_words > 0) {
         std::vector<std::int16_t> byUnit(0x10000, -1);
         std::size_t used = 0;
         for (const char16_t unit : m_wide) {
-            if (byUnit[unit] < 0 && used < 256) {
+            if (byUnit[unit] < 0) {
                 byUnit[unit] = 0;
                 ++used;
-            } else if (byUnit[unit] < 0) {
-                used = 257;
-                break;
             }
         }
-        if (used <= 256) {
+        bool shortWords = true;
+        for (std::size_t i = 0; i < m_words && shortWords; ++i) {
+            const std::size_t end = i + 1 < m_words ? m_offsets[i + 1] : m_wide.size();
+            shortWords = end - m_offsets[i] <= 255;
+        }
+        if (used <= 256 && shortWords) {
             units.assign(256, u'\0');
             std::size_t next = 0;
             for (std::size_t unit = 0; unit < byUnit.size(); ++unit) {
@@ -723,17 +766,40 @@ void GreeklishIndex::appendTo(std::string& out) const {
                     units[next++] = static_cast<char16_t>(unit);
                 }
             }
-            narrow.resize(m_wide.size());
-            for (std::size_t i = 0; i < m_wide.size(); ++i) {
-                narrow[i] = static_cast<std::uint8_t>(byUnit[m_wide[i]]);
+            coded.clear();
+            coded.reserve(m_wide.size() / 2);
+            blocks.clear();
+            std::u16string_view previous;
+            for (std::size_t i = 0; i < m_words; ++i) {
+                const std::size_t end = i + 1 < m_words ? m_offsets[i + 1] : m_wide.size();
+                const std::u16string_view word(m_wide.data() + m_offsets[i], end - m_offsets[i]);
+                std::size_t shared = 0;
+                if (i % kBlockWords == 0) {
+                    blocks.push_back(static_cast<std::uint32_t>(coded.size()));
+                } else {
+                    while (shared < word.size() && shared < previous.size() &&
+                           word[shared] == previous[shared]) {
+                        ++shared;
+                    }
+                    coded.push_back(static_cast<std::uint8_t>(shared));
+                }
+                coded.push_back(static_cast<std::uint8_t>(word.size() - shared));
+                for (const char16_t unit : word.substr(shared)) {
+                    coded.push_back(static_cast<std::uint8_t>(byUnit[unit]));
+                }
+                previous = word;
             }
             wide = {};
+            offsets = {};
         }
     }
+    const std::uint64_t words = m_words;
+    appendArray<std::uint64_t>(out, base, std::span<const std::uint64_t>(&words, 1));
     appendArray<char16_t>(out, base, units);
-    appendArray<std::uint8_t>(out, base, narrow);
-    appendArray<char16_t>(out, base, wide);
-    appendArray(out, base, m_offsets);
+    appendArray<std::uint32_t>(out, base, blocks);
+    appendArray<std::uint8_t>(out, base, coded);
+    appendArray(out, base, wide);
+    appendArray(out, base, offsets);
     appendArray(out, base, m_next);
     appendArray(out, base, m_frequency);
     appendArray(out, base, m_keyFirst);
@@ -767,30 +833,39 @@ std::optional<GreeklishIndex> GreeklishIndex::view(std::string_view bytes,
     constexpr std::uint64_t most = kNone - 1;
     GreeklishIndex index;
     ArrayReader reader(bytes);
-    if (!reader.take(index.m_units, 256) || !reader.take(index.m_narrow, most) ||
-        !reader.take(index.m_wide, most) || !reader.take(index.m_offsets, most) ||
-        !reader.take(index.m_next, most) || !reader.take(index.m_frequency, most) ||
-        !reader.take(index.m_keyFirst, kMostKeys) || !reader.take(index.m_slots, most) ||
-        !reader.take(index.m_pairKeys, most) || !reader.take(index.m_pairCounts, most) ||
-        !reader.take(index.m_endingKeys, most) || !reader.take(index.m_endingWins, most) ||
-        !reader.take(index.m_linkingKeyText, most) || !reader.take(index.m_linkingKeyEnds, most) ||
-        !reader.take(index.m_linkingFormText, most) ||
+    std::span<const std::uint64_t> counts;
+    if (!reader.take(counts, 1) || counts.size() != 1 || counts[0] >= kNone ||
+        !reader.take(index.m_units, 256) || !reader.take(index.m_blocks, most) ||
+        !reader.take(index.m_coded, most) || !reader.take(index.m_wide, most) ||
+        !reader.take(index.m_offsets, most) || !reader.take(index.m_next, most) ||
+        !reader.take(index.m_frequency, most) || !reader.take(index.m_keyFirst, kMostKeys) ||
+        !reader.take(index.m_slots, most) || !reader.take(index.m_pairKeys, most) ||
+        !reader.take(index.m_pairCounts, most) || !reader.take(index.m_endingKeys, most) ||
+        !reader.take(index.m_endingWins, most) || !reader.take(index.m_linkingKeyText, most) ||
+        !reader.take(index.m_linkingKeyEnds, most) || !reader.take(index.m_linkingFormText, most) ||
         !reader.take(index.m_linkingFormEnds, most) || !reader.done()) {
         return std::nullopt;
     }
-    // The text one way or the other: a byte a unit through a whole table, so that every byte
-    // stands for a unit, or UTF-16.
-    const std::size_t textSize = index.m_narrow.size() + index.m_wide.size();
-    if (!index.m_units.empty() ? index.m_units.size() != 256 || !index.m_wide.empty()
-                               : !index.m_narrow.empty()) {
+    const auto words = static_cast<std::size_t>(counts[0]);
+    index.m_words = words;
+    // The text one way or the other: coded through a whole table, so that every byte stands
+    // for a unit, a block for each kBlockWords words starting in order; or UTF-16, an offset a
+    // word, in order.
+    const bool coded = !index.m_units.empty();
+    if (coded ? index.m_units.size() != 256 || !index.m_wide.empty() || !index.m_offsets.empty() ||
+                    index.m_blocks.size() != (words + kBlockWords - 1) / kBlockWords ||
+                    (words > 0 && index.m_blocks[0] != 0) ||
+                    !ascending(index.m_blocks, index.m_coded.size())
+              : !index.m_blocks.empty() || !index.m_coded.empty() ||
+                    index.m_offsets.size() != words || (words > 0 && index.m_offsets[0] != 0) ||
+                    !ascending(index.m_offsets, index.m_wide.size())) {
         return std::nullopt;
     }
-    const std::size_t words = index.m_offsets.size();
     const std::size_t keys = index.m_keyFirst.size();
     const std::size_t slots = index.m_slots.size();
     if (index.m_next.size() != words || index.m_frequency.size() != words ||
-        (slots & (slots - 1)) != 0 || keys * 2 > slots || (words > 0 && index.m_offsets[0] != 0) ||
-        !ascending(index.m_offsets, textSize) || !allBelow(index.m_keyFirst, words ? words : 1) ||
+        (slots & (slots - 1)) != 0 || keys * 4 > slots * 3 ||
+        !allBelow(index.m_keyFirst, words ? static_cast<std::uint32_t>(words) : 1) ||
         (keys > 0 && words == 0)) {
         return std::nullopt;
     }

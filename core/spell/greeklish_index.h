@@ -68,7 +68,7 @@ public:
     // and the final sigma aside (ΘΑΛΑΣΣΑ finds θάλασσα); nothing when no word has them.
     std::optional<std::uint32_t> usageOfLetters(std::u16string_view word) const;
 
-    std::size_t size() const { return m_offsets.size(); }
+    std::size_t size() const { return m_words; }
     // A word by its number, decoded from the index's text.
     std::u16string word(std::size_t index) const;
 
@@ -109,6 +109,8 @@ private:
     std::string key(std::uint32_t index) const;
     // A word where the text is UTF-16, else decoded into `buffer`; valid until either changes.
     std::u16string_view wordIn(std::size_t index, std::u16string& buffer) const;
+    // A coded word's bytes into `out` (room for 255), with their count.
+    std::size_t decode(std::size_t index, std::uint8_t* out) const;
     bool wordIs(std::uint32_t index, std::u16string_view wanted) const;
     void growSlots();
     // The first part of a compound with a linking ο for a key, or an empty view.
@@ -140,18 +142,24 @@ private:
     // What the look-ups read: the owned arrays, or a cache file's bytes kept by m_bytes.
     std::shared_ptr<Owned> m_owned;
     std::shared_ptr<const void> m_bytes;
-    // The words one after another: UTF-16, or one byte a unit standing for m_units's unit.
+    // The words: UTF-16 one after another, from where m_offsets says (as built, and where the
+    // words use more than 256 units); or in blocks of kBlockWords, each word a byte a unit
+    // standing for m_units's unit, after the units it shares with the word before in its
+    // block (most of a word, in the dictionary's order of a stem's forms), with m_blocks
+    // saying where each block starts in m_coded.
+    std::size_t m_words = 0;
     std::span<const char16_t> m_wide;
-    std::span<const std::uint8_t> m_narrow;
-    std::span<const char16_t> m_units;          // 256 units for m_narrow's bytes, or none
-    std::span<const std::uint32_t> m_offsets;   // where each word starts in the text
+    std::span<const std::uint32_t> m_offsets;
+    std::span<const char16_t> m_units; // 256 units for m_coded's bytes, or none
+    std::span<const std::uint32_t> m_blocks;
+    std::span<const std::uint8_t> m_coded;
     std::span<const std::uint32_t> m_next;      // the next word of the same key, or kNone
     std::span<const std::uint32_t> m_frequency; // how often each word is used
     std::span<const std::uint32_t> m_keyFirst;  // the first word of each key
-    // Open addressing by the key's hash, linear probing, at most half full: a key's number in
-    // the low 24 bits and the hash's top eight bits above them, so that most keys in the way
-    // are passed without making theirs; kNone for a free slot. The size is a power of two (or
-    // 0 while empty).
+    // Open addressing by the key's hash, linear probing, at most three quarters full: a key's
+    // number in the low 24 bits and the hash's top eight bits above them, so that most keys in
+    // the way are passed without making theirs; kNone for a free slot. The size is a power of
+    // two (or 0 while empty).
     std::span<const std::uint32_t> m_slots;
     // The word pairs of running text, by (first word << 32 | second word), ascending, with
     // their counts.

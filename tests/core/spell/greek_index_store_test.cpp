@@ -204,11 +204,16 @@ TEST_F(GreekIndexStoreTest, ADamagedCacheIsBuiltAgain) {
         {"a letter of a word changed (the index itself still whole)",
          [&](const fs::path& p, std::string b) {
              // The header is 40 bytes, the stamp's size at 16; after the stamp and zeros to
-             // eight bytes the index's size, then the count and 256 units of its table of
-             // units, then its words' count and their bytes.
+             // eight bytes the index's size, then its arrays, each a count, its elements and
+             // zeros to eight bytes: the word count, 256 units, the blocks, the coded words,
+             // whose first byte is the first word's length.
              std::uint64_t stampSize = 0;
              std::memcpy(&stampSize, b.data() + 16, sizeof stampSize);
-             const std::size_t firstUnit = (40 + stampSize + 7) / 8 * 8 + 8 + 8 + 512 + 8;
+             std::size_t at = (40 + stampSize + 7) / 8 * 8 + 8 + 16 + 8 + 512;
+             std::uint64_t blocks = 0;
+             std::memcpy(&blocks, b.data() + at, sizeof blocks);
+             at += 8 + (blocks * 4 + 7) / 8 * 8;
+             const std::size_t firstUnit = at + 8 + 1;
              b[firstUnit] = static_cast<char>(b[firstUnit] ^ 0x01);
              rewrite(p, b);
          },

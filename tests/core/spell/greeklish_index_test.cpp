@@ -12,8 +12,10 @@ namespace {
 // Where the count of each of the index's arrays is in its bytes, in the order appendTo writes
 // them: each a 64-bit count, its elements, zeros to the next eight bytes.
 enum Array {
+    kWordCount,
     kUnits,
-    kNarrowText,
+    kBlocks,
+    kCodedText,
     kWideText,
     kOffsets,
     kLinks,
@@ -30,7 +32,7 @@ enum Array {
     kLinkingFormEnds,
 };
 std::size_t arrayAt(const std::string& bytes, Array array) {
-    constexpr std::size_t kElementSizes[] = {2, 1, 2, 4, 4, 4, 4, 4, 8, 4, 8, 4, 1, 4, 2, 4};
+    constexpr std::size_t kElementSizes[] = {8, 2, 4, 1, 2, 4, 4, 4, 4, 4, 8, 4, 8, 4, 1, 4, 2, 4};
     std::size_t at = 0;
     for (int i = 0; i < array; ++i) {
         std::uint64_t count = 0;
@@ -280,6 +282,21 @@ TEST(GreeklishIndex, ReadBackChoosesAsTheBuiltOneAndTakesNewWords) {
     EXPECT_FALSE(none->choose(u"pote").has_value());
 }
 
+TEST(GreeklishIndex, AWordTooLongToCodeKeepsTheWordsInUtf16) {
+    GreeklishIndex index = smallIndex();
+    const std::u16string longWord(300, u'α');
+    index.add(longWord);
+    std::string bytes;
+    index.appendTo(bytes);
+    std::uint64_t units = 0;
+    std::memcpy(&units, bytes.data() + arrayAt(bytes, kWideText), sizeof units);
+    EXPECT_GT(units, 300U);
+    const auto read = GreeklishIndex::read(bytes);
+    ASSERT_TRUE(read.has_value());
+    expectSameChoices(index, *read);
+    EXPECT_EQ(read->word(read->find(longWord)), longWord);
+}
+
 TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     std::string bytes;
     smallIndex().appendTo(bytes);
@@ -297,21 +314,19 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     const std::uint32_t back = 0;
     std::memcpy(looped.data() + arrayAt(bytes, kLinks) + 8 + 4, &back, sizeof back); // 1 to 0
     EXPECT_FALSE(GreeklishIndex::read(looped));
-    // A word past the text's end, a key's first word past the words, a slot's key past the
-    // keys, and a padding byte that is not zero.
+    // One word more than there are, the first block not at the text's start, a key's first
+    // word past the words, a slot's key past the keys, a padding byte that is not zero, and
+    // the text both ways at once.
     const auto damaged = [&](std::size_t at, std::uint32_t value) {
         std::string damage = bytes;
         std::memcpy(damage.data() + at, &value, sizeof value);
         return damage;
     };
-    std::uint64_t units = 0;
-    std::memcpy(&units, bytes.data() + arrayAt(bytes, kNarrowText), sizeof units);
-    ASSERT_GT(units, 0U) << "the words are one byte a unit";
-    EXPECT_FALSE(GreeklishIndex::read(
-        damaged(arrayAt(bytes, kOffsets) + 8 + 4, static_cast<std::uint32_t>(units + 1))));
-    EXPECT_FALSE(GreeklishIndex::read(
-        damaged(arrayAt(bytes, kKeyFirst) + 8, static_cast<std::uint32_t>(smallIndex().size()))));
-    std::string slots = bytes;
+    const auto words = static_cast<std::uint32_t>(smallIndex().size());
+    EXPECT_TRUE(GreeklishIndex::read(damaged(arrayAt(bytes, kWordCount) + 8, words)));
+    EXPECT_FALSE(GreeklishIndex::read(damaged(arrayAt(bytes, kWordCount) + 8, words + 1)));
+    EXPECT_FALSE(GreeklishIndex::read(damaged(arrayAt(bytes, kBlocks) + 8, 1)));
+    EXPECT_FALSE(GreeklishIndex::read(damaged(arrayAt(bytes, kKeyFirst) + 8, words)));
     std::uint32_t slot = 0;
     std::size_t slotAt = arrayAt(bytes, kSlots) + 8;
     for (std::memcpy(&slot, bytes.data() + slotAt, 4); slot == GreeklishIndex::kNoWord;
@@ -319,11 +334,12 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
         slotAt += 4;
     }
     EXPECT_FALSE(GreeklishIndex::read(damaged(slotAt, (slot & 0xFF000000U) | 0xFFFFFEU)));
-    ASSERT_NE(units % 8, 0U);
+    std::uint64_t blocks = 0;
+    std::memcpy(&blocks, bytes.data() + arrayAt(bytes, kBlocks), sizeof blocks);
+    ASSERT_EQ(blocks, 1U) << "one block of words, then zeros";
     std::string padding = bytes;
-    padding[arrayAt(bytes, kNarrowText) + 8 + units] = 1;
+    padding[arrayAt(bytes, kBlocks) + 8 + 4] = 1;
     EXPECT_FALSE(GreeklishIndex::read(padding));
-    // The text both ways at once.
     const std::uint64_t one = 1;
     std::string half = bytes;
     std::memcpy(half.data() + arrayAt(bytes, kWideText), &one, sizeof one);

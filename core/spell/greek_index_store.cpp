@@ -645,8 +645,6 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
             index->add(text[i]);
         }
     }
-    // The surnames after the running text's words, whose keys the dictionary lacks: the list's
-    // own spelling of a name (παπάζογλου) keeps its key, and the surname joins it.
     setFrequencies(*index, counts);
     for (std::size_t i = 0; i < personal.size(); ++i) {
         index->raiseFrequency(personal[i], kPersonalWordCount);

@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -147,7 +148,63 @@ template <typename T> std::span<const T> spanOf(const std::vector<T>& values) {
     return std::span<const T>(values.data(), values.size());
 }
 
+// A value a word as SparseValues' three arrays: the words whose value is not `none`.
+struct SparseArrays {
+    std::vector<std::uint64_t> bits;
+    std::vector<std::uint32_t> ranks;
+    std::vector<std::uint32_t> values;
+};
+SparseArrays sparse(std::size_t words, std::uint32_t none,
+                    const std::function<std::uint32_t(std::size_t)>& valueOf) {
+    SparseArrays out;
+    out.bits.assign((words + 63) / 64, 0);
+    out.ranks.assign(out.bits.size(), 0);
+    for (std::size_t word = 0; word < words; ++word) {
+        if (word % 64 == 0) {
+            out.ranks[word / 64] = static_cast<std::uint32_t>(out.values.size());
+        }
+        const std::uint32_t value = valueOf(word);
+        if (value != none) {
+            out.bits[word / 64] |= std::uint64_t{1} << (word % 64);
+            out.values.push_back(value);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+namespace {
+
+// Whether SparseValues' arrays are whole for `words` words: a bit for each and no more, each
+// rank the bits set before it, as many values as bits set.
+template <typename Sparse> bool wholeSparse(const Sparse& values, std::size_t words) {
+    const std::size_t blocks = (words + 63) / 64;
+    if (values.bits.size() != blocks || values.ranks.size() != blocks) {
+        return false;
+    }
+    if (words % 64 != 0 && (values.bits.back() >> (words % 64)) != 0) {
+        return false;
+    }
+    std::uint64_t set = 0;
+    unsigned bad = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        bad |= static_cast<unsigned>(values.ranks[block] != set);
+        set += static_cast<std::uint64_t>(std::popcount(values.bits[block]));
+    }
+    return bad == 0 && set == values.values.size();
+}
+
+} // namespace
+
+std::uint32_t GreeklishIndex::SparseValues::get(std::size_t word, std::uint32_t none) const {
+    const std::uint64_t bits64 = bits[word / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (word % 64);
+    if ((bits64 & bit) == 0) {
+        return none;
+    }
+    return values[ranks[word / 64] + static_cast<std::size_t>(std::popcount(bits64 & (bit - 1)))];
+}
 
 GreeklishIndex::Owned& GreeklishIndex::owned() {
     if (m_owned && m_owned.use_count() == 1) {
@@ -169,8 +226,12 @@ GreeklishIndex::Owned& GreeklishIndex::owned() {
             }
         }
     }
-    assign(copy->next, m_next);
-    assign(copy->frequency, m_frequency);
+    copy->next.resize(m_words);
+    copy->frequency.resize(m_words);
+    for (std::size_t i = 0; i < m_words; ++i) {
+        copy->next[i] = nextOf(i);
+        copy->frequency[i] = frequencyOf(i);
+    }
     assign(copy->keyFirst, m_keyFirst);
     assign(copy->slots, m_slots);
     assign(copy->pairKeys, m_pairKeys);
@@ -199,6 +260,9 @@ void GreeklishIndex::viewOwned() {
     m_coded = {};
     m_next = spanOf(o.next);
     m_frequency = spanOf(o.frequency);
+    m_sparse = false;
+    m_sparseNext = {};
+    m_sparseFrequency = {};
     m_keyFirst = spanOf(o.keyFirst);
     m_slots = spanOf(o.slots);
     m_pairKeys = spanOf(o.pairKeys);
@@ -291,7 +355,7 @@ bool GreeklishIndex::keysAgree(std::size_t samples) const {
         // Bounded, since a damaged index may link as it likes within its words.
         std::uint32_t at = m_keyFirst[key];
         for (std::size_t steps = 0; at != kNone && at != wanted && steps < words; ++steps) {
-            at = m_next[at];
+            at = nextOf(at);
         }
         if (at != wanted) {
             return false;
@@ -415,7 +479,7 @@ std::uint32_t GreeklishIndex::find(std::u16string_view wanted) const {
             continue;
         }
         std::uint32_t word = m_keyFirst[slot & kKeyMask];
-        for (std::size_t steps = 0; word != kNone && steps < words; ++steps, word = m_next[word]) {
+        for (std::size_t steps = 0; word != kNone && steps < words; ++steps, word = nextOf(word)) {
             if (wordIs(word, wanted)) {
                 return word;
             }
@@ -433,7 +497,7 @@ void GreeklishIndex::setFrequency(std::u16string_view frequent, std::uint32_t co
 
 void GreeklishIndex::raiseFrequency(std::u16string_view frequent, std::uint32_t count) {
     const std::uint32_t at = find(frequent);
-    if (at != kNone && m_frequency[at] < count) {
+    if (at != kNone && frequencyOf(at) < count) {
         owned().frequency[at] = count;
     }
 }
@@ -531,9 +595,9 @@ void GreeklishIndex::learnEndings() {
         chain.clear();
         bool used = false;
         for (std::uint32_t at = head; at != kNone && chain.size() <= kMostEndingChain;
-             at = m_next[at]) {
+             at = nextOf(at)) {
             chain.push_back(at);
-            used = used || m_frequency[at] > 0;
+            used = used || frequencyOf(at) > 0;
         }
         if (!used || chain.size() > kMostEndingChain) {
             continue;
@@ -542,8 +606,8 @@ void GreeklishIndex::learnEndings() {
         // more than the other): a win for the ending of the one it uses more.
         for (std::size_t i = 0; i < chain.size(); ++i) {
             for (std::size_t j = i + 1; j < chain.size(); ++j) {
-                const std::uint32_t a = m_frequency[chain[i]];
-                const std::uint32_t b = m_frequency[chain[j]];
+                const std::uint32_t a = frequencyOf(chain[i]);
+                const std::uint32_t b = frequencyOf(chain[j]);
                 if (a == b) {
                     continue;
                 }
@@ -583,7 +647,7 @@ void GreeklishIndex::learnLinkingForms() {
     std::u16string letters;
     std::u16string buffer;
     for (std::size_t i = 0; i < m_words; ++i) {
-        if (m_frequency[i] == 0) {
+        if (frequencyOf(i) == 0) {
             continue;
         }
         const std::u16string_view used = wordIn(i, buffer);
@@ -603,8 +667,8 @@ void GreeklishIndex::learnLinkingForms() {
                 letters.push_back(u'ο');
                 std::string key = greekKey(letters);
                 auto& form = forms[std::move(key)];
-                if (m_frequency[i] > form.second) {
-                    form = {letters, m_frequency[i]};
+                if (frequencyOf(i) > form.second) {
+                    form = {letters, frequencyOf(i)};
                 }
                 break;
             }
@@ -660,7 +724,7 @@ const GreekStress& GreeklishIndex::stress(bool name) const {
     std::call_once(m_stress->learned, [this] {
         std::u16string buffer;
         for (std::size_t i = 0; i < m_words; ++i) {
-            if (m_frequency[i] > 0) {
+            if (frequencyOf(i) > 0) {
                 const std::u16string_view used = wordIn(i, buffer);
                 m_stress->stress.learn(used);
                 if (startsWithCapital(used)) {
@@ -725,9 +789,9 @@ std::optional<std::uint32_t> GreeklishIndex::usageOfLetters(std::u16string_view 
     std::optional<std::uint32_t> best;
     std::u16string other;
     std::u16string buffer;
-    for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
+    for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = nextOf(at)) {
         if (plainLetters(wordIn(at, buffer), other) && other == letters) {
-            best = std::max(best.value_or(0), m_frequency[at]);
+            best = std::max(best.value_or(0), frequencyOf(at));
         }
     }
     return best;
@@ -800,8 +864,23 @@ void GreeklishIndex::appendTo(std::string& out) const {
     appendArray<std::uint8_t>(out, base, coded);
     appendArray(out, base, wide);
     appendArray(out, base, offsets);
-    appendArray(out, base, m_next);
-    appendArray(out, base, m_frequency);
+    // The links and the counts of few words each: as built, made sparse.
+    SparseArrays next;
+    SparseArrays frequency;
+    SparseValues nextValues = m_sparseNext;
+    SparseValues frequencyValues = m_sparseFrequency;
+    if (!m_sparse) {
+        next = sparse(m_words, kNone, [this](std::size_t word) { return m_next[word]; });
+        frequency = sparse(m_words, 0, [this](std::size_t word) { return m_frequency[word]; });
+        nextValues = {spanOf(next.bits), spanOf(next.ranks), spanOf(next.values)};
+        frequencyValues = {spanOf(frequency.bits), spanOf(frequency.ranks),
+                           spanOf(frequency.values)};
+    }
+    for (const SparseValues* values : {&nextValues, &frequencyValues}) {
+        appendArray(out, base, values->bits);
+        appendArray(out, base, values->ranks);
+        appendArray(out, base, values->values);
+    }
     appendArray(out, base, m_keyFirst);
     appendArray(out, base, m_slots);
     appendArray(out, base, m_pairKeys);
@@ -837,12 +916,17 @@ std::optional<GreeklishIndex> GreeklishIndex::view(std::string_view bytes,
     if (!reader.take(counts, 1) || counts.size() != 1 || counts[0] >= kNone ||
         !reader.take(index.m_units, 256) || !reader.take(index.m_blocks, most) ||
         !reader.take(index.m_coded, most) || !reader.take(index.m_wide, most) ||
-        !reader.take(index.m_offsets, most) || !reader.take(index.m_next, most) ||
-        !reader.take(index.m_frequency, most) || !reader.take(index.m_keyFirst, kMostKeys) ||
-        !reader.take(index.m_slots, most) || !reader.take(index.m_pairKeys, most) ||
-        !reader.take(index.m_pairCounts, most) || !reader.take(index.m_endingKeys, most) ||
-        !reader.take(index.m_endingWins, most) || !reader.take(index.m_linkingKeyText, most) ||
-        !reader.take(index.m_linkingKeyEnds, most) || !reader.take(index.m_linkingFormText, most) ||
+        !reader.take(index.m_offsets, most) || !reader.take(index.m_sparseNext.bits, most) ||
+        !reader.take(index.m_sparseNext.ranks, most) ||
+        !reader.take(index.m_sparseNext.values, most) ||
+        !reader.take(index.m_sparseFrequency.bits, most) ||
+        !reader.take(index.m_sparseFrequency.ranks, most) ||
+        !reader.take(index.m_sparseFrequency.values, most) ||
+        !reader.take(index.m_keyFirst, kMostKeys) || !reader.take(index.m_slots, most) ||
+        !reader.take(index.m_pairKeys, most) || !reader.take(index.m_pairCounts, most) ||
+        !reader.take(index.m_endingKeys, most) || !reader.take(index.m_endingWins, most) ||
+        !reader.take(index.m_linkingKeyText, most) || !reader.take(index.m_linkingKeyEnds, most) ||
+        !reader.take(index.m_linkingFormText, most) ||
         !reader.take(index.m_linkingFormEnds, most) || !reader.done()) {
         return std::nullopt;
     }
@@ -861,9 +945,39 @@ std::optional<GreeklishIndex> GreeklishIndex::view(std::string_view bytes,
                     !ascending(index.m_offsets, index.m_wide.size())) {
         return std::nullopt;
     }
+    // Each block's words end where the next block starts, the last where the text ends, and
+    // no word shares more than the word before it has.
+    if (coded) {
+        const std::span<const std::uint8_t> text = index.m_coded;
+        std::size_t at = 0;
+        std::size_t length = 0;
+        unsigned bad = 0;
+        for (std::size_t word = 0; word < words && bad == 0; ++word) {
+            std::size_t shared = 0;
+            if (word % kBlockWords == 0) {
+                bad |= static_cast<unsigned>(at != index.m_blocks[word / kBlockWords]);
+            } else if (at < text.size()) {
+                shared = text[at++];
+            }
+            if (at >= text.size()) {
+                bad = 1;
+                break;
+            }
+            const std::size_t own = text[at++];
+            bad |= static_cast<unsigned>(shared > length) |
+                   static_cast<unsigned>(shared + own > 255) |
+                   static_cast<unsigned>(own > text.size() - at);
+            at += own;
+            length = shared + own;
+        }
+        if (bad != 0 || at != text.size()) {
+            return std::nullopt;
+        }
+    }
     const std::size_t keys = index.m_keyFirst.size();
     const std::size_t slots = index.m_slots.size();
-    if (index.m_next.size() != words || index.m_frequency.size() != words ||
+    index.m_sparse = true;
+    if (!wholeSparse(index.m_sparseNext, words) || !wholeSparse(index.m_sparseFrequency, words) ||
         (slots & (slots - 1)) != 0 || keys * 4 > slots * 3 ||
         !allBelow(index.m_keyFirst, words ? static_cast<std::uint32_t>(words) : 1) ||
         (keys > 0 && words == 0)) {
@@ -871,10 +985,13 @@ std::optional<GreeklishIndex> GreeklishIndex::view(std::string_view bytes,
     }
     // A chain only goes forward, so that it always ends.
     unsigned bad = 0;
-    for (std::size_t i = 0; i < words; ++i) {
-        const std::uint32_t next = index.m_next[i];
-        bad |= static_cast<unsigned>(next != kNone) &
-               (static_cast<unsigned>(next <= i) | static_cast<unsigned>(next >= words));
+    std::size_t link = 0;
+    for (std::size_t block = 0; block < index.m_sparseNext.bits.size(); ++block) {
+        for (std::uint64_t bits = index.m_sparseNext.bits[block]; bits != 0; bits &= bits - 1) {
+            const std::size_t word = block * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            const std::uint32_t next = index.m_sparseNext.values[link++];
+            bad |= static_cast<unsigned>(next <= word) | static_cast<unsigned>(next >= words);
+        }
     }
     for (const std::uint32_t slot : index.m_slots) {
         bad |=
@@ -962,7 +1079,7 @@ void GreeklishIndex::addShorthand(std::u16string_view latinWord,
             GreekCandidate c;
             c.word.assign(shorthand.greek);
             c.number = at;
-            c.frequency = m_frequency[at];
+            c.frequency = frequencyOf(at);
             candidates.push_back(std::move(c));
         }
         std::find_if(candidates.begin(), candidates.end(), same)->spelling =
@@ -980,13 +1097,13 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
         if (found == kNone) {
             continue;
         }
-        for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
+        for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = nextOf(at)) {
             const std::u16string_view candidate = wordIn(at, buffer);
             GreekCandidate c;
             c.word.assign(candidate);
             c.number = at;
             c.spelling = spellingEvidence(latinWord, candidate);
-            c.frequency = m_frequency[at];
+            c.frequency = frequencyOf(at);
             c.twoAccents = hasTwoAccents(candidate);
             c.name = startsWithCapital(candidate);
             candidates.push_back(std::move(c));
@@ -1014,7 +1131,7 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
     // Each word of the key `found` after `first`, as a compound: its evidence from the whole
     // Greeklish word. Names are no part of a word; a compound found before is not added again.
     const auto addCompounds = [&](std::u16string_view first, std::uint32_t found, bool shared) {
-        for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = m_next[at]) {
+        for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = nextOf(at)) {
             const std::u16string_view part = wordIn(at, buffer);
             if (startsWithCapital(part)) {
                 continue;
@@ -1034,7 +1151,7 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
             GreekCandidate c;
             c.word = compound;
             c.spelling = evidence;
-            c.frequency = m_frequency[at];
+            c.frequency = frequencyOf(at);
             c.twoAccents = hasTwoAccents(part);
             c.compound = true;
             c.sharesLetter = shared;

@@ -153,9 +153,26 @@ private:
     std::span<const char16_t> m_units; // 256 units for m_coded's bytes, or none
     std::span<const std::uint32_t> m_blocks;
     std::span<const std::uint8_t> m_coded;
-    std::span<const std::uint32_t> m_next;      // the next word of the same key, or kNone
-    std::span<const std::uint32_t> m_frequency; // how often each word is used
-    std::span<const std::uint32_t> m_keyFirst;  // the first word of each key
+    // The next word of the same key (or kNone) and how often each word is used: an element a
+    // word as built; where the index lies, as SparseValues, since few words have either.
+    std::span<const std::uint32_t> m_next;
+    std::span<const std::uint32_t> m_frequency;
+    struct SparseValues {
+        std::span<const std::uint64_t> bits;  // a bit a word: whether it has a value
+        std::span<const std::uint32_t> ranks; // the bits set before each 64 words
+        std::span<const std::uint32_t> values;
+        std::uint32_t get(std::size_t word, std::uint32_t none) const;
+    };
+    bool m_sparse = false;
+    SparseValues m_sparseNext;
+    SparseValues m_sparseFrequency;
+    std::uint32_t nextOf(std::size_t word) const {
+        return m_sparse ? m_sparseNext.get(word, kNoWord) : m_next[word];
+    }
+    std::uint32_t frequencyOf(std::size_t word) const {
+        return m_sparse ? m_sparseFrequency.get(word, 0) : m_frequency[word];
+    }
+    std::span<const std::uint32_t> m_keyFirst; // the first word of each key
     // Open addressing by the key's hash, linear probing, at most three quarters full: a key's
     // number in the low 24 bits and the hash's top eight bits above them, so that most keys in
     // the way are passed without making theirs; kNone for a free slot. The size is a power of

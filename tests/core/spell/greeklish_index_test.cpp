@@ -18,7 +18,11 @@ enum Array {
     kCodedText,
     kWideText,
     kOffsets,
+    kLinkBits,
+    kLinkRanks,
     kLinks,
+    kFrequencyBits,
+    kFrequencyRanks,
     kFrequencies,
     kKeyFirst,
     kSlots,
@@ -32,7 +36,8 @@ enum Array {
     kLinkingFormEnds,
 };
 std::size_t arrayAt(const std::string& bytes, Array array) {
-    constexpr std::size_t kElementSizes[] = {8, 2, 4, 1, 2, 4, 4, 4, 4, 4, 8, 4, 8, 4, 1, 4, 2, 4};
+    constexpr std::size_t kElementSizes[] = {8, 2, 4, 1, 2, 4, 8, 4, 4, 8, 4,
+                                             4, 4, 4, 8, 4, 8, 4, 1, 4, 2, 4};
     std::size_t at = 0;
     for (int i = 0; i < array; ++i) {
         std::uint64_t count = 0;
@@ -310,9 +315,12 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     const std::uint64_t huge = ~0ULL;
     std::memcpy(counted.data(), &huge, sizeof huge);
     EXPECT_FALSE(GreeklishIndex::read(counted));
+    std::uint64_t links = 0;
+    std::memcpy(&links, bytes.data() + arrayAt(bytes, kLinks), sizeof links);
+    ASSERT_GT(links, 0U);
     std::string looped = bytes;
     const std::uint32_t back = 0;
-    std::memcpy(looped.data() + arrayAt(bytes, kLinks) + 8 + 4, &back, sizeof back); // 1 to 0
+    std::memcpy(looped.data() + arrayAt(bytes, kLinks) + 8, &back, sizeof back); // to word 0
     EXPECT_FALSE(GreeklishIndex::read(looped));
     // One word more than there are, the first block not at the text's start, a key's first
     // word past the words, a slot's key past the keys, a padding byte that is not zero, and
@@ -327,6 +335,13 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     EXPECT_FALSE(GreeklishIndex::read(damaged(arrayAt(bytes, kWordCount) + 8, words + 1)));
     EXPECT_FALSE(GreeklishIndex::read(damaged(arrayAt(bytes, kBlocks) + 8, 1)));
     EXPECT_FALSE(GreeklishIndex::read(damaged(arrayAt(bytes, kKeyFirst) + 8, words)));
+    // The counts' ranks not the bits set before them, or a word's bit past the words.
+    EXPECT_FALSE(GreeklishIndex::read(damaged(arrayAt(bytes, kFrequencyRanks) + 8, 1)));
+    ASSERT_LT(words, 32U);
+    std::uint32_t frequencyBits = 0;
+    std::memcpy(&frequencyBits, bytes.data() + arrayAt(bytes, kFrequencyBits) + 8, 4);
+    EXPECT_FALSE(GreeklishIndex::read(
+        damaged(arrayAt(bytes, kFrequencyBits) + 8, frequencyBits | (1U << words))));
     std::uint32_t slot = 0;
     std::size_t slotAt = arrayAt(bytes, kSlots) + 8;
     for (std::memcpy(&slot, bytes.data() + slotAt, 4); slot == GreeklishIndex::kNoWord;

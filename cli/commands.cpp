@@ -1184,6 +1184,7 @@ Outcome runUndo(const Invocation& invocation, Output& out) {
     UndoOptions options;
     options.journalFolder = journalFolder;
     options.dryRun = invocation.dryRun;
+    options.keepSteps = invocation.dryRun; // only a dry run lists them
     ProgressLine progress(invocation.dryRun ? 0 : 1, "restoring");
     const InterruptGuard interrupt;
     options.progress = [&](std::size_t done, std::size_t total) {
@@ -1222,7 +1223,7 @@ Outcome runUndo(const Invocation& invocation, Output& out) {
     std::string stopped;
     if (report.stopped) {
         stopped = report.stopReason.empty()
-                      ? "stopped by an interrupt after " + std::to_string(report.steps.size()) +
+                      ? "stopped by an interrupt after " + std::to_string(report.looked) +
                             " files; 'l2h undo' again goes on"
                       : report.stopReason;
     } else if (!report.stopReason.empty()) {

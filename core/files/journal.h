@@ -194,6 +194,10 @@ std::vector<RunSummary> listRuns(); // in defaultJournalFolder()
 JournalContents readRun(const std::filesystem::path& journalFolder, std::string_view runId,
                         JournalWarnings* warnings);
 JournalContents readRun(const std::filesystem::path& journalFolder, std::string_view runId);
+// readRun without keeping the records: each goes to `sink` as it is read, so that a run of
+// millions of moves is never held whole. Returns why reading stopped; throws as readRun.
+JournalStop readRunRecords(const std::filesystem::path& journalFolder, std::string_view runId,
+                           JournalWarnings* warnings, const JournalParser::Sink& sink);
 // The same for one file, whose folder is the caller's to have checked.
 JournalContents readJournalFile(const std::filesystem::path& file,
                                 JournalWarnings* warnings = nullptr);

@@ -77,19 +77,20 @@ UniqueFd folderToRead(const fs::path& journalFolder, JournalWarnings* warnings,
     return dir;
 }
 
-JournalContents readOpenFile(int fd, const fs::path& file) {
+JournalContents readOpenFile(int fd, const fs::path& file, const JournalParser::Sink* sink) {
     JournalContents contents;
     JournalParser parser;
-    contents.stop = stream(fd, file, parser, [&contents](JournalRecord&& record) {
+    const JournalParser::Sink keep = [&contents](JournalRecord&& record) {
         contents.records.push_back(std::move(record));
-    });
+    };
+    contents.stop = stream(fd, file, parser, sink != nullptr ? *sink : keep);
     contents.validBytes = parser.validBytes();
     contents.version = parser.version();
     return contents;
 }
 
 JournalContents readFileOf(int folderFd, const std::string& name, const fs::path& file,
-                           JournalWarnings* warnings) {
+                           JournalWarnings* warnings, const JournalParser::Sink* sink = nullptr) {
     std::string refusal;
     struct stat info {};
     const UniqueFd fd = detail::openJournalFile(folderFd, name, file, refusal, info);
@@ -98,7 +99,23 @@ JournalContents readFileOf(int folderFd, const std::string& name, const fs::path
         throw refusal.empty() ? FileError::fromErrno(ENOENT, file)
                               : FileError(EACCES, refusal, file);
     }
-    return readOpenFile(fd.get(), file);
+    return readOpenFile(fd.get(), file, sink);
+}
+
+JournalContents readRunWith(const fs::path& journalFolder, std::string_view runId,
+                            JournalWarnings* warnings, const JournalParser::Sink* sink) {
+    if (!isRunId(runId)) {
+        throw FileError::fromErrno(EINVAL, journalFolder);
+    }
+    const std::string name = std::string(runId) + std::string(kJournalExtension);
+    const fs::path file = journalFolder / name;
+    std::string refusal;
+    const UniqueFd folder = folderToRead(journalFolder, warnings, refusal);
+    if (!folder.valid()) {
+        throw refusal.empty() ? FileError::fromErrno(ENOENT, file)
+                              : FileError(EACCES, refusal, journalFolder);
+    }
+    return readFileOf(folder.get(), name, file, warnings, sink);
 }
 
 } // namespace
@@ -114,18 +131,12 @@ JournalContents readJournalFile(const fs::path& file, JournalWarnings* warnings)
 
 JournalContents readRun(const fs::path& journalFolder, std::string_view runId,
                         JournalWarnings* warnings) {
-    if (!isRunId(runId)) {
-        throw FileError::fromErrno(EINVAL, journalFolder);
-    }
-    const std::string name = std::string(runId) + std::string(kJournalExtension);
-    const fs::path file = journalFolder / name;
-    std::string refusal;
-    const UniqueFd folder = folderToRead(journalFolder, warnings, refusal);
-    if (!folder.valid()) {
-        throw refusal.empty() ? FileError::fromErrno(ENOENT, file)
-                              : FileError(EACCES, refusal, journalFolder);
-    }
-    return readFileOf(folder.get(), name, file, warnings);
+    return readRunWith(journalFolder, runId, warnings, nullptr);
+}
+
+JournalStop readRunRecords(const fs::path& journalFolder, std::string_view runId,
+                           JournalWarnings* warnings, const JournalParser::Sink& sink) {
+    return readRunWith(journalFolder, runId, warnings, &sink).stop;
 }
 
 JournalContents readRun(const fs::path& journalFolder, std::string_view runId) {

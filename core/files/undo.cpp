@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -67,14 +70,215 @@ int openRunFolder(const HeaderRecord& header, int& error) {
     return fd.release();
 }
 
-// The moves of the run taken back, as a listing of where the run put each file and the names
-// to give back, with what proves each file.
-struct MovesBack {
+// The run's moves taken back, gathered as its journal streams in, with no copy of its
+// records: a listing of where the run put each file, the names to give back and what proves
+// each file, in the order undo takes them once finish() has turned them round.
+class MovesBack {
+public:
+    MovesBack(const fs::path& file, bool keepSteps) : m_file(file), m_keepSteps(keepSteps) {
+        listing.folders = std::make_shared<detail::FolderTable>();
+    }
+
+    void take(JournalRecord&& record) {
+        if (auto* header = std::get_if<HeaderRecord>(&record)) {
+            start(std::move(*header));
+        } else if (!m_header) {
+            return; // the reader lets nothing through before the header
+        } else if (auto* intent = std::get_if<IntentRecord>(&record)) {
+            add(*intent);
+        } else if (const auto* done = std::get_if<DoneRecord>(&record)) {
+            settle(done->intent, done->after, false);
+        } else if (const auto* failed = std::get_if<FailedRecord>(&record)) {
+            settle(failed->intent, std::nullopt, true);
+        }
+    }
+
+    // Turns the moves round, newest first, leaving out the renames that had failed.
+    void finish();
+
+    bool hasHeader() const { return m_header.has_value(); }
+    const HeaderRecord& header() const { return *m_header; }
+    std::size_t stepCount() const { return m_total; }
+
     Listing listing;
     std::vector<std::string> names;
     std::vector<MoveCheck> checks;
-    std::vector<std::size_t> step; // the step of each move back
+    std::vector<std::uint32_t> stepOf; // the step of each move back (after finish)
+    std::vector<UndoStepResult> steps; // with keepSteps
+    std::vector<std::pair<std::size_t, UndoFailure>> failures; // refused before the plan
+
+private:
+    static constexpr std::int64_t kNotRenamed = INT64_MIN;
+
+    void start(HeaderRecord header) {
+        if (header.kind != RunKind::Rename) {
+            throw FileError::fromErrno(EINVAL, m_file);
+        }
+        m_header = std::move(header);
+        m_root = UniqueFd(openRunFolder(*m_header, m_rootError));
+        m_rootPath = m_header->folder;
+        if (m_rootPath.empty() || m_rootPath.back() != '/') {
+            m_rootPath += '/';
+        }
+        if (m_root.valid()) {
+            m_opened[std::string()] = {
+                listing.folders->add(m_rootPath, m_root.get(), detail::FolderTable::kNone), 0};
+        }
+    }
+
+    void add(IntentRecord& intent) {
+        const std::size_t step = m_sequences.size();
+        m_sequences.push_back(intent.sequence);
+        const auto path = [&](const std::string& name) {
+            return fs::path(joined(m_header->folder, intent.folder, name));
+        };
+        if (m_keepSteps) {
+            steps.push_back(
+                {path(intent.newName), path(intent.oldName), UndoOutcome::MoveBack, 0, {}});
+        }
+        int code = 0;
+        std::string reason;
+        std::uint32_t folder = 0;
+        if (!isJournalName(intent.newName) || !isJournalName(intent.oldName)) {
+            code = EINVAL; // the reader lets none through; never trust it blindly
+            reason = kInvalidName;
+        } else if (!m_root.valid()) {
+            code = m_rootError;
+            reason = folderFailure(m_rootError);
+        } else {
+            auto found = m_opened.find(intent.folder);
+            if (found == m_opened.end()) {
+                const UniqueFd fd(detail::openFolderBeneath(m_root.get(), intent.folder));
+                const int error = fd.valid() ? 0 : errno;
+                const std::uint32_t index =
+                    fd.valid() ? listing.folders->add(m_rootPath + intent.folder + "/", fd.get(), 0)
+                               : 0;
+                found = m_opened.emplace(intent.folder, std::make_pair(index, error)).first;
+            }
+            code = found->second.second;
+            reason = code != 0 ? folderFailure(code) : std::string();
+            folder = found->second.first;
+        }
+        if (code != 0) {
+            m_moveOf.push_back(-1 - static_cast<std::int64_t>(failures.size()));
+            failures.push_back(
+                {step, {path(intent.newName), path(intent.oldName), code, std::move(reason)}});
+            return;
+        }
+        m_moveOf.push_back(static_cast<std::int64_t>(names.size()));
+        std::string from = listing.folders->path(folder);
+        from += intent.newName;
+        listing.paths.emplace_back(std::move(from));
+        listing.folderOf.push_back(folder);
+        names.push_back(std::move(intent.oldName));
+        // The run may have stopped between intent and outcome: until an outcome says
+        // otherwise the file may be under either name.
+        checks.push_back({intent.before, intent.before, true});
+    }
+
+    void settle(std::uint64_t intent, const std::optional<FileIdentity>& after, bool failed) {
+        // The reader let only outcomes of pending intents through, and intents come in
+        // ascending sequence, so each outcome finds its step by binary search.
+        const auto found = std::lower_bound(m_sequences.begin(), m_sequences.end(), intent);
+        if (found == m_sequences.end() || *found != intent) {
+            return;
+        }
+        const auto step = static_cast<std::size_t>(found - m_sequences.begin());
+        const std::int64_t move = m_moveOf[step];
+        if (failed) {
+            // Not renamed: nothing to undo, and nothing in its way is a failure.
+            if (move < 0 && move != kNotRenamed) {
+                failures[static_cast<std::size_t>(-1 - move)].first = SIZE_MAX;
+            }
+            if (m_keepSteps) {
+                steps[step].outcome = UndoOutcome::NotRenamed;
+            }
+            m_moveOf[step] = kNotRenamed;
+            if (move >= 0) {
+                m_dropped.resize(names.size(), false);
+                m_dropped[static_cast<std::size_t>(move)] = true;
+            }
+            return;
+        }
+        if (move >= 0) {
+            MoveCheck& check = checks[static_cast<std::size_t>(move)];
+            check.outcomeUnknown = false;
+            if (after) {
+                check.present = *after;
+            }
+        }
+    }
+
+    fs::path m_file;
+    bool m_keepSteps;
+    std::optional<HeaderRecord> m_header;
+    UniqueFd m_root;
+    int m_rootError = 0;
+    std::string m_rootPath;
+    std::map<std::string, std::pair<std::uint32_t, int>> m_opened; // folder: index or errno
+    std::vector<std::uint64_t> m_sequences;                        // of each intent, ascending
+    // Each intent's move, or -1 - its index in `failures`, or kNotRenamed.
+    std::vector<std::int64_t> m_moveOf;
+    std::vector<bool> m_dropped; // moves whose rename had failed
+    std::size_t m_total = 0;
 };
+
+void MovesBack::finish() {
+    const std::size_t total = m_sequences.size();
+    m_dropped.resize(names.size(), false);
+    // The step of each move, the steps numbered as undo takes them: newest first.
+    std::vector<std::uint32_t> stepOfMove(names.size(), 0);
+    for (std::size_t step = 0; step < total; ++step) {
+        if (m_moveOf[step] >= 0) {
+            stepOfMove[static_cast<std::size_t>(m_moveOf[step])] =
+                static_cast<std::uint32_t>(total - 1 - step);
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t m = 0; m < names.size(); ++m) {
+        if (m_dropped[m]) {
+            continue;
+        }
+        if (kept != m) {
+            listing.paths[kept] = std::move(listing.paths[m]);
+            listing.folderOf[kept] = listing.folderOf[m];
+            names[kept] = std::move(names[m]);
+            checks[kept] = checks[m];
+            stepOfMove[kept] = stepOfMove[m];
+        }
+        ++kept;
+    }
+    listing.paths.resize(kept);
+    listing.folderOf.resize(kept);
+    names.resize(kept);
+    checks.resize(kept);
+    stepOfMove.resize(kept);
+    std::reverse(listing.paths.begin(), listing.paths.end());
+    std::reverse(listing.folderOf.begin(), listing.folderOf.end());
+    std::reverse(names.begin(), names.end());
+    std::reverse(checks.begin(), checks.end());
+    std::reverse(stepOfMove.begin(), stepOfMove.end());
+    stepOf = std::move(stepOfMove);
+    std::reverse(steps.begin(), steps.end());
+    std::erase_if(failures, [](const auto& failure) { return failure.first == SIZE_MAX; });
+    for (auto& failure : failures) {
+        failure.first = total - 1 - failure.first;
+    }
+    std::reverse(failures.begin(), failures.end());
+    for (const auto& failure : failures) {
+        if (m_keepSteps) {
+            UndoStepResult& result = steps[failure.first];
+            result.outcome = UndoOutcome::Fails;
+            result.code = failure.second.code;
+            result.reason = failure.second.description;
+        }
+    }
+    // Nothing of the reading is needed any more.
+    std::vector<std::uint64_t>().swap(m_sequences);
+    std::vector<std::int64_t>().swap(m_moveOf);
+    std::vector<bool>().swap(m_dropped);
+    m_total = total;
+}
 
 } // namespace
 
@@ -148,122 +352,76 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
         options.journalFolder.empty() ? defaultJournalFolder() : options.journalFolder;
     const fs::path file = journalFolder / (std::string(runId) + std::string(kJournalExtension));
     UndoReport report;
-    const JournalContents contents = readRun(journalFolder, runId, &report.warnings);
-    if (contents.records.empty()) {
-        throw FileError::fromErrno(EINVAL, file);
-    }
-    const auto& header = std::get<HeaderRecord>(contents.records.front());
-    if (header.kind != RunKind::Rename) {
-        throw FileError::fromErrno(EINVAL, file);
-    }
-    if (isRunLive(file)) {
+    MovesBack back(file, options.keepSteps);
+    if (isRunId(runId) && isRunLive(file)) {
         // Its journal is still growing: what it lists now is not all the run will have done.
         throw FileError::fromErrno(EBUSY, file);
     }
-    std::vector<UndoStep> steps = renamesToUndo(contents);
-    std::reverse(steps.begin(), steps.end());
-
+    readRunRecords(journalFolder, runId, &report.warnings,
+                   [&back](JournalRecord&& record) { back.take(std::move(record)); });
+    if (!back.hasHeader()) {
+        throw FileError::fromErrno(EINVAL, file);
+    }
+    back.finish();
+    const HeaderRecord& header = back.header();
+    const std::size_t total = back.stepCount();
     report.runId = runId;
     report.folder = header.folder;
-    report.steps.resize(steps.size());
-
-    // The folders of the run, opened beneath its folder as the steps name them.
-    MovesBack back;
-    back.listing.folders = std::make_shared<detail::FolderTable>();
-    detail::FolderTable& folders = *back.listing.folders;
-    int rootError = 0;
-    const UniqueFd root(openRunFolder(header, rootError));
-    std::string rootPath = header.folder;
-    if (rootPath.empty() || rootPath.back() != '/') {
-        rootPath += '/';
-    }
-    std::map<std::string, std::pair<std::uint32_t, int>> opened; // folder: index or errno
-    if (root.valid()) {
-        opened[std::string()] = {folders.add(rootPath, root.get(), detail::FolderTable::kNone), 0};
-    }
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const IntentRecord& intent = steps[i].intent;
-        UndoStepResult& result = report.steps[i];
-        result.from = joined(header.folder, intent.folder, intent.newName);
-        result.to = joined(header.folder, intent.folder, intent.oldName);
-        const auto fail = [&](int code, std::string reason) {
-            result.outcome = UndoOutcome::Fails;
-            result.code = code;
-            result.reason = std::move(reason);
-        };
-        if (steps[i].outcome == RenameOutcome::Failed) {
-            result.outcome = UndoOutcome::NotRenamed;
-            continue;
-        }
-        if (!isJournalName(intent.newName) || !isJournalName(intent.oldName)) {
-            fail(EINVAL, kInvalidName); // the reader lets none through; never trust it blindly
-            continue;
-        }
-        if (!root.valid()) {
-            fail(rootError, folderFailure(rootError));
-            continue;
-        }
-        auto found = opened.find(intent.folder);
-        if (found == opened.end()) {
-            const UniqueFd fd(detail::openFolderBeneath(root.get(), intent.folder));
-            const int error = fd.valid() ? 0 : errno;
-            const std::uint32_t index =
-                fd.valid() ? folders.add(rootPath + intent.folder + "/", fd.get(), 0) : 0;
-            found = opened.emplace(intent.folder, std::make_pair(index, error)).first;
-        }
-        if (found->second.second != 0) {
-            fail(found->second.second, folderFailure(found->second.second));
-            continue;
-        }
-        back.listing.paths.emplace_back(folders.path(found->second.first) + intent.newName);
-        back.listing.folderOf.push_back(found->second.first);
-        back.names.push_back(intent.oldName);
-        MoveCheck check;
-        check.before = intent.before;
-        check.present = steps[i].after ? *steps[i].after : intent.before;
-        check.outcomeUnknown = steps[i].outcome == RenameOutcome::Unknown;
-        back.checks.push_back(check);
-        back.step.push_back(i);
-    }
+    report.steps = std::move(back.steps);
 
     RenamePlan plan;
     if (!back.listing.paths.empty()) {
         plan = planMoves(back.listing, back.names, std::move(back.checks));
     }
-    const auto outcomeOf = [&](std::size_t move, UndoStepResult& result, int code,
-                               const std::string& description) {
+    // The plan holds every path now.
+    std::vector<FilePath>().swap(back.listing.paths);
+    std::vector<std::string>().swap(back.names);
+
+    // Every failure with its step, put in the order of the steps at the end.
+    std::vector<std::pair<std::size_t, UndoFailure>> failures = std::move(back.failures);
+    const auto fails = [&](std::size_t move, int code, std::string reason) {
         const RenamePair& pair = plan.pairs[move];
-        switch (pair.outcome) {
-        case PairOutcome::Rename:
-        case PairOutcome::Unchanged:
-            result.outcome = UndoOutcome::MoveBack;
-            break;
-        case PairOutcome::AlreadyThere:
-            result.outcome = UndoOutcome::AlreadyBack;
-            break;
-        default:
+        const std::size_t step = back.stepOf[move];
+        if (!report.steps.empty()) {
+            UndoStepResult& result = report.steps[step];
             result.outcome = UndoOutcome::Fails;
             result.code = code;
-            result.reason = pair.outcome == PairOutcome::TargetExists ||
-                                    pair.outcome == PairOutcome::SameTargetAsEarlier ||
-                                    pair.outcome == PairOutcome::TargetOfLaterFile
-                                ? kOldNameTaken
-                                : description;
-            break;
+            result.reason = reason;
+        }
+        failures.push_back({step, {pair.from.path(), pair.to.path(), code, std::move(reason)}});
+    };
+    const auto succeeds = [&](std::size_t move, UndoOutcome outcome) {
+        if (!report.steps.empty()) {
+            report.steps[back.stepOf[move]].outcome = outcome;
         }
     };
+    std::size_t notLooked = 0;
 
     if (options.dryRun) {
         for (std::size_t m = 0; m < plan.pairs.size(); ++m) {
             const RenamePair& pair = plan.pairs[m];
-            UndoStepResult& result = report.steps[back.step[m]];
-            outcomeOf(m, result,
+            switch (pair.outcome) {
+            case PairOutcome::Rename:
+            case PairOutcome::Unchanged:
+                succeeds(m, UndoOutcome::MoveBack);
+                ++report.restored;
+                break;
+            case PairOutcome::AlreadyThere:
+                succeeds(m, UndoOutcome::AlreadyBack);
+                ++report.alreadyBack;
+                break;
+            default:
+                fails(m,
                       pair.outcome == PairOutcome::NotTheFile ? ESTALE
                       : pair.outcome == PairOutcome::FileGone ? ENOENT
                                                               : EEXIST,
-                      pair.reason);
-            report.restored += result.outcome == UndoOutcome::MoveBack ? 1 : 0;
-            report.alreadyBack += result.outcome == UndoOutcome::AlreadyBack ? 1 : 0;
+                      pair.outcome == PairOutcome::TargetExists ||
+                              pair.outcome == PairOutcome::SameTargetAsEarlier ||
+                              pair.outcome == PairOutcome::TargetOfLaterFile
+                          ? std::string(kOldNameTaken)
+                          : pair.reason);
+                break;
+            }
         }
     } else {
         // Nothing moves back without a journal of its own: an undo stopped halfway must be as
@@ -285,27 +443,32 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
         execute.what = "undo";
         RenameReport moved = executeRenames(plan, execute);
         std::vector<bool> failed(plan.pairs.size(), false);
-        for (const RenameFailure& failure : moved.failures) {
+        for (RenameFailure& failure : moved.failures) {
             failed[failure.pair] = true;
-            UndoStepResult& result = report.steps[back.step[failure.pair]];
-            result.outcome = UndoOutcome::Fails;
-            result.code = failure.code;
-            result.reason = failure.code == EEXIST ? kOldNameTaken : failure.description;
+            fails(failure.pair, failure.code,
+                  failure.code == EEXIST ? std::string(kOldNameTaken)
+                                         : std::move(failure.description));
         }
         for (std::size_t m = 0; m < plan.pairs.size(); ++m) {
             if (failed[m]) {
                 continue;
             }
-            UndoStepResult& result = report.steps[back.step[m]];
             if (m >= moved.pairsDone) {
-                result.outcome = UndoOutcome::Fails;
-                result.code = ECANCELED;
-                result.reason = "not looked at: the undo stopped before it";
+                // Not looked at: no failure of its own, it waits for the next undo.
+                ++notLooked;
                 continue;
             }
-            result.outcome = plan.pairs[m].outcome == PairOutcome::AlreadyThere
-                                 ? UndoOutcome::AlreadyBack
-                                 : UndoOutcome::MoveBack;
+            succeeds(m, plan.pairs[m].outcome == PairOutcome::AlreadyThere
+                            ? UndoOutcome::AlreadyBack
+                            : UndoOutcome::MoveBack);
+        }
+        if (notLooked > 0 && !report.steps.empty()) {
+            std::vector<bool> reached(report.steps.size(), true);
+            for (std::size_t m = moved.pairsDone; m < plan.pairs.size(); ++m) {
+                reached[back.stepOf[m]] = failed[m];
+            }
+            std::size_t k = 0;
+            std::erase_if(report.steps, [&](const UndoStepResult&) { return !reached[k++]; });
         }
         report.restored = moved.renamed;
         report.alreadyBack = moved.alreadyThere;
@@ -318,21 +481,16 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
             report.stopReason = "the undo journal may be incomplete: " + journal.path().string() +
                                 ": " + errnoDescription(error);
         }
-        if (report.stopped) {
-            // The steps not looked at are no failures of theirs: they wait for the next undo.
-            report.steps.erase(
-                std::remove_if(report.steps.begin(), report.steps.end(),
-                               [](const UndoStepResult& s) { return s.code == ECANCELED; }),
-                report.steps.end());
-        }
     }
-    for (const UndoStepResult& step : report.steps) {
-        if (step.outcome == UndoOutcome::Fails) {
-            report.failures.push_back({step.from, step.to, step.code, step.reason});
-        }
+    report.looked = total - notLooked;
+    std::stable_sort(failures.begin(), failures.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    report.failures.reserve(failures.size());
+    for (auto& failure : failures) {
+        report.failures.push_back(std::move(failure.second));
     }
     if (options.progress && !report.stopped) {
-        options.progress(steps.size(), steps.size());
+        options.progress(total, total);
     }
     return report;
 }

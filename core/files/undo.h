@@ -78,8 +78,11 @@ struct UndoReport {
     int restored = 0;
     int alreadyBack = 0;
     std::vector<UndoFailure> failures;
-    // Every step in the order undo takes them (newest rename first), with its outcome.
+    // Every step in the order undo takes them (newest rename first), with its outcome; only
+    // with UndoOptions::keepSteps, since a run of a million moves would hold a million paths.
     std::vector<UndoStepResult> steps;
+    // The steps looked at: every one of the run's renames, unless the undo stopped first.
+    std::size_t looked = 0;
     // Stopped before the last step: the user cancelled, or the undo's own journal could not
     // be written (then `stopReason` says why). The steps after were not looked at.
     bool stopped = false;
@@ -93,6 +96,8 @@ struct UndoOptions {
     // Predict each step's outcome from the folder as it is now, playing the moves back in
     // order, and touch nothing: no file and no journal.
     bool dryRun = false;
+    // Fill UndoReport::steps (a dry run's listing of what it would do).
+    bool keepSteps = false;
     // Called between steps, about every 50 ms, with the steps done and the total; false stops
     // after the present step.
     std::function<bool(std::size_t done, std::size_t total)> progress;

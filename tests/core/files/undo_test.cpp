@@ -76,6 +76,7 @@ protected:
         UndoOptions options;
         options.journalFolder = m_journal.path();
         options.dryRun = dryRun;
+        options.keepSteps = true;
         return undoRun(runId, options);
     }
 
@@ -104,10 +105,17 @@ TEST_F(Undo, AnUndoCancelledPartWayLeavesTheRestForTheNextUndo) {
     options.progress = [](std::size_t done, std::size_t) { return done == 0; };
     const UndoReport cancelled = undoRun(newer, options);
     EXPECT_TRUE(cancelled.stopped);
+    // Without keepSteps no step is held, yet the report says how far it got.
+    EXPECT_TRUE(cancelled.steps.empty());
+    EXPECT_GT(cancelled.looked, 0U);
+    EXPECT_LT(cancelled.looked, 200U);
+    EXPECT_EQ(static_cast<std::size_t>(cancelled.restored), cancelled.looked);
     EXPECT_EQ(runToUndo(m_journal.path())->id, newer);
 
     const UndoReport rest = undo(newer);
     EXPECT_FALSE(rest.stopped);
+    EXPECT_EQ(rest.looked, 200U);
+    EXPECT_EQ(rest.steps.size(), 200U);
     EXPECT_TRUE(rest.failures.empty()) << toUtf8(undoReportMessage(rest));
     EXPECT_EQ(snapshotOf(m_dir.path()), before);
     EXPECT_EQ(runToUndo(m_journal.path())->id, older);

@@ -169,6 +169,9 @@ private:
     // Prepares the batch from `i`; false when its intents could not be written (nothing of
     // it is moved then).
     bool prepareBatch(std::size_t i);
+    // Whether move `k` taken back may be judged with the batch's earlier moves not yet made
+    // (the batch's `first` always is); notes its names when it may.
+    bool joinsBatch(std::size_t k, bool first);
     // Carries out pair `i`; false when the run must stop there.
     bool carryOut(std::size_t i, Prepared& prepared);
     void fail(std::size_t i, int code, std::string description) {
@@ -188,8 +191,12 @@ private:
     std::string m_root;
     std::vector<FolderState> m_states;
     bool m_checking;
-    // Moves taken back: the names this run has moved a file into, each proved by its move.
-    std::unordered_set<std::string> m_movedInto;
+    // Moves taken back: the paths this run has moved a file into, each proved by its move
+    // (views of the plan's paths, which outlive the run).
+    std::unordered_set<std::string_view> m_movedInto;
+    // Moves taken back: the names the batch's moves take or free, each folder's folded as a
+    // case-insensitive folder would.
+    std::unordered_set<std::string> m_batchNames;
     std::vector<Prepared> m_batch;
     std::size_t m_batchStart = 0;
     RenameReport m_report;
@@ -259,7 +266,7 @@ Prepared Run::prepare(std::size_t i) {
     }
     const std::optional<std::string> folder = relativeFolder(m_folders, pair.folder, m_root);
     p.folder = folder ? *folder : std::string();
-    if (m_checking && m_movedInto.count(p.folder + '\0' + p.fromName) == 0 &&
+    if (m_checking && m_movedInto.count(pair.from.native()) == 0 &&
         !detail::isSameFile(m_plan.checks[i].present, p.before,
                             {state.stableInodes, state.renameSetsTime})) {
         return fails(ESTALE, kNotTheFile);
@@ -274,11 +281,13 @@ Prepared Run::prepare(std::size_t i) {
 bool Run::prepareBatch(std::size_t i) {
     m_batch.clear();
     m_batchStart = i;
-    // An undo's moves may follow one another (a temporary name's two steps): each is judged
-    // only once the one before it was made.
-    const std::size_t size = m_checking ? 1 : std::min(kBatch, m_plan.pairs.size() - i);
+    const std::size_t size = std::min(kBatch, m_plan.pairs.size() - i);
+    m_batchNames.clear();
     bool held = false;
     for (std::size_t k = i; k < i + size; ++k) {
+        if (m_checking && !joinsBatch(k, k == i)) {
+            break;
+        }
         Prepared& p = m_batch.emplace_back(prepare(k));
         if (p.kind != Prepared::Kind::Moves || m_options.journal == nullptr) {
             continue;
@@ -304,6 +313,28 @@ bool Run::prepareBatch(std::size_t i) {
             return false;
         }
     }
+    return true;
+}
+
+bool Run::joinsBatch(std::size_t k, bool first) {
+    // An undo's moves may follow one another (a temporary name's two steps, a chain of
+    // renames): a move is judged only once every move before it that takes or frees one of its
+    // names was made, so such a move begins a batch of its own. So does every move where the
+    // file system's renames are not taken on trust, or its inode numbers prove nothing.
+    const RenamePair& pair = m_plan.pairs[k];
+    const FolderState& state = m_states[pair.folder];
+    if (!first && (state.check != FolderState::Check::InPlace || !state.stableInodes ||
+                   !state.vouched || pair.sameFileOtherCase)) {
+        return false;
+    }
+    const std::string folder = std::to_string(pair.folder) + '/';
+    std::string from = folder + detail::foldedName(nameOf(pair.from.native()));
+    std::string to = folder + detail::foldedName(nameOf(pair.to.native()));
+    if (!first && (m_batchNames.count(from) != 0 || m_batchNames.count(to) != 0)) {
+        return false;
+    }
+    m_batchNames.insert(std::move(from));
+    m_batchNames.insert(std::move(to));
     return true;
 }
 
@@ -363,7 +394,7 @@ bool Run::carryOut(std::size_t i, Prepared& p) {
     if (error == 0) {
         ++m_report.renamed;
         if (m_checking) {
-            m_movedInto.insert(p.folder + '\0' + p.toName);
+            m_movedInto.insert(pair.to.native());
         }
         return true;
     }

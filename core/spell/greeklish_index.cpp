@@ -62,10 +62,11 @@ std::uint64_t keyHash(std::string_view key) {
     return hash;
 }
 
-// The most keys: a slot keeps a key's number in 24 bits, the top eight of its hash above them.
+// The most words: a slot keeps a key's first word in 24 bits, the top eight of its hash above
+// them.
 constexpr std::uint32_t kKeyBits = 24;
 constexpr std::uint32_t kKeyMask = (1U << kKeyBits) - 1;
-constexpr std::uint32_t kMostKeys = kKeyMask; // 0xFFFFFF with tag 0xFF would be kNone
+constexpr std::uint32_t kMostWords = kKeyMask; // 0xFFFFFF with tag 0xFF would be kNone
 
 std::uint32_t slotTag(std::uint64_t hash) {
     return static_cast<std::uint32_t>(hash >> 56) << kKeyBits;
@@ -132,14 +133,6 @@ bool ascending(std::span<const std::uint32_t> values, std::size_t limit) {
     unsigned bad = static_cast<unsigned>(values.back() > limit);
     for (std::size_t i = 1; i < values.size(); ++i) {
         bad |= static_cast<unsigned>(values[i] < values[i - 1]);
-    }
-    return bad == 0;
-}
-
-bool allBelow(std::span<const std::uint32_t> values, std::uint32_t limit) {
-    unsigned bad = 0;
-    for (const std::uint32_t value : values) {
-        bad |= static_cast<unsigned>(value >= limit);
     }
     return bad == 0;
 }
@@ -232,7 +225,6 @@ GreeklishIndex::Owned& GreeklishIndex::owned() {
         copy->next[i] = nextOf(i);
         copy->frequency[i] = frequencyOf(i);
     }
-    assign(copy->keyFirst, m_keyFirst);
     assign(copy->slots, m_slots);
     assign(copy->pairKeys, m_pairKeys);
     assign(copy->pairCounts, m_pairCounts);
@@ -263,7 +255,6 @@ void GreeklishIndex::viewOwned() {
     m_sparse = false;
     m_sparseNext = {};
     m_sparseFrequency = {};
-    m_keyFirst = spanOf(o.keyFirst);
     m_slots = spanOf(o.slots);
     m_pairKeys = spanOf(o.pairKeys);
     m_pairCounts = spanOf(o.pairCounts);
@@ -338,9 +329,9 @@ bool GreeklishIndex::wordIs(std::uint32_t index, std::u16string_view wanted) con
     return true;
 }
 
-std::string GreeklishIndex::key(std::uint32_t index) const {
+std::string GreeklishIndex::key(std::uint32_t head) const {
     std::u16string buffer;
-    return greekKey(wordIn(m_keyFirst[index], buffer));
+    return greekKey(wordIn(head, buffer));
 }
 
 bool GreeklishIndex::keysAgree(std::size_t samples) const {
@@ -348,12 +339,8 @@ bool GreeklishIndex::keysAgree(std::size_t samples) const {
     std::u16string buffer;
     for (std::size_t sample = 0; sample < samples && sample < words; ++sample) {
         const auto wanted = static_cast<std::uint32_t>(sample * words / std::min(samples, words));
-        const std::uint32_t key = findKey(greekKey(wordIn(wanted, buffer)));
-        if (key == kNone) {
-            return false;
-        }
+        std::uint32_t at = findKey(greekKey(wordIn(wanted, buffer)));
         // Bounded, since a damaged index may link as it likes within its words.
-        std::uint32_t at = m_keyFirst[key];
         for (std::size_t steps = 0; at != kNone && at != wanted && steps < words; ++steps) {
             at = nextOf(at);
         }
@@ -379,8 +366,7 @@ std::uint32_t GreeklishIndex::findKey(std::string_view wanted) const {
         if (slot == kNone) {
             return kNone;
         }
-        if ((slot & ~kKeyMask) == tag &&
-            greekKey(wordIn(m_keyFirst[slot & kKeyMask], buffer)) == wanted) {
+        if ((slot & ~kKeyMask) == tag && greekKey(wordIn(slot & kKeyMask, buffer)) == wanted) {
             return slot & kKeyMask;
         }
     }
@@ -391,16 +377,24 @@ void GreeklishIndex::growSlots() {
     Owned& o = owned();
     std::vector<std::uint32_t> slots(o.slots.empty() ? 1024 : o.slots.size() * 2, kNone);
     const std::size_t mask = slots.size() - 1;
-    while (o.keyHashes.size() < o.keyFirst.size()) {
-        o.keyHashes.push_back(keyHash(key(static_cast<std::uint32_t>(o.keyHashes.size()))));
+    if (o.heads.size() != o.keyHashes.size()) {
+        // Read back, then changed: the heads are the slots'.
+        o.heads.clear();
+        o.keyHashes.clear();
+        for (const std::uint32_t slot : o.slots) {
+            if (slot != kNone) {
+                o.heads.push_back(slot & kKeyMask);
+                o.keyHashes.push_back(keyHash(key(slot & kKeyMask)));
+            }
+        }
     }
-    for (std::uint32_t k = 0; k < o.keyFirst.size(); ++k) {
+    for (std::size_t k = 0; k < o.heads.size(); ++k) {
         const std::uint64_t hash = o.keyHashes[k];
         std::size_t at = static_cast<std::size_t>(hash) & mask;
         while (slots[at] != kNone) {
             at = (at + 1) & mask;
         }
-        slots[at] = slotTag(hash) | k;
+        slots[at] = slotTag(hash) | o.heads[k];
     }
     o.slots = std::move(slots);
     viewOwned();
@@ -420,7 +414,7 @@ void GreeklishIndex::add(std::u16string_view newWord, std::string_view newKey) {
     if (found != kNone) {
         // The chain of the key, in the order its words came; a word already there stays
         // where it first came.
-        std::uint32_t at = o.keyFirst[found];
+        std::uint32_t at = found;
         for (;;) {
             if (wordIs(at, newWord)) {
                 return;
@@ -432,24 +426,21 @@ void GreeklishIndex::add(std::u16string_view newWord, std::string_view newKey) {
         }
         o.next[at] = index;
     } else {
-        if (o.keyFirst.size() >= kMostKeys) {
+        if (index >= kMostWords) {
             return; // far beyond any dictionary
         }
-        if ((o.keyFirst.size() + 1) * 4 > o.slots.size() * 3) {
+        if ((o.heads.size() + 1) * 4 > o.slots.size() * 3 || o.heads.size() != o.keyHashes.size()) {
             growSlots();
         }
-        const auto keyIndex = static_cast<std::uint32_t>(o.keyFirst.size());
-        o.keyFirst.push_back(index);
         const std::uint64_t hash = keyHash(newKey);
-        if (o.keyHashes.size() + 1 == o.keyFirst.size()) {
-            o.keyHashes.push_back(hash);
-        }
+        o.heads.push_back(index);
+        o.keyHashes.push_back(hash);
         const std::size_t mask = o.slots.size() - 1;
         std::size_t at = static_cast<std::size_t>(hash) & mask;
         while (o.slots[at] != kNone) {
             at = (at + 1) & mask;
         }
-        o.slots[at] = slotTag(hash) | keyIndex;
+        o.slots[at] = slotTag(hash) | index;
     }
     o.offsets.push_back(static_cast<std::uint32_t>(o.text.size()));
     o.text.append(newWord);
@@ -478,7 +469,7 @@ std::uint32_t GreeklishIndex::find(std::u16string_view wanted) const {
         if ((slot & ~kKeyMask) != tag) {
             continue;
         }
-        std::uint32_t word = m_keyFirst[slot & kKeyMask];
+        std::uint32_t word = slot & kKeyMask;
         for (std::size_t steps = 0; word != kNone && steps < words; ++steps, word = nextOf(word)) {
             if (wordIs(word, wanted)) {
                 return word;
@@ -591,7 +582,12 @@ void GreeklishIndex::learnEndings() {
     std::unordered_map<std::uint64_t, std::int32_t> wins;
     std::vector<std::uint32_t> chain;
     std::u16string first, second;
-    for (const std::uint32_t head : m_keyFirst) {
+    // Each key by its slot: what is learned is the same in any order.
+    for (const std::uint32_t slot : m_slots) {
+        if (slot == kNone) {
+            continue;
+        }
+        const std::uint32_t head = slot & kKeyMask;
         chain.clear();
         bool used = false;
         for (std::uint32_t at = head; at != kNone && chain.size() <= kMostEndingChain;
@@ -789,7 +785,7 @@ std::optional<std::uint32_t> GreeklishIndex::usageOfLetters(std::u16string_view 
     std::optional<std::uint32_t> best;
     std::u16string other;
     std::u16string buffer;
-    for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = nextOf(at)) {
+    for (std::uint32_t at = found; at != kNone; at = nextOf(at)) {
         if (plainLetters(wordIn(at, buffer), other) && other == letters) {
             best = std::max(best.value_or(0), frequencyOf(at));
         }
@@ -881,7 +877,6 @@ void GreeklishIndex::appendTo(std::string& out) const {
         appendArray(out, base, values->ranks);
         appendArray(out, base, values->values);
     }
-    appendArray(out, base, m_keyFirst);
     appendArray(out, base, m_slots);
     appendArray(out, base, m_pairKeys);
     appendArray(out, base, m_pairCounts);
@@ -921,8 +916,7 @@ std::optional<GreeklishIndex> GreeklishIndex::view(std::string_view bytes,
         !reader.take(index.m_sparseNext.values, most) ||
         !reader.take(index.m_sparseFrequency.bits, most) ||
         !reader.take(index.m_sparseFrequency.ranks, most) ||
-        !reader.take(index.m_sparseFrequency.values, most) ||
-        !reader.take(index.m_keyFirst, kMostKeys) || !reader.take(index.m_slots, most) ||
+        !reader.take(index.m_sparseFrequency.values, most) || !reader.take(index.m_slots, most) ||
         !reader.take(index.m_pairKeys, most) || !reader.take(index.m_pairCounts, most) ||
         !reader.take(index.m_endingKeys, most) || !reader.take(index.m_endingWins, most) ||
         !reader.take(index.m_linkingKeyText, most) || !reader.take(index.m_linkingKeyEnds, most) ||
@@ -974,13 +968,10 @@ std::optional<GreeklishIndex> GreeklishIndex::view(std::string_view bytes,
             return std::nullopt;
         }
     }
-    const std::size_t keys = index.m_keyFirst.size();
     const std::size_t slots = index.m_slots.size();
     index.m_sparse = true;
     if (!wholeSparse(index.m_sparseNext, words) || !wholeSparse(index.m_sparseFrequency, words) ||
-        (slots & (slots - 1)) != 0 || keys * 4 > slots * 3 ||
-        !allBelow(index.m_keyFirst, words ? static_cast<std::uint32_t>(words) : 1) ||
-        (keys > 0 && words == 0)) {
+        (slots & (slots - 1)) != 0) {
         return std::nullopt;
     }
     // A chain only goes forward, so that it always ends.
@@ -993,11 +984,15 @@ std::optional<GreeklishIndex> GreeklishIndex::view(std::string_view bytes,
             bad |= static_cast<unsigned>(next <= word) | static_cast<unsigned>(next >= words);
         }
     }
+    // Each key's first word one there is, and at most three quarters of the slots taken, so
+    // that every probe meets a free one.
+    std::size_t keys = 0;
     for (const std::uint32_t slot : index.m_slots) {
-        bad |=
-            static_cast<unsigned>(slot != kNone) & static_cast<unsigned>((slot & kKeyMask) >= keys);
+        const unsigned used = static_cast<unsigned>(slot != kNone);
+        keys += used;
+        bad |= used & static_cast<unsigned>((slot & kKeyMask) >= words);
     }
-    if (bad != 0) {
+    if (bad != 0 || keys * 4 > slots * 3) {
         return std::nullopt;
     }
     // Pairs strictly ascending (the look-up's binary search relies on it), of words there are.
@@ -1097,7 +1092,7 @@ std::optional<GreeklishIndex::Choice> GreeklishIndex::choose(std::u16string_view
         if (found == kNone) {
             continue;
         }
-        for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = nextOf(at)) {
+        for (std::uint32_t at = found; at != kNone; at = nextOf(at)) {
             const std::u16string_view candidate = wordIn(at, buffer);
             GreekCandidate c;
             c.word.assign(candidate);
@@ -1131,7 +1126,7 @@ GreeklishIndex::chooseCompound(std::u16string_view latinWord) const {
     // Each word of the key `found` after `first`, as a compound: its evidence from the whole
     // Greeklish word. Names are no part of a word; a compound found before is not added again.
     const auto addCompounds = [&](std::u16string_view first, std::uint32_t found, bool shared) {
-        for (std::uint32_t at = m_keyFirst[found]; at != kNone; at = nextOf(at)) {
+        for (std::uint32_t at = found; at != kNone; at = nextOf(at)) {
             const std::u16string_view part = wordIn(at, buffer);
             if (startsWithCapital(part)) {
                 continue;

@@ -104,9 +104,10 @@ private:
     std::optional<Choice> chooseCompound(std::u16string_view latinWord) const;
     // The word chat writes `latinWord` short for (tables::kShorthands), among the candidates.
     void addShorthand(std::u16string_view latinWord, std::vector<GreekCandidate>& candidates) const;
+    // The first word of the key's words, or kNone.
     std::uint32_t findKey(std::string_view key) const;
-    // The key of a key's number: its first word's.
-    std::string key(std::uint32_t index) const;
+    // The key of the words after `head`, the first of them: its own.
+    std::string key(std::uint32_t head) const;
     // A word where the text is UTF-16, else decoded into `buffer`; valid until either changes.
     std::u16string_view wordIn(std::size_t index, std::u16string& buffer) const;
     // A coded word's bytes into `out` (room for 255), with their count.
@@ -121,7 +122,7 @@ private:
     // changed. The text is UTF-16 here.
     struct Owned {
         std::u16string text;
-        std::vector<std::uint32_t> offsets, next, frequency, keyFirst, slots;
+        std::vector<std::uint32_t> offsets, next, frequency, slots;
         std::vector<std::uint64_t> pairKeys;
         std::vector<std::uint32_t> pairCounts;
         std::vector<std::uint64_t> endingKeys;
@@ -130,7 +131,9 @@ private:
         std::vector<std::uint32_t> linkingKeyEnds;
         std::u16string linkingFormText;
         std::vector<std::uint32_t> linkingFormEnds;
-        // Each key's hash, while the index is built, for the slots to grow by; not stored.
+        // Each key's first word and hash, while the index is built, for the slots to grow by;
+        // not stored.
+        std::vector<std::uint32_t> heads;
         std::vector<std::uint64_t> keyHashes;
     };
     // The arrays this index may change, copied from what it views when they are not its own
@@ -172,11 +175,10 @@ private:
     std::uint32_t frequencyOf(std::size_t word) const {
         return m_sparse ? m_sparseFrequency.get(word, 0) : m_frequency[word];
     }
-    std::span<const std::uint32_t> m_keyFirst; // the first word of each key
-    // Open addressing by the key's hash, linear probing, at most three quarters full: a key's
-    // number in the low 24 bits and the hash's top eight bits above them, so that most keys in
-    // the way are passed without making theirs; kNone for a free slot. The size is a power of
-    // two (or 0 while empty).
+    // Open addressing by the key's hash, linear probing, at most three quarters full: the first
+    // word of a key's words in the low 24 bits and the hash's top eight bits above them, so
+    // that most keys in the way are passed without making theirs; kNone for a free slot. The
+    // size is a power of two (or 0 while empty).
     std::span<const std::uint32_t> m_slots;
     // The word pairs of running text, by (first word << 32 | second word), ascending, with
     // their counts.

@@ -24,7 +24,6 @@ enum Array {
     kFrequencyBits,
     kFrequencyRanks,
     kFrequencies,
-    kKeyFirst,
     kSlots,
     kPairKeys,
     kPairCounts,
@@ -37,7 +36,7 @@ enum Array {
 };
 std::size_t arrayAt(const std::string& bytes, Array array) {
     constexpr std::size_t kElementSizes[] = {8, 2, 4, 1, 2, 4, 8, 4, 4, 8, 4,
-                                             4, 4, 4, 8, 4, 8, 4, 1, 4, 2, 4};
+                                             4, 4, 8, 4, 8, 4, 1, 4, 2, 4};
     std::size_t at = 0;
     for (int i = 0; i < array; ++i) {
         std::uint64_t count = 0;
@@ -322,9 +321,8 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     const std::uint32_t back = 0;
     std::memcpy(looped.data() + arrayAt(bytes, kLinks) + 8, &back, sizeof back); // to word 0
     EXPECT_FALSE(GreeklishIndex::read(looped));
-    // One word more than there are, the first block not at the text's start, a key's first
-    // word past the words, a slot's key past the keys, a padding byte that is not zero, and
-    // the text both ways at once.
+    // One word more than there are, the first block not at the text's start, a slot's first
+    // word past the words, a padding byte that is not zero, and the text both ways at once.
     const auto damaged = [&](std::size_t at, std::uint32_t value) {
         std::string damage = bytes;
         std::memcpy(damage.data() + at, &value, sizeof value);
@@ -334,7 +332,6 @@ TEST(GreeklishIndex, DamagedBytesReadAsNothing) {
     EXPECT_TRUE(GreeklishIndex::read(damaged(arrayAt(bytes, kWordCount) + 8, words)));
     EXPECT_FALSE(GreeklishIndex::read(damaged(arrayAt(bytes, kWordCount) + 8, words + 1)));
     EXPECT_FALSE(GreeklishIndex::read(damaged(arrayAt(bytes, kBlocks) + 8, 1)));
-    EXPECT_FALSE(GreeklishIndex::read(damaged(arrayAt(bytes, kKeyFirst) + 8, words)));
     // The counts' ranks not the bits set before them, or a word's bit past the words.
     EXPECT_FALSE(GreeklishIndex::read(damaged(arrayAt(bytes, kFrequencyRanks) + 8, 1)));
     ASSERT_LT(words, 32U);

@@ -39,7 +39,7 @@ namespace {
 // The version must change with the index's layout; a change to greekKey, whose keys the
 // cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 10;
+constexpr std::uint32_t kVersion = 11;
 // How often a word of the user's personal list counts as used, at least: as a word the text
 // uses now and then, so that it comes before the words of its key nobody uses.
 constexpr std::uint32_t kPersonalWordCount = 20;

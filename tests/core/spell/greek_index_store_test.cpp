@@ -1,10 +1,12 @@
 // The Greek index kept in the cache folder: a small el_GR fixture built, read back, built
-// again when any of its files changes or the cache is damaged; the English words kept beside
-// it, and none without an English dictionary; where el_GR and en_US are looked for; then the
-// installed dictionaries.
+// again when any of its files changes or the cache is damaged; the surnames counted below the
+// words in use written alike; the English words kept beside it, and none without an English
+// dictionary; where el_GR and en_US are looked for; then the installed dictionaries.
 #include "core/spell/greek_index_store.h"
 
+#include "core/alphabet/codepage.h"
 #include "core/spell/greek_first_names.h"
+#include "core/spell/greek_surnames.h"
 #include "core/spell/greeklish_index.h"
 #include "core/spell/latin_words.h"
 #include "tests/support/temp_dir.h"
@@ -85,8 +87,8 @@ TEST_F(GreekIndexStoreTest, BuiltOnceThenReadFromTheCache) {
     const LoadedGreekIndex first = load();
     EXPECT_TRUE(first.built);
     ASSERT_TRUE(first.index);
-    // The dictionary's five forms, and the first names people go by.
-    EXPECT_EQ(first.index->size(), 5U + std::size(kGreekFirstNames));
+    // The dictionary's five forms, the first names people go by and the surnames.
+    EXPECT_EQ(first.index->size(), 5U + std::size(kGreekFirstNames) + std::size(kGreekSurnames));
     EXPECT_EQ(first.index->choose(u"Kaiti")->word, std::u16string(u"Καίτη"));
     EXPECT_EQ(first.index->choose(u"kalimera")->word, std::u16string(u"καλημέρα"));
     EXPECT_EQ(first.index->choose(u"kalimeras")->word, std::u16string(u"καλημέρας"));
@@ -405,7 +407,7 @@ TEST_F(GreekIndexStoreTest, TheRunningTextsWordsFillKeysTheDictionaryLacks) {
                 "ποτε\t50\nεικονοστοιχεία\t2\nεικονοστοιχειά\t1\nθάλασσα\t3\nκαλημέρα\t7\n");
     m_dir.write("enchant/el_GR.exc", "θάλασσα\n");
     const LoadedGreekIndex loaded = load();
-    EXPECT_EQ(loaded.index->size(), 7U + std::size(kGreekFirstNames));
+    EXPECT_EQ(loaded.index->size(), 7U + std::size(kGreekFirstNames) + std::size(kGreekSurnames));
     EXPECT_EQ(candidatesOf(*loaded.index, u"ikonostixia"),
               (std::vector<std::u16string>{u"εικονοστοιχεία", u"εικονοστοιχειά"}));
     EXPECT_EQ(candidatesOf(*loaded.index, u"pote"),
@@ -414,6 +416,40 @@ TEST_F(GreekIndexStoreTest, TheRunningTextsWordsFillKeysTheDictionaryLacks) {
     // And the same from the cache.
     EXPECT_EQ(candidatesOf(*load().index, u"ikonostixia"),
               (std::vector<std::u16string>{u"εικονοστοιχεία", u"εικονοστοιχειά"}));
+}
+
+TEST_F(GreekIndexStoreTest, ASurnameCountsLessThanTheWordsInUseWrittenAlike) {
+    // Καλός, Μαύρος, Ρώτας, Κάππου, Γαλάνη and Νταλάρας are on the list of surnames.
+    m_dir.write("dict/el_GR.dic", "5\nκαλός\nμαύρος\nρωτάς\nκάπου\nγαλανή\n");
+    m_dir.write("greek-words.tsv", "καλός\t50\nμαύρος\t7\nρωτάς\t1\nκάπου\t22\n");
+    const struct {
+        const char16_t* latin;
+        const char16_t* chosen;
+    } cases[] = {
+        // The word in use, and not the surname spelled as it is.
+        {u"kalos", u"καλός"},
+        {u"mavros", u"μαύρος"},
+        {u"rotas", u"ρωτάς"},
+        // With a capital, as every word of a title has, the surname counts less than the word
+        // still: nothing beside a word used once, its count beside one used more.
+        {u"Rotas", u"ρωτάς"},
+        {u"Kapou", u"κάπου"},
+        {u"kapou", u"κάπου"},
+        // A word nobody uses gives way to the surname, as a key no word has.
+        {u"galani", u"Γαλάνη"},
+        {u"Galani", u"Γαλάνη"},
+        {u"ntalaras", u"Νταλάρας"},
+        {u"Ntalara", u"Νταλάρα"},
+    };
+    for (const bool cached : {false, true}) {
+        const LoadedGreekIndex loaded = load();
+        EXPECT_EQ(loaded.built, !cached);
+        for (const auto& c : cases) {
+            const auto choice = loaded.index->choose(c.latin);
+            ASSERT_TRUE(choice) << toUtf8(c.latin);
+            EXPECT_EQ(choice->word, std::u16string(c.chosen)) << toUtf8(c.latin);
+        }
+    }
 }
 
 TEST_F(GreekIndexStoreTest, TheListsPairsOfWordsAreKeptAndCached) {

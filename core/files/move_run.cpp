@@ -160,7 +160,11 @@ public:
     Run(const RenamePlan& plan, const ExecuteOptions& options)
         : m_plan(plan), m_options(options), m_folders(*plan.folders),
           m_root(m_folders.size() == 0 ? std::string() : m_folders.path(0)),
-          m_states(m_folders.size()), m_checking(!plan.checks.empty()) {}
+          m_states(m_folders.size()), m_checking(!plan.checks.empty()) {
+        if (m_checking) {
+            m_movedInto.reserve(plan.pairs.size());
+        }
+    }
 
     RenameReport run();
 
@@ -266,9 +270,10 @@ Prepared Run::prepare(std::size_t i) {
     }
     const std::optional<std::string> folder = relativeFolder(m_folders, pair.folder, m_root);
     p.folder = folder ? *folder : std::string();
-    if (m_checking && m_movedInto.count(pair.from.native()) == 0 &&
+    if (m_checking &&
         !detail::isSameFile(m_plan.checks[i].present, p.before,
-                            {state.stableInodes, state.renameSetsTime})) {
+                            {state.stableInodes, state.renameSetsTime}) &&
+        m_movedInto.count(pair.from.native()) == 0) {
         return fails(ESTALE, kNotTheFile);
     }
     if (m_options.journal != nullptr && !folder) {

@@ -313,6 +313,15 @@ RenamePlan planMoves(const Listing& listing, const std::vector<std::string>& new
     return plan;
 }
 
+RenamePlan planMoves(Listing&& listing, const std::vector<std::string_view>& newNames,
+                     std::vector<MoveCheck> checks) {
+    RenamePlan plan = planPairs(
+        listing, [&](std::size_t i, const SplitNameView&) { return NewName::ofBytes(newNames[i]); },
+        &listing.paths, nullptr, checks.empty() ? nullptr : &checks);
+    plan.checks = std::move(checks);
+    return plan;
+}
+
 int predictedError(const RenamePair& pair) {
     switch (pair.outcome) {
     case PairOutcome::Rename:

@@ -141,6 +141,10 @@ RenamePlan planRenames(Listing&& listing, const std::vector<std::u16string_view>
 // of one file that follow each other (a temporary name's two steps) are planned in turn.
 RenamePlan planMoves(const Listing& listing, const std::vector<std::string>& newNames,
                      std::vector<MoveCheck> checks);
+// The same, taking the listing's paths over instead of copying them, the new names views of
+// the caller's bytes.
+RenamePlan planMoves(Listing&& listing, const std::vector<std::string_view>& newNames,
+                     std::vector<MoveCheck> checks);
 
 // The errno the run will meet for a pair as predicted: 0 for Rename, Unchanged and AlreadyThere.
 int predictedError(const RenamePair& pair);

@@ -4,6 +4,7 @@
 #include "core/files/folder_model.h"
 #include "core/files/folder_table.h"
 #include "core/files/move_run.h"
+#include "core/files/packed_strings.h"
 #include "core/files/rename_plan.h"
 #include "core/files/rename_report.h"
 #include "core/files/rename_run.h"
@@ -95,13 +96,18 @@ public:
 
     // Turns the moves round, newest first, leaving out the renames that had failed.
     void finish();
+    // Once the plan holds the names.
+    void dropNames() {
+        std::vector<std::string_view>().swap(names);
+        detail::PackedStrings<char>().swap(m_names);
+    }
 
     bool hasHeader() const { return m_header.has_value(); }
     const HeaderRecord& header() const { return *m_header; }
     std::size_t stepCount() const { return m_total; }
 
     Listing listing;
-    std::vector<std::string> names;
+    std::vector<std::string_view> names; // of the bytes in m_names, once finished
     std::vector<MoveCheck> checks;
     std::vector<std::uint32_t> stepOf; // the step of each move back (after finish)
     std::vector<UndoStepResult> steps; // with keepSteps
@@ -165,12 +171,12 @@ private:
                 {step, {path(intent.newName), path(intent.oldName), code, std::move(reason)}});
             return;
         }
-        m_moveOf.push_back(static_cast<std::int64_t>(names.size()));
+        m_moveOf.push_back(static_cast<std::int64_t>(m_names.size()));
         std::string from = listing.folders->path(folder);
         from += intent.newName;
         listing.paths.emplace_back(std::move(from));
         listing.folderOf.push_back(folder);
-        names.push_back(std::move(intent.oldName));
+        m_names.add(intent.oldName);
         // The run may have stopped between intent and outcome: until an outcome says
         // otherwise the file may be under either name.
         checks.push_back({intent.before, intent.before, true});
@@ -195,7 +201,7 @@ private:
             }
             m_moveOf[step] = kNotRenamed;
             if (move >= 0) {
-                m_dropped.resize(names.size(), false);
+                m_dropped.resize(m_names.size(), false);
                 m_dropped[static_cast<std::size_t>(move)] = true;
             }
             return;
@@ -219,15 +225,17 @@ private:
     std::vector<std::uint64_t> m_sequences;                        // of each intent, ascending
     // Each intent's move, or -1 - its index in `failures`, or kNotRenamed.
     std::vector<std::int64_t> m_moveOf;
-    std::vector<bool> m_dropped; // moves whose rename had failed
+    std::vector<bool> m_dropped;         // moves whose rename had failed
+    detail::PackedStrings<char> m_names; // the name each move gives back, in the run's order
     std::size_t m_total = 0;
 };
 
 void MovesBack::finish() {
     const std::size_t total = m_sequences.size();
-    m_dropped.resize(names.size(), false);
+    const std::size_t moves = m_names.size();
+    m_dropped.resize(moves, false);
     // The step of each move, the steps numbered as undo takes them: newest first.
-    std::vector<std::uint32_t> stepOfMove(names.size(), 0);
+    std::vector<std::uint32_t> stepOfMove(moves, 0);
     for (std::size_t step = 0; step < total; ++step) {
         if (m_moveOf[step] >= 0) {
             stepOfMove[static_cast<std::size_t>(m_moveOf[step])] =
@@ -235,22 +243,22 @@ void MovesBack::finish() {
         }
     }
     std::size_t kept = 0;
-    for (std::size_t m = 0; m < names.size(); ++m) {
+    names.reserve(moves);
+    for (std::size_t m = 0; m < moves; ++m) {
         if (m_dropped[m]) {
             continue;
         }
         if (kept != m) {
             listing.paths[kept] = std::move(listing.paths[m]);
             listing.folderOf[kept] = listing.folderOf[m];
-            names[kept] = std::move(names[m]);
             checks[kept] = checks[m];
             stepOfMove[kept] = stepOfMove[m];
         }
+        names.push_back(m_names[m]);
         ++kept;
     }
     listing.paths.resize(kept);
     listing.folderOf.resize(kept);
-    names.resize(kept);
     checks.resize(kept);
     stepOfMove.resize(kept);
     std::reverse(listing.paths.begin(), listing.paths.end());
@@ -259,6 +267,11 @@ void MovesBack::finish() {
     std::reverse(checks.begin(), checks.end());
     std::reverse(stepOfMove.begin(), stepOfMove.end());
     stepOf = std::move(stepOfMove);
+    // Exactly their size: the plan is made beside them.
+    listing.paths.shrink_to_fit();
+    listing.folderOf.shrink_to_fit();
+    checks.shrink_to_fit();
+    stepOf.shrink_to_fit();
     std::reverse(steps.begin(), steps.end());
     std::erase_if(failures, [](const auto& failure) { return failure.first == SIZE_MAX; });
     for (auto& failure : failures) {
@@ -371,11 +384,9 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
 
     RenamePlan plan;
     if (!back.listing.paths.empty()) {
-        plan = planMoves(back.listing, back.names, std::move(back.checks));
+        plan = planMoves(std::move(back.listing), back.names, std::move(back.checks));
     }
-    // The plan holds every path now.
-    std::vector<FilePath>().swap(back.listing.paths);
-    std::vector<std::string>().swap(back.names);
+    back.dropNames();
 
     // Every failure with its step, put in the order of the steps at the end.
     std::vector<std::pair<std::size_t, UndoFailure>> failures = std::move(back.failures);

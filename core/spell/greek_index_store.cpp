@@ -3,7 +3,6 @@
 #include "core/alphabet/utf8.h"
 #include "core/spell/dictionary_advice.h"
 #include "core/spell/greek_first_names.h"
-#include "core/spell/greek_surnames.h"
 #include "core/spell/greeklish.h"
 #include "core/spell/greeklish_index.h"
 #include "core/spell/latin_words.h"
@@ -17,14 +16,15 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <future>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,16 +41,13 @@ namespace {
 // The version must change with the index's layout; a change to greekKey, whose keys the
 // cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 12;
+constexpr std::uint32_t kVersion = 10;
 // How often a word of the user's personal list counts as used, at least: as a word the text
 // uses now and then, so that it comes before the words of its key nobody uses.
 constexpr std::uint32_t kPersonalWordCount = 20;
 // How often a first name counts as used, at least: names are seldom in the word list, and a
 // listing is full of them.
 constexpr std::uint32_t kFirstNameCount = 10;
-// How often a surname counts as used, at most: as a first name, where no word in use shares its
-// key (surnameCounts).
-constexpr std::uint32_t kSurnameCount = 10;
 // Words of a cache whose keys are checked against greekKey when it is read.
 constexpr std::size_t kKeySamples = 1024;
 // Written as a number, read back as one: a cache from a machine of the other byte order
@@ -410,11 +407,68 @@ constexpr std::uint32_t kLeastTextCount = 1;
 // The list's words that fill a key of their own, to be indexed after the dictionary's; a
 // word the dictionary has a word of the same key for never is one, so that the text's
 // misspellings (ποιό for ποιο) cannot outrank the dictionary.
-Lexicon textWords(const GreeklishIndex& index,
-                  const std::vector<std::pair<std::u16string, std::uint32_t>>& counts) {
+// Runs `each(begin, end)` on the parts of [0, count), up to four at once (this thread takes
+// the first), for the look-ups of a whole list in an index that does not change meanwhile.
+template <typename Each> void inParts(std::size_t count, const Each& each) {
+    const std::size_t parts = std::min<std::size_t>({usableCores(), 4, count / 4096 + 1});
+    std::vector<std::future<void>> others;
+    for (std::size_t part = 1; part < parts; ++part) {
+        others.push_back(
+            std::async(std::launch::async | std::launch::deferred, [&each, count, parts, part] {
+                each(count * part / parts, count * (part + 1) / parts);
+            }));
+    }
+    each(0, count / parts);
+    for (std::future<void>& other : others) {
+        other.get();
+    }
+}
+
+// The frequency list, with the keys of its words made (and of each word with a capital, and of
+// the pairs' words), read while the dictionary is.
+struct FrequencyList {
+    std::vector<std::pair<std::u16string, std::uint32_t>> counts;
+    std::vector<std::string> keys;
+    std::vector<std::u16string> capitalized; // empty where a capital changes nothing
+    std::vector<std::string> capitalizedKeys;
+    std::vector<GreeklishIndex::PairCount> pairs;
+    std::vector<std::string> firstKeys;
+    std::vector<std::string> secondKeys;
+};
+
+FrequencyList readFrequencyList(const std::filesystem::path& path) {
+    FrequencyList list;
+    list.counts = readFrequencies(path);
+    list.pairs = takePairs(list.counts);
+    for (const auto& [word, count] : list.counts) {
+        list.keys.push_back(greekKey(word));
+        // The counts are of lower-case words; a name the dictionary spells with a capital
+        // (Απρίλιος) is the same word.
+        std::u16string capitalized = word;
+        if (!capitalizeFirst(capitalized)) {
+            capitalized.clear();
+        }
+        list.capitalizedKeys.push_back(capitalized.empty() ? std::string() : greekKey(capitalized));
+        list.capitalized.push_back(std::move(capitalized));
+    }
+    for (const GreeklishIndex::PairCount& pair : list.pairs) {
+        list.firstKeys.push_back(greekKey(pair.first));
+        list.secondKeys.push_back(greekKey(pair.second));
+    }
+    return list;
+}
+
+Lexicon textWords(const GreeklishIndex& index, const FrequencyList& list) {
+    std::vector<char> keyed(list.counts.size());
+    inParts(list.counts.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            keyed[i] = index.hasKey(list.keys[i]) ? 1 : 0;
+        }
+    });
     Lexicon words;
-    for (const auto& [word, count] : counts) {
-        if (count >= kLeastTextCount && !index.hasKeyOf(word)) {
+    for (std::size_t i = 0; i < list.counts.size(); ++i) {
+        const auto& [word, count] = list.counts[i];
+        if (count >= kLeastTextCount && keyed[i] == 0) {
             words.units.append(word);
             words.ends.push_back(static_cast<std::uint32_t>(words.units.size()));
         }
@@ -422,59 +476,103 @@ Lexicon textWords(const GreeklishIndex& index,
     return words;
 }
 
-void setFrequencies(GreeklishIndex& index,
-                    const std::vector<std::pair<std::u16string, std::uint32_t>>& counts) {
-    std::u16string capitalized;
-    for (const auto& [word, count] : counts) {
-        index.setFrequency(word, count);
-        // The counts are of lower-case words; a name the dictionary spells with a capital
-        // (Απρίλιος) is the same word.
-        capitalized = word;
-        if (capitalizeFirst(capitalized)) {
-            index.setFrequency(capitalized, count);
+// Each word's count, and its form with a capital's: the words found on up to four threads,
+// then counted in the list's order, so that a word listed twice keeps its last count.
+void setFrequencies(GreeklishIndex& index, const FrequencyList& list) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> numbers(list.counts.size());
+    inParts(list.counts.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            numbers[i].first = index.find(list.counts[i].first, list.keys[i]);
+            numbers[i].second = list.capitalized[i].empty()
+                                    ? GreeklishIndex::kNoWord
+                                    : index.find(list.capitalized[i], list.capitalizedKeys[i]);
+        }
+    });
+    for (std::size_t i = 0; i < list.counts.size(); ++i) {
+        for (const std::uint32_t number : {numbers[i].first, numbers[i].second}) {
+            if (number != GreeklishIndex::kNoWord) {
+                index.setFrequencyOf(number, list.counts[i].second);
+            }
         }
     }
 }
 
-// The Greeklish keys of a lexicon's words, one after another.
-struct WordKeys {
-    std::string text;
-    std::vector<std::uint32_t> ends;
-    std::string_view operator[](std::size_t i) const {
-        const std::size_t start = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(text).substr(start, ends[i] - start);
-    }
-};
-
-// Made on up to four threads, a part of the words each, since greekKey is most of what adding
-// a dictionary's words costs and the index can only take them one by one.
-WordKeys keysOf(const Lexicon& lexicon) {
-    const std::size_t parts = std::min<std::size_t>({usableCores(), 4, lexicon.size() / 4096 + 1});
-    const auto keysOfPart = [&lexicon, parts](std::size_t part) {
-        WordKeys keys;
-        const std::size_t begin = lexicon.size() * part / parts;
-        const std::size_t end = lexicon.size() * (part + 1) / parts;
-        keys.ends.reserve(end - begin);
+void setPairCounts(GreeklishIndex& index, const FrequencyList& list) {
+    std::vector<GreeklishIndex::NumberedPair> numbered(list.pairs.size());
+    inParts(list.pairs.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            keys.text += greekKey(lexicon[i]);
-            keys.ends.push_back(static_cast<std::uint32_t>(keys.text.size()));
+            numbered[i] = {index.find(list.pairs[i].first, list.firstKeys[i]),
+                           index.find(list.pairs[i].second, list.secondKeys[i]),
+                           list.pairs[i].count};
         }
-        return keys;
+    });
+    index.setPairCounts(numbered);
+}
+
+// Adds a lexicon's words to the index in its order, the keys made on up to three other
+// threads a sixteenth of the words at a time while this one adds the words of the parts
+// already keyed: greekKey is most of what adding a dictionary's words costs, and the index can
+// only take them one by one. This thread keys a part itself when none is ready, so that it
+// never waits on threads that could not be had.
+void addLexicon(GreeklishIndex& index, const Lexicon& lexicon) {
+    constexpr std::size_t kParts = 16;
+    struct Part {
+        std::string keys; // one after another
+        std::vector<std::uint32_t> ends;
+        std::exception_ptr failure;
+        std::atomic<bool> ready{false};
     };
-    std::vector<std::future<WordKeys>> others;
-    for (std::size_t part = 1; part < parts; ++part) {
-        others.push_back(std::async(std::launch::async | std::launch::deferred, keysOfPart, part));
-    }
-    WordKeys keys = keysOfPart(0);
-    for (std::future<WordKeys>& other : others) {
-        const WordKeys more = other.get();
-        const auto before = static_cast<std::uint32_t>(keys.text.size());
-        keys.text += more.text;
-        for (const std::uint32_t end : more.ends) {
-            keys.ends.push_back(before + end);
+    std::vector<Part> parts(kParts);
+    std::atomic<std::size_t> nextToKey{0};
+    const auto keyNext = [&]() {
+        const std::size_t at = nextToKey.fetch_add(1);
+        if (at >= kParts) {
+            return false;
         }
+        Part& part = parts[at];
+        try {
+            const std::size_t begin = lexicon.size() * at / kParts;
+            const std::size_t end = lexicon.size() * (at + 1) / kParts;
+            part.ends.reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i) {
+                part.keys += greekKey(lexicon[i]);
+                part.ends.push_back(static_cast<std::uint32_t>(part.keys.size()));
+            }
+        } catch (...) {
+            part.failure = std::current_exception();
+        }
+        part.ready.store(true, std::memory_order_release);
+        part.ready.notify_all();
+        return true;
+    };
+    index.reserve(lexicon.size(), lexicon.units.size());
+    std::vector<std::future<void>> keying;
+    const std::size_t helpers =
+        lexicon.size() < 4096 ? 0 : std::min<unsigned>(usableCores(), 4) - 1;
+    for (std::size_t helper = 0; helper < helpers; ++helper) {
+        keying.push_back(std::async(std::launch::async | std::launch::deferred, [&keyNext] {
+            while (keyNext()) {
+            }
+        }));
     }
-    return keys;
+    for (std::size_t at = 0; at < kParts; ++at) {
+        Part& part = parts[at];
+        while (!part.ready.load(std::memory_order_acquire)) {
+            if (!keyNext()) {
+                part.ready.wait(false, std::memory_order_acquire);
+            }
+        }
+        if (part.failure) {
+            std::rethrow_exception(part.failure);
+        }
+        const std::size_t begin = lexicon.size() * at / kParts;
+        index.addAll(
+            part.ends.size(), [&](std::size_t i) { return lexicon[begin + i]; },
+            [&part](std::size_t i) {
+                const std::size_t start = i == 0 ? 0 : part.ends[i - 1];
+                return std::string_view(part.keys).substr(start, part.ends[i] - start);
+            });
+    }
 }
 
 // The user's lists are extras: one that cannot be read leaves the dictionary as it is.
@@ -526,38 +624,6 @@ std::vector<std::filesystem::path> dataFolders(const EnvironmentLookup& lookup) 
 bool isRegularFile(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
-}
-
-// What each surname counts as used: kSurnameCount, but less than any word of the text that
-// shares its Greeklish key, so that a surname that is also a word (Καλός, Μαύρος) or is written
-// as one (Ρώτας, ρωτάς) never takes the word's place, even where a title writes the word with
-// a capital.
-std::unordered_map<std::string, std::uint32_t>
-surnameCounts(const GreeklishIndex& index,
-              const std::vector<std::pair<std::u16string, std::uint32_t>>& counts) {
-    std::unordered_map<std::string, std::uint32_t> byKey;
-    for (const std::u16string_view name : kGreekSurnames) {
-        byKey.emplace(greekKey(name), kSurnameCount);
-    }
-    // The list's keys on keysOf's threads: one a word, most of what this costs.
-    Lexicon words;
-    for (const auto& [word, count] : counts) {
-        words.units += word;
-        words.ends.push_back(static_cast<std::uint32_t>(words.units.size()));
-    }
-    const WordKeys keys = keysOf(words);
-    std::string key;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        const auto& [word, count] = counts[i];
-        key = keys[i];
-        const auto found = byKey.find(key);
-        // Only a word the index has is one the text may mean here.
-        if (found != byKey.end() && count > 0 && count <= found->second &&
-            index.find(word) != GreeklishIndex::kNoWord) {
-            found->second = count - 1;
-        }
-    }
-    return byKey;
 }
 
 } // namespace
@@ -657,15 +723,16 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
     // is built, a small part of its time: they add nothing to the wait.
     std::future<std::shared_ptr<const LatinWords>> building =
         std::async(std::launch::async | std::launch::deferred, buildLatinWords, std::cref(files));
+    // The frequency list and its words' keys on another thread while the dictionary is read.
+    std::future<FrequencyList> reading =
+        std::async(std::launch::async | std::launch::deferred, readFrequencyList,
+                   std::cref(files.frequencies));
     auto index = std::make_shared<GreeklishIndex>();
     {
         Lexicon lexicon = readHunspellLexicon(files.aff, files.dic);
         applyPersonalList(lexicon, files.personal.words, appendPersonalWords);
         applyPersonalList(lexicon, files.personal.excluded, removeExcludedWords);
-        const WordKeys keys = keysOf(lexicon);
-        for (std::size_t i = 0; i < lexicon.size(); ++i) {
-            index->add(lexicon[i], keys[i]);
-        }
+        addLexicon(*index, lexicon);
     }
     for (const std::u16string_view name : kGreekFirstNames) {
         index->add(name);
@@ -673,34 +740,22 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
     // The user's own words are words in use, whatever the list says of them.
     Lexicon personal;
     applyPersonalList(personal, files.personal.words, appendPersonalWords);
-    auto counts = readFrequencies(files.frequencies);
-    const std::vector<GreeklishIndex::PairCount> pairs = takePairs(counts);
+    const FrequencyList frequencies = reading.get();
     {
-        Lexicon text = textWords(*index, counts);
+        Lexicon text = textWords(*index, frequencies);
         applyPersonalList(text, files.personal.excluded, removeExcludedWords);
         for (std::size_t i = 0; i < text.size(); ++i) {
             index->add(text[i]);
         }
     }
-    // The surnames after the running text's words, whose keys the dictionary lacks: the list's
-    // own spelling of a name (παπάζογλου) keeps its key, and the surname joins it.
-    for (const std::u16string_view name : kGreekSurnames) {
-        index->add(name);
-    }
-    setFrequencies(*index, counts);
+    setFrequencies(*index, frequencies);
     for (std::size_t i = 0; i < personal.size(); ++i) {
         index->raiseFrequency(personal[i], kPersonalWordCount);
     }
     for (const std::u16string_view name : kGreekFirstNames) {
         index->raiseFrequency(name, kFirstNameCount);
     }
-    {
-        const auto surnames = surnameCounts(*index, counts);
-        for (const std::u16string_view name : kGreekSurnames) {
-            index->raiseFrequency(name, surnames.at(greekKey(name)));
-        }
-    }
-    index->setPairCounts(pairs);
+    setPairCounts(*index, frequencies);
     index->learnEndings();
     std::shared_ptr<const LatinWords> latin = building.get();
     if (!cacheFile.empty()) {

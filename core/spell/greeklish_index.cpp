@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <unordered_map>
 
 namespace l2h::spell {
@@ -147,8 +148,8 @@ struct SparseArrays {
     std::vector<std::uint32_t> ranks;
     std::vector<std::uint32_t> values;
 };
-SparseArrays sparse(std::size_t words, std::uint32_t none,
-                    const std::function<std::uint32_t(std::size_t)>& valueOf) {
+template <typename ValueOf>
+SparseArrays sparse(std::size_t words, std::uint32_t none, const ValueOf& valueOf) {
     SparseArrays out;
     out.bits.assign((words + 63) / 64, 0);
     out.ranks.assign(out.bits.size(), 0);
@@ -361,13 +362,21 @@ std::uint32_t GreeklishIndex::findKey(std::string_view wanted) const {
     std::size_t at = static_cast<std::size_t>(hash) & mask;
     // Bounded by the table's size, so that even a table with no free slot ends.
     std::u16string buffer;
+    const Owned* keys = m_owned && m_owned->keyAt.size() == m_words ? m_owned.get() : nullptr;
     for (std::size_t probes = 0; probes < m_slots.size(); ++probes, at = (at + 1) & mask) {
         const std::uint32_t slot = m_slots[at];
         if (slot == kNone) {
             return kNone;
         }
-        if ((slot & ~kKeyMask) == tag && greekKey(wordIn(slot & kKeyMask, buffer)) == wanted) {
-            return slot & kKeyMask;
+        if ((slot & ~kKeyMask) != tag) {
+            continue;
+        }
+        const std::uint32_t head = slot & kKeyMask;
+        if (keys != nullptr
+                ? keys->keyAt[head] != kNone &&
+                      std::string_view(keys->keyText.data() + keys->keyAt[head]) == wanted
+                : greekKey(wordIn(head, buffer)) == wanted) {
+            return head;
         }
     }
     return kNone;
@@ -442,6 +451,15 @@ void GreeklishIndex::add(std::u16string_view newWord, std::string_view newKey) {
         }
         o.slots[at] = slotTag(hash) | index;
     }
+    if (o.keyAt.size() == index) {
+        if (found != kNone) {
+            o.keyAt.push_back(kNone);
+        } else {
+            o.keyAt.push_back(static_cast<std::uint32_t>(o.keyText.size()));
+            o.keyText += newKey;
+            o.keyText += '\0';
+        }
+    }
     o.offsets.push_back(static_cast<std::uint32_t>(o.text.size()));
     o.text.append(newWord);
     o.next.push_back(kNone);
@@ -449,8 +467,60 @@ void GreeklishIndex::add(std::u16string_view newWord, std::string_view newKey) {
     viewOwned();
 }
 
+void GreeklishIndex::reserve(std::size_t words, std::size_t units) {
+    Owned& o = owned();
+    // An eighth more, for the words that come after a dictionary's (names, the text's words),
+    // so that none of them moves the arrays of a whole dictionary; no more where there is room.
+    const auto room = [](auto& values, std::size_t more) {
+        if (values.size() + more > values.capacity()) {
+            values.reserve(values.size() + more + more / 8);
+        }
+    };
+    room(o.text, units);
+    room(o.offsets, words);
+    room(o.next, words);
+    room(o.frequency, words);
+    if (o.keyAt.size() == o.offsets.size()) {
+        room(o.keyAt, words);
+    }
+    while ((o.heads.size() + words) * 4 > o.slots.size() * 3) {
+        growSlots();
+    }
+}
+
+void GreeklishIndex::addAll(std::size_t count,
+                            const std::function<std::u16string_view(std::size_t)>& wordAt,
+                            const std::function<std::string_view(std::size_t)>& keyAt) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        units += wordAt(i).size();
+    }
+    reserve(count, units);
+    // The slots are a few megabytes, met at random: each word's is asked of the memory a few
+    // words ahead of its turn.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t mask = m_slots.empty() ? 0 : m_slots.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count && !m_slots.empty()) {
+            __builtin_prefetch(m_slots.data() + (keyHash(keyAt(i + kAhead)) & mask));
+        }
+        add(wordAt(i), keyAt(i));
+    }
+}
+
 std::uint32_t GreeklishIndex::find(std::u16string_view wanted) const {
-    const std::string wantedKey = greekKey(wanted);
+    return find(wanted, greekKey(wanted));
+}
+
+bool GreeklishIndex::hasKey(std::string_view key) const {
+    return !key.empty() && findKey(key) != kNone;
+}
+
+void GreeklishIndex::setFrequencyOf(std::uint32_t word, std::uint32_t count) {
+    owned().frequency[word] = count;
+}
+
+std::uint32_t GreeklishIndex::find(std::u16string_view wanted, std::string_view wantedKey) const {
     if (m_slots.empty() || wantedKey.empty()) {
         return kNone;
     }
@@ -494,13 +564,21 @@ void GreeklishIndex::raiseFrequency(std::u16string_view frequent, std::uint32_t 
 }
 
 void GreeklishIndex::setPairCounts(const std::vector<PairCount>& pairs) {
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> known;
-    known.reserve(pairs.size());
+    std::vector<NumberedPair> numbered;
+    numbered.reserve(pairs.size());
     for (const PairCount& pair : pairs) {
         const std::uint32_t first = find(pair.first);
-        const std::uint32_t second = first == kNone ? kNone : find(pair.second);
-        if (second != kNone && pair.count > 0) {
-            known.emplace_back(std::uint64_t{first} << 32 | second, pair.count);
+        numbered.push_back({first, first == kNone ? kNone : find(pair.second), pair.count});
+    }
+    setPairCounts(numbered);
+}
+
+void GreeklishIndex::setPairCounts(const std::vector<NumberedPair>& pairs) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> known;
+    known.reserve(pairs.size());
+    for (const NumberedPair& pair : pairs) {
+        if (pair.first != kNone && pair.second != kNone && pair.count > 0) {
+            known.emplace_back(std::uint64_t{pair.first} << 32 | pair.second, pair.count);
         }
     }
     // By pair, the larger count first, so that the first of each pair is kept.
@@ -579,6 +657,10 @@ std::pair<std::uint64_t, bool> endingContrast(std::u16string_view a, std::u16str
 } // namespace
 
 void GreeklishIndex::learnEndings() {
+    // The linking forms beside the endings, on another thread when one can be had: both only
+    // read the words until what they learned is stored.
+    std::future<std::vector<std::pair<std::string, std::u16string>>> learning =
+        std::async(std::launch::async | std::launch::deferred, [this] { return linkingForms(); });
     std::unordered_map<std::uint64_t, std::int32_t> wins;
     std::vector<std::uint32_t> chain;
     std::u16string first, second;
@@ -623,6 +705,7 @@ void GreeklishIndex::learnEndings() {
         }
     }
     std::sort(sorted.begin(), sorted.end());
+    const std::vector<std::pair<std::string, std::u16string>> forms = learning.get();
     Owned& o = owned();
     o.endingKeys.clear();
     o.endingWins.clear();
@@ -630,11 +713,21 @@ void GreeklishIndex::learnEndings() {
         o.endingKeys.push_back(contrast);
         o.endingWins.push_back(count);
     }
+    o.linkingKeyText.clear();
+    o.linkingKeyEnds.clear();
+    o.linkingFormText.clear();
+    o.linkingFormEnds.clear();
+    for (const auto& [key, form] : forms) {
+        o.linkingKeyText += key;
+        o.linkingKeyEnds.push_back(static_cast<std::uint32_t>(o.linkingKeyText.size()));
+        o.linkingFormText += form;
+        o.linkingFormEnds.push_back(static_cast<std::uint32_t>(o.linkingFormText.size()));
+    }
+    m_stress = std::make_shared<LazyStress>();
     viewOwned();
-    learnLinkingForms();
 }
 
-void GreeklishIndex::learnLinkingForms() {
+std::vector<std::pair<std::string, std::u16string>> GreeklishIndex::linkingForms() const {
     // The endings a word drops before the linking ο, longest first, as baseGreekLetter
     // spells them (ς as σ).
     static constexpr std::u16string_view kEndings[] = {u"οσ", u"ασ", u"ησ", u"εσ", u"ου", u"ων",
@@ -679,19 +772,12 @@ void GreeklishIndex::learnLinkingForms() {
     }
     std::sort(sorted.begin(), sorted.end(),
               [](const auto* a, const auto* b) { return a->first < b->first; });
-    Owned& o = owned();
-    o.linkingKeyText.clear();
-    o.linkingKeyEnds.clear();
-    o.linkingFormText.clear();
-    o.linkingFormEnds.clear();
+    std::vector<std::pair<std::string, std::u16string>> byKey;
+    byKey.reserve(sorted.size());
     for (const auto* entry : sorted) {
-        o.linkingKeyText += entry->first;
-        o.linkingKeyEnds.push_back(static_cast<std::uint32_t>(o.linkingKeyText.size()));
-        o.linkingFormText += entry->second.first;
-        o.linkingFormEnds.push_back(static_cast<std::uint32_t>(o.linkingFormText.size()));
+        byKey.emplace_back(entry->first, entry->second.first);
     }
-    m_stress = std::make_shared<LazyStress>();
-    viewOwned();
+    return byKey;
 }
 
 std::u16string_view GreeklishIndex::linkingForm(std::string_view key) const {
@@ -853,13 +939,6 @@ void GreeklishIndex::appendTo(std::string& out) const {
             offsets = {};
         }
     }
-    const std::uint64_t words = m_words;
-    appendArray<std::uint64_t>(out, base, std::span<const std::uint64_t>(&words, 1));
-    appendArray<char16_t>(out, base, units);
-    appendArray<std::uint32_t>(out, base, blocks);
-    appendArray<std::uint8_t>(out, base, coded);
-    appendArray(out, base, wide);
-    appendArray(out, base, offsets);
     // The links and the counts of few words each: as built, made sparse.
     SparseArrays next;
     SparseArrays frequency;
@@ -872,12 +951,52 @@ void GreeklishIndex::appendTo(std::string& out) const {
         frequencyValues = {spanOf(frequency.bits), spanOf(frequency.ranks),
                            spanOf(frequency.values)};
     }
+    // The smallest table of keys that holds them, where room was made for more.
+    std::span<const std::uint32_t> slots = m_slots;
+    std::vector<std::uint32_t> fitted;
+    if (m_owned && m_owned->heads.size() == m_owned->keyHashes.size() && !m_slots.empty()) {
+        const Owned& o = *m_owned;
+        std::size_t size = m_slots.size();
+        while (size > 1024 && o.heads.size() * 4 <= size / 2 * 3) {
+            size /= 2;
+        }
+        if (size < m_slots.size()) {
+            fitted.assign(size, kNone);
+            for (std::size_t k = 0; k < o.heads.size(); ++k) {
+                std::size_t at = static_cast<std::size_t>(o.keyHashes[k]) & (size - 1);
+                while (fitted[at] != kNone) {
+                    at = (at + 1) & (size - 1);
+                }
+                fitted[at] = slotTag(o.keyHashes[k]) | o.heads[k];
+            }
+            slots = spanOf(fitted);
+        }
+    }
+    // Room for it all at once: a cache's index is megabytes.
+    std::size_t bytes = 24 * 8 + units.size() * 2 + blocks.size() * 4 + coded.size() +
+                        wide.size_bytes() + offsets.size_bytes() + slots.size_bytes() +
+                        m_pairKeys.size_bytes() + m_pairCounts.size_bytes() +
+                        m_endingKeys.size_bytes() + m_endingWins.size_bytes() +
+                        m_linkingKeyText.size_bytes() + m_linkingKeyEnds.size_bytes() +
+                        m_linkingFormText.size_bytes() + m_linkingFormEnds.size_bytes();
+    for (const SparseValues* values : {&nextValues, &frequencyValues}) {
+        bytes += values->bits.size_bytes() + values->ranks.size_bytes() +
+                 values->values.size_bytes() + 24;
+    }
+    out.reserve(out.size() + bytes);
+    const std::uint64_t words = m_words;
+    appendArray<std::uint64_t>(out, base, std::span<const std::uint64_t>(&words, 1));
+    appendArray<char16_t>(out, base, units);
+    appendArray<std::uint32_t>(out, base, blocks);
+    appendArray<std::uint8_t>(out, base, coded);
+    appendArray(out, base, wide);
+    appendArray(out, base, offsets);
     for (const SparseValues* values : {&nextValues, &frequencyValues}) {
         appendArray(out, base, values->bits);
         appendArray(out, base, values->ranks);
         appendArray(out, base, values->values);
     }
-    appendArray(out, base, m_slots);
+    appendArray(out, base, slots);
     appendArray(out, base, m_pairKeys);
     appendArray(out, base, m_pairCounts);
     appendArray(out, base, m_endingKeys);

@@ -7,6 +7,7 @@
 #include "core/spell/greek_stress.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,12 @@ public:
     // The same with the word's key, greekKey(word), made ahead (on other threads, for a whole
     // dictionary).
     void add(std::u16string_view word, std::string_view key);
+    // Room for `words` more words of `units` units in all, so that adding them never moves the
+    // index's arrays, nor grows its table of keys.
+    void reserve(std::size_t words, std::size_t units);
+    // `count` words and their keys, each as add() takes it, with room made for them first.
+    void addAll(std::size_t count, const std::function<std::u16string_view(std::size_t)>& wordAt,
+                const std::function<std::string_view(std::size_t)>& keyAt);
     // How often a word is used (from a frequency list), for words of the same evidence. Only
     // a word already added counts; any other is ignored.
     void setFrequency(std::u16string_view word, std::uint32_t count);
@@ -42,6 +49,13 @@ public:
         std::uint32_t count = 0;
     };
     void setPairCounts(const std::vector<PairCount>& pairs);
+    // The same by the words' numbers (a pair with kNoWord counts for nothing).
+    struct NumberedPair {
+        std::uint32_t first = kNoWord;
+        std::uint32_t second = kNoWord;
+        std::uint32_t count = 0;
+    };
+    void setPairCounts(const std::vector<NumberedPair>& pairs);
     // The count of a pair of words by their numbers (0 when never seen, or for kNoWord).
     std::uint32_t pairCount(std::uint32_t first, std::uint32_t second) const;
     std::size_t pairs() const { return m_pairKeys.size(); }
@@ -61,6 +75,12 @@ public:
     int endingPreference(std::u16string_view a, std::u16string_view b) const;
     // A word's number, or kNoWord.
     std::uint32_t find(std::u16string_view word) const;
+    // The same with the word's key, greekKey(word), made ahead.
+    std::uint32_t find(std::u16string_view word, std::string_view key) const;
+    // Whether some word has `key`, made by greekKey.
+    bool hasKey(std::string_view key) const;
+    // Sets the count of a word by its number (not kNoWord), as setFrequency does.
+    void setFrequencyOf(std::uint32_t word, std::uint32_t count);
 
     // Whether some word has the key of `word` (none when it has no key).
     bool hasKeyOf(std::u16string_view word) const;
@@ -116,7 +136,8 @@ private:
     void growSlots();
     // The first part of a compound with a linking ο for a key, or an empty view.
     std::u16string_view linkingForm(std::string_view key) const;
-    void learnLinkingForms();
+    // The first parts of compounds with a linking ο the words in use make, by key, ascending.
+    std::vector<std::pair<std::string, std::u16string>> linkingForms() const;
 
     // The arrays of an index that it owns: while it is built, and once a viewed index is
     // changed. The text is UTF-16 here.
@@ -135,6 +156,11 @@ private:
         // not stored.
         std::vector<std::uint32_t> heads;
         std::vector<std::uint64_t> keyHashes;
+        // The keys as they were added, each ended by a zero, and where a key's first word's
+        // starts (kNone for another word): a key is found without making its first word's.
+        // Empty once the index was read back.
+        std::string keyText;
+        std::vector<std::uint32_t> keyAt;
     };
     // The arrays this index may change, copied from what it views when they are not its own
     // alone (copies share them until one changes).

@@ -136,7 +136,7 @@ private:
         const std::size_t step = m_sequences.size();
         m_sequences.push_back(intent.sequence);
         const auto path = [&](const std::string& name) {
-            return fs::path(joined(m_header->folder, intent.folder, name));
+            return joined(m_header->folder, intent.folder, name);
         };
         if (m_keepSteps) {
             steps.push_back(

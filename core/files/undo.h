@@ -7,6 +7,7 @@
 // undoes; an undo stopped part-way leaves the run to be undone further.
 #pragma once
 
+#include "core/files/file_path.h"
 #include "core/files/journal.h"
 #include "core/system/file_error.h"
 
@@ -57,8 +58,9 @@ enum class UndoOutcome {
 };
 
 struct UndoStepResult {
-    std::filesystem::path from; // where the run put the file (the run's folder joined)
-    std::filesystem::path to;   // its name before the run
+    // Their bytes alone, without a path's list of components: a dry run lists every step.
+    FilePath from; // where the run put the file (the run's folder joined)
+    FilePath to;   // its name before the run
     UndoOutcome outcome = UndoOutcome::MoveBack;
     int code = 0;       // Fails: the errno that stands for the reason
     std::string reason; // Fails: why it is left alone

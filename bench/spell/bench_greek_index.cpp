@@ -1,7 +1,7 @@
 // The Greek spelling's index of the installed el_GR, kept in a cache file: the build from a
-// cold cache, the load from a warm one (the median of five), the memory the loaded index
-// takes and the size of the cache file, each against its goal. The cache is written to a
-// temporary folder, never the user's.
+// cold cache (the median of three), the load from a warm one (the median of five), the memory
+// the loaded index takes and the size of the cache file, each against its goal. The cache is
+// written to a temporary folder, never the user's.
 //
 //   bench_greek_index
 #include "bench/bench_support.h"
@@ -53,18 +53,21 @@ int main() {
     const std::filesystem::path cache = folder / "latin2hellas" / "greek-index";
     int status = 0;
     try {
-        double cold = 0;
+        std::vector<double> colds;
         std::size_t words = 0;
-        {
+        for (int run = 0; run < 3; ++run) {
+            std::error_code removed;
+            std::filesystem::remove(cache, removed);
             const auto start = Clock::now();
             const l2h::spell::LoadedGreekIndex built = l2h::spell::loadGreekIndex(*files, cache);
-            cold = l2h::bench::millisecondsSince(start);
+            colds.push_back(l2h::bench::millisecondsSince(start));
             words = built.index->size();
             if (!built.built) {
-                std::fprintf(stderr, "the first load read a cache it should not have found\n");
+                std::fprintf(stderr, "a cold load read a cache it should not have found\n");
                 status = 1;
             }
         }
+        const double cold = l2h::bench::median(colds);
         std::vector<double> warm;
         double rss = 0;
         for (int run = 0; run < 5; ++run) {
@@ -84,11 +87,15 @@ int main() {
             static_cast<double>(std::filesystem::file_size(cache, ec)) / (1024.0 * 1024.0);
         const double warmMedian = l2h::bench::median(warm);
         std::printf("words in the index: %zu\n", words);
-        std::printf("cold build (no cache): %.0f ms (reported; no goal)\n", cold);
-        std::printf("warm load: %.0f ms (median of 5), goal <= 250 ms: %s (under 1 s: %s)\n",
-                    warmMedian, verdict(warmMedian <= 250), verdict(warmMedian < 1000));
+        std::printf("cold build (no cache): %.0f ms (median of 3), goal <= 300 ms: %s\n", cold,
+                    verdict(cold <= 300));
+        // What is left of the 10 ms a warm `l2h convert --spell-greek` may take, once the
+        // program has started (2 to 3 ms without the spelling).
+        std::printf("warm load: %.1f ms (median of 5), goal <= 7 ms: %s\n", warmMedian,
+                    verdict(warmMedian <= 7));
         std::printf("loaded index: %.1f MB resident, goal < 150 MB: %s\n", rss, verdict(rss < 150));
-        std::printf("cache file: %.1f MB (reported; no goal)\n", cacheMegabytes);
+        std::printf("cache file: %.1f MB, goal <= 15 MB: %s\n", cacheMegabytes,
+                    verdict(cacheMegabytes <= 15));
     } catch (const l2h::FileError& error) {
         std::fprintf(stderr, "%s: %s\n", error.path().c_str(), error.description().c_str());
         status = 1;

@@ -661,42 +661,47 @@ void GreeklishIndex::learnEndings() {
     // read the words until what they learned is stored.
     std::future<std::vector<std::pair<std::string, std::u16string>>> learning =
         std::async(std::launch::async | std::launch::deferred, [this] { return linkingForms(); });
-    std::unordered_map<std::uint64_t, std::int32_t> wins;
-    std::vector<std::uint32_t> chain;
-    std::u16string first, second;
-    // Each key by its slot: what is learned is the same in any order.
-    for (const std::uint32_t slot : m_slots) {
-        if (slot == kNone) {
-            continue;
-        }
-        const std::uint32_t head = slot & kKeyMask;
-        chain.clear();
-        bool used = false;
-        for (std::uint32_t at = head; at != kNone && chain.size() <= kMostEndingChain;
-             at = nextOf(at)) {
-            chain.push_back(at);
-            used = used || frequencyOf(at) > 0;
-        }
-        if (!used || chain.size() > kMostEndingChain) {
-            continue;
-        }
-        // Each pair of words of the key that the text uses unequally (one of them, or one
-        // more than the other): a win for the ending of the one it uses more.
-        for (std::size_t i = 0; i < chain.size(); ++i) {
-            for (std::size_t j = i + 1; j < chain.size(); ++j) {
-                const std::uint32_t a = frequencyOf(chain[i]);
-                const std::uint32_t b = frequencyOf(chain[j]);
-                if (a == b) {
-                    continue;
-                }
-                const auto [contrast, swapped] =
-                    endingContrast(wordIn(chain[i], first), wordIn(chain[j], second));
-                if (contrast != kNoContrast) {
-                    wins[contrast] += (a > b) != swapped ? 1 : -1;
+    // Each key by its slot: what is learned is the sum of what each key shows, the same in any
+    // order.
+    const auto learnPart = [this](std::size_t begin, std::size_t end) {
+        std::unordered_map<std::uint64_t, std::int32_t> wins;
+        std::vector<std::uint32_t> chain;
+        std::u16string first, second;
+        for (std::size_t at = begin; at < end; ++at) {
+            const std::uint32_t slot = m_slots[at];
+            if (slot == kNone) {
+                continue;
+            }
+            chain.clear();
+            bool used = false;
+            for (std::uint32_t word = slot & kKeyMask;
+                 word != kNone && chain.size() <= kMostEndingChain; word = nextOf(word)) {
+                chain.push_back(word);
+                used = used || frequencyOf(word) > 0;
+            }
+            if (!used || chain.size() > kMostEndingChain) {
+                continue;
+            }
+            // Each pair of words of the key that the text uses unequally (one of them, or one
+            // more than the other): a win for the ending of the one it uses more.
+            for (std::size_t i = 0; i < chain.size(); ++i) {
+                for (std::size_t j = i + 1; j < chain.size(); ++j) {
+                    const std::uint32_t a = frequencyOf(chain[i]);
+                    const std::uint32_t b = frequencyOf(chain[j]);
+                    if (a == b) {
+                        continue;
+                    }
+                    const auto [contrast, swapped] =
+                        endingContrast(wordIn(chain[i], first), wordIn(chain[j], second));
+                    if (contrast != kNoContrast) {
+                        wins[contrast] += (a > b) != swapped ? 1 : -1;
+                    }
                 }
             }
         }
-    }
+        return wins;
+    };
+    const std::unordered_map<std::uint64_t, std::int32_t> wins = learnPart(0, m_slots.size());
     std::vector<std::pair<std::uint64_t, std::int32_t>> sorted;
     sorted.reserve(wins.size());
     for (const auto& [contrast, count] : wins) {
@@ -732,34 +737,58 @@ std::vector<std::pair<std::string, std::u16string>> GreeklishIndex::linkingForms
     // spells them (ς as σ).
     static constexpr std::u16string_view kEndings[] = {u"οσ", u"ασ", u"ησ", u"εσ", u"ου", u"ων",
                                                        u"ο",  u"α",  u"η",  u"ι",  u"ε"};
-    std::unordered_map<std::string, std::pair<std::u16string, std::uint32_t>> forms;
-    std::u16string letters;
-    std::u16string buffer;
-    for (std::size_t i = 0; i < m_words; ++i) {
-        if (frequencyOf(i) == 0) {
-            continue;
-        }
-        const std::u16string_view used = wordIn(i, buffer);
-        if (startsWithCapital(used)) {
-            continue; // a name makes no compounds
-        }
-        letters.clear();
-        for (const char16_t unit : used) {
-            const char16_t letter = baseGreekLetter(unit);
-            if (letter > 1) {
-                letters.push_back(letter);
+    using Forms = std::unordered_map<std::string, std::pair<std::u16string, std::uint32_t>>;
+    // The words of a part in their order, the most used of a key kept (the first on a tie).
+    const auto learnPart = [this](std::size_t begin, std::size_t end) {
+        Forms forms;
+        std::u16string letters;
+        std::u16string buffer;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (frequencyOf(i) == 0) {
+                continue;
+            }
+            const std::u16string_view used = wordIn(i, buffer);
+            if (startsWithCapital(used)) {
+                continue; // a name makes no compounds
+            }
+            letters.clear();
+            for (const char16_t unit : used) {
+                const char16_t letter = baseGreekLetter(unit);
+                if (letter > 1) {
+                    letters.push_back(letter);
+                }
+            }
+            for (const std::u16string_view ending : kEndings) {
+                if (letters.size() >= ending.size() + kLeastLinkingStem &&
+                    letters.ends_with(ending)) {
+                    letters.resize(letters.size() - ending.size());
+                    letters.push_back(u'ο');
+                    std::string key = greekKey(letters);
+                    auto& form = forms[std::move(key)];
+                    if (frequencyOf(i) > form.second) {
+                        form = {letters, frequencyOf(i)};
+                    }
+                    break;
+                }
             }
         }
-        for (const std::u16string_view ending : kEndings) {
-            if (letters.size() >= ending.size() + kLeastLinkingStem && letters.ends_with(ending)) {
-                letters.resize(letters.size() - ending.size());
-                letters.push_back(u'ο');
-                std::string key = greekKey(letters);
-                auto& form = forms[std::move(key)];
-                if (frequencyOf(i) > form.second) {
-                    form = {letters, frequencyOf(i)};
-                }
-                break;
+        return forms;
+    };
+    // The parts on up to three threads (with this one, beside the thread learning the endings),
+    // taken in their order: a later part's form only where it is used more, as one pass over
+    // all the words would keep.
+    constexpr std::size_t kParts = 3;
+    std::vector<std::future<Forms>> others;
+    for (std::size_t part = 1; part < kParts && m_words >= 4096; ++part) {
+        others.push_back(std::async(std::launch::async | std::launch::deferred, learnPart,
+                                    m_words * part / kParts, m_words * (part + 1) / kParts));
+    }
+    Forms forms = learnPart(0, others.empty() ? m_words : m_words / kParts);
+    for (auto& other : others) {
+        for (auto& [key, later] : other.get()) {
+            auto& form = forms[key];
+            if (later.second > form.second) {
+                form = std::move(later);
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "core/alphabet/utf8.h"
 #include "core/spell/dictionary_advice.h"
 #include "core/spell/greek_first_names.h"
+#include "core/spell/greek_surnames.h"
 #include "core/spell/greeklish.h"
 #include "core/spell/greeklish_index.h"
 #include "core/spell/latin_words.h"
@@ -25,6 +26,7 @@
 #include <future>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,13 +43,16 @@ namespace {
 // The version must change with the index's layout; a change to greekKey, whose keys the
 // cache holds, is caught by sampling the words' keys as the cache is read.
 constexpr char kMagic[8] = {'L', '2', 'H', 'G', 'R', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 10;
+constexpr std::uint32_t kVersion = 12;
 // How often a word of the user's personal list counts as used, at least: as a word the text
 // uses now and then, so that it comes before the words of its key nobody uses.
 constexpr std::uint32_t kPersonalWordCount = 20;
 // How often a first name counts as used, at least: names are seldom in the word list, and a
 // listing is full of them.
 constexpr std::uint32_t kFirstNameCount = 10;
+// How often a surname counts as used, at most: as a first name, where no word in use shares its
+// key (surnameCounts).
+constexpr std::uint32_t kSurnameCount = 10;
 // Words of a cache whose keys are checked against greekKey when it is read.
 constexpr std::size_t kKeySamples = 1024;
 // Written as a number, read back as one: a cache from a machine of the other byte order
@@ -626,6 +631,54 @@ bool isRegularFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// The Greeklish keys of a lexicon's words, made on up to four threads.
+struct WordKeys {
+    std::vector<std::string> keys;
+    std::string_view operator[](std::size_t i) const { return keys[i]; }
+};
+WordKeys keysOf(const Lexicon& lexicon) {
+    WordKeys keys;
+    keys.keys.resize(lexicon.size());
+    inParts(lexicon.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            keys.keys[i] = greekKey(lexicon[i]);
+        }
+    });
+    return keys;
+}
+
+// What each surname counts as used: kSurnameCount, but less than any word of the text that
+// shares its Greeklish key, so that a surname that is also a word (Καλός, Μαύρος) or is written
+// as one (Ρώτας, ρωτάς) never takes the word's place, even where a title writes the word with
+// a capital.
+std::unordered_map<std::string, std::uint32_t>
+surnameCounts(const GreeklishIndex& index,
+              const std::vector<std::pair<std::u16string, std::uint32_t>>& counts) {
+    std::unordered_map<std::string, std::uint32_t> byKey;
+    for (const std::u16string_view name : kGreekSurnames) {
+        byKey.emplace(greekKey(name), kSurnameCount);
+    }
+    // The list's keys on keysOf's threads: one a word, most of what this costs.
+    Lexicon words;
+    for (const auto& [word, count] : counts) {
+        words.units += word;
+        words.ends.push_back(static_cast<std::uint32_t>(words.units.size()));
+    }
+    const WordKeys keys = keysOf(words);
+    std::string key;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const auto& [word, count] = counts[i];
+        key = keys[i];
+        const auto found = byKey.find(key);
+        // Only a word the index has is one the text may mean here.
+        if (found != byKey.end() && count > 0 && count <= found->second &&
+            index.find(word) != GreeklishIndex::kNoWord) {
+            found->second = count - 1;
+        }
+    }
+    return byKey;
+}
+
 } // namespace
 
 std::optional<GreekDictionaryFiles>
@@ -741,6 +794,7 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
     Lexicon personal;
     applyPersonalList(personal, files.personal.words, appendPersonalWords);
     const FrequencyList frequencies = reading.get();
+    const auto& counts = frequencies.counts;
     {
         Lexicon text = textWords(*index, frequencies);
         applyPersonalList(text, files.personal.excluded, removeExcludedWords);
@@ -748,12 +802,23 @@ LoadedGreekIndex loadGreekIndex(const GreekDictionaryFiles& files,
             index->add(text[i]);
         }
     }
+    // The surnames after the running text's words, whose keys the dictionary lacks: the list's
+    // own spelling of a name (παπάζογλου) keeps its key, and the surname joins it.
+    for (const std::u16string_view name : kGreekSurnames) {
+        index->add(name);
+    }
     setFrequencies(*index, frequencies);
     for (std::size_t i = 0; i < personal.size(); ++i) {
         index->raiseFrequency(personal[i], kPersonalWordCount);
     }
     for (const std::u16string_view name : kGreekFirstNames) {
         index->raiseFrequency(name, kFirstNameCount);
+    }
+    {
+        const auto surnames = surnameCounts(*index, counts);
+        for (const std::u16string_view name : kGreekSurnames) {
+            index->raiseFrequency(name, surnames.at(greekKey(name)));
+        }
     }
     setPairCounts(*index, frequencies);
     index->learnEndings();

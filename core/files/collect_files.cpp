@@ -362,7 +362,7 @@ private:
         }
         for (const Span& name : m_names) {
             m_out.add(m_prefix, spelt(name));
-            noteFolder(fd);
+            noteFolder(fd, name.inode);
         }
         m_names.clear();
         m_nameBytes.clear();
@@ -371,6 +371,7 @@ private:
     struct Span {
         std::size_t offset;
         std::size_t size;
+        std::uint64_t inode;
     };
     std::string_view spelt(const Span& name) const {
         return std::string_view(m_nameBytes).substr(name.offset, name.size);
@@ -378,8 +379,8 @@ private:
 
     void readFolder(int fd) {
         bool readSome = false;
-        const int error =
-            detail::forEachEntry(fd, m_buffer, readSome, [&](const char* name, unsigned char type) {
+        const int error = detail::forEachEntry(
+            fd, m_buffer, readSome, [&](const char* name, unsigned char type, ino64_t inode) {
                 if (name[0] == '.') {
                     return; // hidden
                 }
@@ -390,11 +391,11 @@ private:
                         return;
                     }
                     if (m_sortNames) {
-                        m_names.push_back({m_nameBytes.size(), view.size()});
+                        m_names.push_back({m_nameBytes.size(), view.size(), inode});
                         m_nameBytes.append(view);
                     } else {
                         m_out.add(m_prefix, view);
-                        noteFolder(fd);
+                        noteFolder(fd, inode);
                     }
                 } else if (kind == EntryKind::Folder && m_recurse) {
                     m_pending.append(name).push_back('\0');
@@ -406,8 +407,9 @@ private:
         }
     }
 
-    // Records the folder of the file just added, holding it from its first listed file on.
-    void noteFolder(int fd) {
+    // Records the folder of the file just added, holding it from its first listed file on,
+    // and the inode number its entry gave.
+    void noteFolder(int fd, std::uint64_t inode) {
         if (m_handles == nullptr) {
             return;
         }
@@ -415,6 +417,9 @@ private:
             m_folder = m_handles->folders.add(m_prefix, fd, m_root);
         }
         m_handles->folderOf.push_back(m_folder);
+        if (m_handles->inodeOf != nullptr) {
+            m_handles->inodeOf->push_back(inode);
+        }
     }
 
     std::string_view m_filter;

@@ -27,6 +27,12 @@ bool identityOf(int dir, const char* name, FileIdentity& identity, bool& regular
     return true;
 }
 
+bool entriesCarryInodes(std::uint64_t type) {
+    // ext2/3/4, xfs, btrfs, tmpfs, f2fs
+    return type == 0xEF53 || type == 0x58465342 || type == 0x9123683E || type == 0x01021994 ||
+           type == 0xF2F52010;
+}
+
 bool isSameFile(const FileIdentity& recorded, const FileIdentity& now, IdentityRule rule) {
     const bool sameNode = recorded.device == now.device && recorded.inode == now.inode;
     const bool hasTimes = recorded.mtimeNanos != 0;

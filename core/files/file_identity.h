@@ -24,6 +24,12 @@ struct IdentityRule {
     bool renameSetsTime = false; // a rename gives the file the time of the rename
 };
 
+// Whether the entries a folder on the file system of statfs type `type` gives (getdents'
+// d_ino) carry each file's own inode number, as a look at the file (st_ino) would: the
+// kernel's own disk and memory file systems. Not overlay, whose entries may name a lower
+// layer's inode, nor a network or FUSE file system, whose numbers are their own.
+bool entriesCarryInodes(std::uint64_t type);
+
 // Whether the file found as `now` is the one recorded as `recorded`. A record without size
 // and time (an older journal) proves a file by device and inode alone.
 bool isSameFile(const FileIdentity& recorded, const FileIdentity& now, IdentityRule rule);

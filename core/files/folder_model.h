@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <dirent.h>
@@ -21,7 +22,8 @@
 namespace l2h::detail {
 
 // Every entry of the folder open as `fd`, read from the descriptor's present offset:
-// onEntry(name, d_type) for each ("." and ".." left out). Returns 0 at the end, or the errno
+// onEntry(name, d_type) for each ("." and ".." left out), or onEntry(name, d_type, d_ino)
+// where it takes the inode number too. Returns 0 at the end, or the errno
 // of a failed read, after the entries read before it; `readSome` tells whether any were.
 template <typename OnEntry>
 int forEachEntry(int fd, std::span<char> buffer, bool& readSome, OnEntry&& onEntry) {
@@ -42,7 +44,11 @@ int forEachEntry(int fd, std::span<char> buffer, bool& readSome, OnEntry&& onEnt
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
                 continue;
             }
-            onEntry(name, entry->d_type);
+            if constexpr (std::is_invocable_v<OnEntry, const char*, unsigned char, ino64_t>) {
+                onEntry(name, entry->d_type, entry->d_ino);
+            } else {
+                onEntry(name, entry->d_type);
+            }
         }
     }
 }

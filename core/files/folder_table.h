@@ -42,6 +42,10 @@ public:
 
     std::size_t size() const { return m_folders.size(); }
     const std::string& path(std::uint32_t index) const { return m_folders[index].path; }
+    // The folder's st_dev when it was listed.
+    std::uint64_t device(std::uint32_t index) const {
+        return static_cast<std::uint64_t>(m_folders[index].device);
+    }
 
     // A descriptor on the folder: the one held since the listing, or one opened again
     // beneath its root and found to be the same folder. -1 with errno set when it cannot be

@@ -226,6 +226,7 @@ void openFoldersOf(Listing& listing) {
     auto folders = std::make_shared<detail::FolderTable>();
     listing.folderOf.clear();
     listing.folderOf.reserve(listing.paths.size());
+    listing.inodeOf.clear();                             // the entries were not read
     std::unordered_map<std::string, std::uint32_t> seen; // folder path, index
     for (const auto& path : listing.paths) {
         const std::string& bytes = path.native();
@@ -465,7 +466,8 @@ Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
     detail::PathBuffer found;
     auto folders = std::make_shared<detail::FolderTable>();
     std::vector<std::uint32_t> folderOf;
-    detail::FolderHandles handles{*folders, folderOf};
+    std::vector<std::uint64_t> inodeOf;
+    detail::FolderHandles handles{*folders, folderOf, &inodeOf};
     std::vector<SkippedFolder> skipped;
     detail::collectUnordered(found, folder.native(), filter, includeSubFolders, &handles, &skipped);
     const auto order = sortedOrderOf(found);
@@ -475,9 +477,11 @@ Listing listFiles(const std::filesystem::path& folder, std::string_view filter,
                     lineBreaks);
     listing.paths.reserve(found.size());
     listing.folderOf.reserve(found.size());
+    listing.inodeOf.reserve(found.size());
     for (const std::size_t index : order) {
         listing.paths.emplace_back(found[index]);
         listing.folderOf.push_back(folderOf[index]);
+        listing.inodeOf.push_back(inodeOf[index]);
     }
     listing.folders = std::move(folders);
     listing.skippedFolders = std::move(skipped);

@@ -65,6 +65,10 @@ struct Listing {
     // renames go through these handles, never through the paths.
     std::vector<std::uint32_t> folderOf;
     std::shared_ptr<detail::FolderTable> folders;
+    // The inode number file n's folder entry gave when it was listed (getdents' d_ino): where
+    // the file system's entries carry the file's own, a rename takes its identity from here
+    // instead of asking for each file. Empty for a listing made from paths.
+    std::vector<std::uint64_t> inodeOf;
     LineBreaks lineBreaks = LineBreaks::Kept; // how both texts show CR and LF in names
     // The folders the walk could not read (the window passes them over in silence).
     std::vector<SkippedFolder> skippedFolders;

@@ -49,6 +49,10 @@ std::optional<std::string> relativeFolder(detail::FolderTable& folders, std::uin
 struct FolderState {
     enum class Check : std::uint8_t { NotYet, InPlace, Changed };
     Check check = Check::NotYet;
+    // Whether the listing's inode numbers name its files, proved on its first file.
+    enum class Listed : std::uint8_t { NotYet, Yes, No };
+    Listed listed = Listed::NotYet;
+    bool entriesCarryInodes = false;
     bool stableInodes = true;
     bool renameSetsTime = false;
     bool vouched = true;
@@ -58,10 +62,11 @@ struct FolderState {
 // One pair's moves, journaled step by step.
 class PairRun {
 public:
+    // `listed`: the identities given are the listing's, without size and time.
     PairRun(JournalWriter* journal, const std::string& folder, int dir, detail::FolderMover& mover,
-            bool vouched, bool stableInodes)
+            bool vouched, bool stableInodes, bool listed)
         : m_journal(journal), m_folder(folder), m_dir(dir), m_mover(mover), m_vouched(vouched),
-          m_stableInodes(stableInodes) {}
+          m_stableInodes(stableInodes), m_listed(listed) {}
 
     // Moves `from` to `to`, journaled; `before` is the file's identity now. 0 or an errno;
     // kJournalStop when the intent could not be written (nothing was moved).
@@ -90,10 +95,15 @@ public:
                    (!m_vouched && !detail::isListed(m_dir, from))) {
             // Failed, yet gone from its name: moved after all, or lost by the file system.
             if (detail::identityOf(m_dir, to.c_str(), after, regular) && regular &&
-                after.size == before.size) {
+                (m_listed ? after.device == before.device && after.inode == before.inode
+                          : after.size == before.size)) {
                 error = 0;
-            } else {
+            } else if (!m_listed) {
                 lost = true;
+            } else {
+                // A file known by its listing alone was gone before its move: a kernel file
+                // system moves all or nothing, so its failure is only that (ENOENT).
+                after = before;
             }
         }
         if (m_journal != nullptr) {
@@ -121,6 +131,7 @@ private:
     detail::FolderMover& m_mover;
     bool m_vouched;
     bool m_stableInodes;
+    bool m_listed;
 };
 
 // What a killed move left under the name `pair.from` beside the file, now under `pair.to`
@@ -148,6 +159,7 @@ struct Prepared {
     std::string toName;
     std::string folder;
     FileIdentity before;
+    bool listed = false;                 // `before` is the listing's: device and inode alone
     std::optional<std::uint64_t> intent; // held for the batch's one write
 };
 
@@ -247,6 +259,10 @@ Prepared Run::prepare(std::size_t i) {
         const detail::FileSystem fileSystem =
             fd >= 0 ? detail::fileSystemOf(fd) : detail::FileSystem{};
         state.stableInodes = fd >= 0 && fileSystem.stableInodes;
+        state.entriesCarryInodes = state.stableInodes && !m_checking &&
+                                   m_plan.listedInodes.size() == m_plan.pairs.size() &&
+                                   m_folders.device(pair.folder) != 0 &&
+                                   detail::entriesCarryInodes(fileSystem.type);
         state.renameSetsTime = fd >= 0 && fileSystem.renameSetsTime;
         state.vouched = fd >= 0 && fileSystem.vouched;
     }
@@ -261,12 +277,28 @@ Prepared Run::prepare(std::size_t i) {
     p.fromName = std::string(nameOf(pair.from.native()));
     p.toName = std::string(nameOf(pair.to.native()));
     bool regular = false;
-    if (!detail::identityOf(p.fd, p.fromName.c_str(), p.before, regular)) {
+    if (state.listed == FolderState::Listed::Yes && pair.outcome == PairOutcome::Rename &&
+        m_plan.listedInodes[i] != 0) {
+        // The file as its entry was listed, without a look at each file: one put in its place
+        // since is another file, which an undo will not take back. The plan saw the entry a
+        // regular file just now (anything else it foretold is looked at).
+        p.before = FileIdentity{m_folders.device(pair.folder), m_plan.listedInodes[i], 0, 0};
+        p.listed = true;
+        regular = true;
+    } else if (!detail::identityOf(p.fd, p.fromName.c_str(), p.before, regular)) {
         const int error = errno;
         return fails(error, errnoDescription(error));
     }
     if (!regular) {
         return fails(ESTALE, kNotAFile);
+    }
+    if (state.listed == FolderState::Listed::NotYet) {
+        // The folder's first file proves that its entries name their files as a look does.
+        state.listed = state.entriesCarryInodes &&
+                               p.before.device == m_folders.device(pair.folder) &&
+                               p.before.inode == m_plan.listedInodes[i]
+                           ? FolderState::Listed::Yes
+                           : FolderState::Listed::No;
     }
     const std::optional<std::string> folder = relativeFolder(m_folders, pair.folder, m_root);
     p.folder = folder ? *folder : std::string();
@@ -373,7 +405,8 @@ bool Run::carryOut(std::size_t i, Prepared& p) {
         return true;
     }
     FolderState& state = m_states[pair.folder];
-    PairRun run(m_options.journal, p.folder, p.fd, state.mover, state.vouched, state.stableInodes);
+    PairRun run(m_options.journal, p.folder, p.fd, state.mover, state.vouched, state.stableInodes,
+                p.listed);
     int error = 0;
     if (pair.sameFileOtherCase) {
         // Both names reach this file: through a name of its own, each step journaled, so that

@@ -21,10 +21,12 @@ class FolderTable;
 // Paths as the file system gave their bytes.
 using PathBuffer = PackedStrings<char>;
 
-// The folders a walk held on to, and the folder of each path it found (by index).
+// The folders a walk held on to, and the folder of each path it found (by index); with
+// `inodeOf`, the inode number its folder's entry gave each path (getdents' d_ino).
 struct FolderHandles {
     FolderTable& folders;
     std::vector<std::uint32_t>& folderOf;
+    std::vector<std::uint64_t>* inodeOf = nullptr;
 };
 
 // The walk behind collectFiles, into a packed buffer; with `handles`, also the folders; with

@@ -179,6 +179,9 @@ RenamePlan planPairs(const Listing& given, const detail::NewNameOf& newNameOf,
     }
     RenamePlan plan;
     plan.folders = listing.folders;
+    if (listing.inodeOf.size() == listing.paths.size()) {
+        plan.listedInodes = listing.inodeOf;
+    }
     PlanPairs pairs(plan.pairs, listing.paths, movable);
     detail::predictPairs(listing, newNameOf, cache, pairs, checks);
     return plan;

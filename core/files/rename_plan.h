@@ -85,6 +85,9 @@ struct RenamePlan {
     std::shared_ptr<detail::FolderTable> folders;
     // For the moves of a journal taken back: one per pair. Empty for a rename.
     std::vector<MoveCheck> checks;
+    // For a rename of a listing that read its folders' entries: the inode number of each
+    // pair's entry then (Listing::inodeOf). Empty otherwise.
+    std::vector<std::uint64_t> listedInodes;
 };
 
 // A line of the window's converted list whose rename is predicted to fail: what planRenames

@@ -1,6 +1,7 @@
 #include "core/files/undo.h"
 
 #include "core/alphabet/codepage.h"
+#include "core/files/file_identity.h"
 #include "core/files/journal.h"
 #include "core/files/listing.h"
 #include "core/files/rename_files.h"
@@ -19,6 +20,7 @@
 
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 namespace l2h {
 namespace {
@@ -457,6 +459,56 @@ TEST_F(Undo, ProgressEndsWithEveryStepDone) {
     undoRun(id, options);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), (std::pair<std::size_t, std::size_t>{2, 2}));
+}
+
+// Where a folder's entries carry each file's own inode number (ext4, tmpfs, ...), a rename
+// journals the identity its listing read instead of looking at each file; the folder's first
+// file is looked at, to prove that its entries can be taken so. A file put in a listed file's
+// place before the run is renamed under its name, and undo, knowing only the listed file,
+// leaves it.
+TEST_F(Undo, ARenameTakesEachFilesIdentityFromItsListingWhereTheEntriesCarryIt) {
+    for (const char* name : {"agapi.mp3", "kalimera.mp3", "nikos.mp3"}) {
+        m_dir.write(name, name);
+    }
+    struct statfs info {};
+    ASSERT_EQ(::statfs(m_dir.path().c_str(), &info), 0);
+    const bool fromListing = detail::entriesCarryInodes(static_cast<std::uint64_t>(info.f_type));
+
+    const Listing listing = listFiles(m_dir.path(), "*.*", false);
+    ASSERT_EQ(listing.inodeOf.size(), 3U);
+    for (std::size_t i = 0; i < listing.paths.size(); ++i) {
+        EXPECT_EQ(listing.inodeOf[i], identityOf(listing.paths[i].path()).inode) << i;
+    }
+    // Kept aside rather than removed, so that its inode number is not given to the new file.
+    fs::rename(at("kalimera.mp3"), at("kalimera.kept"));
+    m_dir.write("kalimera.mp3", "someone else's");
+    const std::uint64_t replaced = identityOf(at("kalimera.mp3")).inode;
+    ASSERT_NE(replaced, listing.inodeOf[1]);
+    const RenamePlan plan = planRenames(listing, u"AGAPI\r\nKALIMERA\r\nNIKOS\r\n");
+    JournalWriter journal(m_journal.path(), start(RunKind::Rename));
+    ExecuteOptions options;
+    options.journal = &journal;
+    EXPECT_TRUE(executeRenames(plan, options).failures.empty());
+    ASSERT_EQ(journal.close(), 0);
+
+    const std::vector<UndoStep> steps = renamesToUndo(readRun(m_journal.path(), journal.runId()));
+    ASSERT_EQ(steps.size(), 3U);
+    EXPECT_NE(steps[0].intent.before.mtimeNanos, 0); // the folder's first file, looked at
+    EXPECT_EQ(steps[1].intent.before.inode, fromListing ? listing.inodeOf[1] : replaced);
+    EXPECT_EQ(steps[1].intent.before.mtimeNanos == 0, fromListing);
+    EXPECT_EQ(steps[2].intent.before.inode, listing.inodeOf[2]);
+
+    const UndoReport report = undo(journal.runId());
+    EXPECT_EQ(report.restored, fromListing ? 2 : 3);
+    if (fromListing) {
+        ASSERT_EQ(report.failures.size(), 1U);
+        EXPECT_EQ(report.failures[0].from, at("KALIMERA.mp3"));
+        EXPECT_EQ(report.failures[0].description, "not the file that was renamed");
+        EXPECT_EQ(snapshotOf(m_dir.path()), (Snapshot{{"agapi.mp3", "agapi.mp3"},
+                                                      {"KALIMERA.mp3", "someone else's"},
+                                                      {"kalimera.kept", "kalimera.mp3"},
+                                                      {"nikos.mp3", "nikos.mp3"}}));
+    }
 }
 
 } // namespace

@@ -353,10 +353,13 @@ bool GreeklishIndex::keysAgree(std::size_t samples) const {
 }
 
 std::uint32_t GreeklishIndex::findKey(std::string_view wanted) const {
+    return findKey(wanted, keyHash(wanted));
+}
+
+std::uint32_t GreeklishIndex::findKey(std::string_view wanted, std::uint64_t hash) const {
     if (m_slots.empty()) {
         return kNone;
     }
-    const std::uint64_t hash = keyHash(wanted);
     const std::uint32_t tag = slotTag(hash);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = static_cast<std::size_t>(hash) & mask;
@@ -414,12 +417,16 @@ void GreeklishIndex::add(std::u16string_view newWord) {
 }
 
 void GreeklishIndex::add(std::u16string_view newWord, std::string_view newKey) {
+    add(newWord, newKey, keyHash(newKey));
+}
+
+void GreeklishIndex::add(std::u16string_view newWord, std::string_view newKey, std::uint64_t hash) {
     if (newKey.empty()) {
         return;
     }
     Owned& o = owned();
     const auto index = static_cast<std::uint32_t>(o.offsets.size());
-    const std::uint32_t found = findKey(newKey);
+    const std::uint32_t found = findKey(newKey, hash);
     if (found != kNone) {
         // The chain of the key, in the order its words came; a word already there stays
         // where it first came.
@@ -441,7 +448,6 @@ void GreeklishIndex::add(std::u16string_view newWord, std::string_view newKey) {
         if ((o.heads.size() + 1) * 4 > o.slots.size() * 3 || o.heads.size() != o.keyHashes.size()) {
             growSlots();
         }
-        const std::uint64_t hash = keyHash(newKey);
         o.heads.push_back(index);
         o.keyHashes.push_back(hash);
         const std::size_t mask = o.slots.size() - 1;
@@ -497,14 +503,22 @@ void GreeklishIndex::addAll(std::size_t count,
     }
     reserve(count, units);
     // The slots are a few megabytes, met at random: each word's is asked of the memory a few
-    // words ahead of its turn.
+    // words ahead of its turn, its key's hash kept for then.
     constexpr std::size_t kAhead = 16;
+    std::uint64_t hashes[kAhead];
     const std::size_t mask = m_slots.empty() ? 0 : m_slots.size() - 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count && !m_slots.empty()) {
-            __builtin_prefetch(m_slots.data() + (keyHash(keyAt(i + kAhead)) & mask));
+    for (std::size_t i = 0; i < count + kAhead; ++i) {
+        // The word a turn ago in the ring first, then the one ahead in its place.
+        if (i >= kAhead) {
+            const std::size_t at = i - kAhead;
+            add(wordAt(at), keyAt(at), hashes[at % kAhead]);
         }
-        add(wordAt(i), keyAt(i));
+        if (i < count) {
+            hashes[i % kAhead] = keyHash(keyAt(i));
+            if (!m_slots.empty()) {
+                __builtin_prefetch(m_slots.data() + (hashes[i % kAhead] & mask));
+            }
+        }
     }
 }
 

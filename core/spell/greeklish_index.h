@@ -126,6 +126,8 @@ private:
     void addShorthand(std::u16string_view latinWord, std::vector<GreekCandidate>& candidates) const;
     // The first word of the key's words, or kNone.
     std::uint32_t findKey(std::string_view key) const;
+    std::uint32_t findKey(std::string_view key, std::uint64_t hash) const;
+    void add(std::u16string_view word, std::string_view key, std::uint64_t hash);
     // The key of the words after `head`, the first of them: its own.
     std::string key(std::uint32_t head) const;
     // A word where the text is UTF-16, else decoded into `buffer`; valid until either changes.

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the Greek index's reader, as a damaged cache file would: it must
-// never crash, read out of bounds or loop, and an index it accepts must answer look-ups and
-// write itself back to the very bytes it was read from.
+// never crash, read out of bounds or loop, and an index it accepts must answer look-ups, write
+// itself back to the very bytes it was read from, and take a word as a built one does.
 #include "core/spell/greeklish_index.h"
 
 #include <cstddef>
@@ -36,7 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         previous = choice->candidates.front().number;
     }
     for (std::size_t i = 0; i < index->size() && i < 64; ++i) {
-        (void)index->word(i);
+        (void)index->find(index->word(i));
+    }
+    (void)index->usageOfLetters(u"ΚΑΛΗΜΕΡΑ");
+    // Changed, it takes its arrays as its own and writes an index that reads back.
+    l2h::spell::GreeklishIndex changed = *index;
+    changed.add(u"θάλασσα");
+    changed.setFrequency(u"θάλασσα", 2);
+    std::string again;
+    changed.appendTo(again);
+    if (!l2h::spell::GreeklishIndex::read(again)) {
+        std::abort();
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // The choice of the Greek word a Greeklish word stands for.
 #include "core/spell/greeklish_index.h"
 
+#include "core/spell/greeklish.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -127,6 +129,32 @@ void expectSameChoices(const GreeklishIndex& a, const GreeklishIndex& b) {
             EXPECT_EQ(x->ambiguous, y->ambiguous);
             EXPECT_EQ(words(*x), words(*y));
         }
+    }
+}
+
+TEST(GreeklishIndex, WordsAddedAllAtOnceAreAsAddedOneByOne) {
+    // More words than addAll looks ahead, some of one key, one twice, one with no key.
+    std::vector<std::u16string> words;
+    for (const char16_t* word :
+         {u"καλήμερα", u"καλημέρα", u"θάλασσα",   u"χρονιά", u"χρόνια", u"πότε",
+          u"ποτέ",     u"Βάλα",     u"μπάλα",     u"ψύξη",   u"ψυχή",   u"θάλασσά",
+          u"Πόλα",     u"πολλά",    u"not greek", u"πότε",   u"γάτα",   u"σκύλος",
+          u"σκυλός",   u"βουνό",    u"βουνά",     u"ποτάμι", u"ποταμός"}) {
+        words.emplace_back(word);
+    }
+    std::vector<std::string> keys;
+    GreeklishIndex one;
+    for (const std::u16string& word : words) {
+        keys.push_back(greekKey(word));
+        one.add(word);
+    }
+    GreeklishIndex all;
+    all.addAll(
+        words.size(), [&](std::size_t i) { return std::u16string_view(words[i]); },
+        [&](std::size_t i) { return std::string_view(keys[i]); });
+    expectSameChoices(one, all);
+    for (const std::u16string& word : words) {
+        EXPECT_EQ(all.find(word), one.find(word));
     }
 }
 
@@ -277,6 +305,14 @@ TEST(GreeklishIndex, ReadBackChoosesAsTheBuiltOneAndTakesNewWords) {
     }
     expectSameChoices(more, *read);
     EXPECT_EQ(read->choose(u"pote")->word, std::u16string(u"ποτέ"));
+    // A copy shares the arrays until one of the two changes: the other stays as it was.
+    GreeklishIndex copy = *read;
+    copy.add(u"σκύλος");
+    copy.setFrequency(u"πότε", 9);
+    EXPECT_EQ(copy.size(), read->size() + 1);
+    EXPECT_EQ(read->find(u"σκύλος"), GreeklishIndex::kNoWord);
+    EXPECT_EQ(read->choose(u"pote")->word, std::u16string(u"ποτέ"));
+    EXPECT_EQ(copy.choose(u"pote")->word, std::u16string(u"πότε"));
 
     std::string empty;
     GreeklishIndex().appendTo(empty);

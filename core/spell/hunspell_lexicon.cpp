@@ -538,7 +538,9 @@ AffixFile readAffixFile(const std::filesystem::path& path) {
 }
 
 // A set of the lexicon's forms by their index, hashed on their text, so that the forms are
-// kept once without a second copy of them.
+// kept once without a second copy of them. Each slot keeps its form's hash beside it: a
+// growth moves slots without hashing a form again, and a probe compares a form's text only
+// where the hashes agree.
 class FormSet {
 public:
     explicit FormSet(const Lexicon& lexicon) : m_lexicon(lexicon) { grow(1 << 16); }
@@ -549,21 +551,24 @@ public:
             grow(m_slots.size() * 2);
         }
         const std::u16string_view form = m_lexicon[index];
-        std::size_t slot = hash(form) & (m_slots.size() - 1);
+        const std::uint32_t h = hash(form);
+        std::size_t slot = h & (m_slots.size() - 1);
         while (m_slots[slot] != 0) {
-            if (m_lexicon[m_slots[slot] - 1] == form) {
+            if (m_hashes[slot] == h && m_lexicon[m_slots[slot] - 1] == form) {
                 return false;
             }
             slot = (slot + 1) & (m_slots.size() - 1);
         }
         m_slots[slot] = index + 1;
+        m_hashes[slot] = h;
         ++m_count;
         return true;
     }
     bool contains(std::u16string_view form) const {
-        std::size_t slot = hash(form) & (m_slots.size() - 1);
+        const std::uint32_t h = hash(form);
+        std::size_t slot = h & (m_slots.size() - 1);
         while (m_slots[slot] != 0) {
-            if (m_lexicon[m_slots[slot] - 1] == form) {
+            if (m_hashes[slot] == h && m_lexicon[m_slots[slot] - 1] == form) {
                 return true;
             }
             slot = (slot + 1) & (m_slots.size() - 1);
@@ -572,30 +577,36 @@ public:
     }
 
 private:
-    static std::size_t hash(std::u16string_view form) {
+    static std::uint32_t hash(std::u16string_view form) {
         std::uint64_t h = 14695981039346656037ULL;
         for (const char16_t unit : form) {
             h = (h ^ unit) * 1099511628211ULL;
         }
-        return static_cast<std::size_t>(h ^ (h >> 29));
+        return static_cast<std::uint32_t>(h ^ (h >> 29));
     }
     void grow(std::size_t size) {
-        std::vector<std::uint32_t> old;
-        old.swap(m_slots);
+        std::vector<std::uint32_t> oldSlots;
+        std::vector<std::uint32_t> oldHashes;
+        oldSlots.swap(m_slots);
+        oldHashes.swap(m_hashes);
         m_slots.assign(size, 0);
-        for (const std::uint32_t entry : old) {
-            if (entry != 0) {
-                std::size_t slot = hash(m_lexicon[entry - 1]) & (size - 1);
-                while (m_slots[slot] != 0) {
-                    slot = (slot + 1) & (size - 1);
-                }
-                m_slots[slot] = entry;
+        m_hashes.assign(size, 0);
+        for (std::size_t i = 0; i < oldSlots.size(); ++i) {
+            if (oldSlots[i] == 0) {
+                continue;
             }
+            std::size_t slot = oldHashes[i] & (size - 1);
+            while (m_slots[slot] != 0) {
+                slot = (slot + 1) & (size - 1);
+            }
+            m_slots[slot] = oldSlots[i];
+            m_hashes[slot] = oldHashes[i];
         }
     }
 
     const Lexicon& m_lexicon;
-    std::vector<std::uint32_t> m_slots; // form index + 1; 0 is free
+    std::vector<std::uint32_t> m_slots;  // form index + 1; 0 is free
+    std::vector<std::uint32_t> m_hashes; // each slot's form's hash
     std::size_t m_count = 0;
 };
 

@@ -400,9 +400,10 @@ one() { # label op goal unit value
     [ "$c" = MET ] || missed=$((missed + 1))
     printf '%-46s %-10s %-19s\n' "$1" "$2 $3$4" "$(fixed "$5" 1)$4 $c"
 }
-one "--spell-greek kalimera, warm cache" "<=" 10 " ms" "$(awk -v t="$(figure wall greek_warm 1)" 'BEGIN { if (t + 0 > 0) print t * 1000; else print "failed" }')"
+in_ms() { local t; t=$(figure wall "$1" 1); if number "$t"; then awk -v t="$t" 'BEGIN { print t * 1000 }'; else echo failed; fi; }
+one "--spell-greek kalimera, warm cache" "<=" 10 " ms" "$(in_ms greek_warm)"
 printf '%-46s %-10s %-19s\n' "  against l2h convert kalimera" "(shown)" "$(fixed "$(pair_ratio wall greek_warm plain_one 1)" 2)x ($(ms "$(figure wall plain_one 1)"))"
-one "--spell-greek kalimera, no cache (index built)" "<=" 0.3 " s" "$(figure wall greek_cold 1)"
+one "--spell-greek kalimera, no cache (index built)" "<=" 300 " ms" "$(in_ms greek_cold)"
 one "the Greek index cache" "<=" 15 " MB" "$(awk -v b="$cache_bytes" 'BEGIN { if (b + 0 > 0) print b / 1e6; else print "failed" }')"
 printf '%-46s %-10s %-19s\n' "rename loop, journal on / off (bench_fs, 10k)" "(shown)" \
     "$(fixed "$(ratio "$t_journal_ms" "$t_plain_ms")" 2)x ($(fixed "$t_journal_ms" 1) / $(fixed "$t_plain_ms" 1) ms)"

@@ -314,7 +314,8 @@ void writeCache(const std::filesystem::path& cacheFile, std::string_view stamp,
     if (!makePrivateFolders(cacheFile.parent_path())) {
         return;
     }
-    (void)writeFileAtomically(cacheFile, bytes, 0600);
+    // Every byte of it is checked as it is read, so it need not wait for the disk.
+    (void)writeFileAtomically(cacheFile, bytes, 0600, Flush::NotForACache);
 }
 
 // The word with its first letter a capital; false when that changes nothing.

@@ -13,7 +13,7 @@
 namespace l2h {
 
 WriteFailure writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                                 mode_t mode) {
+                                 mode_t mode, Flush flush) {
     const std::filesystem::path folder = target.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -30,7 +30,7 @@ WriteFailure writeFileAtomically(const std::filesystem::path& target, std::strin
     if (failure == 0 && ::fchmod(file.get(), mode) != 0) {
         failure = errno;
     }
-    if (failure == 0 && ::fsync(file.get()) != 0) {
+    if (failure == 0 && flush == Flush::ToDisk && ::fsync(file.get()) != 0) {
         failure = errno;
     }
     if (file.close() != 0 && failure == 0) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -174,7 +175,11 @@ public:
           m_root(m_folders.size() == 0 ? std::string() : m_folders.path(0)),
           m_states(m_folders.size()), m_checking(!plan.checks.empty()) {
         if (m_checking) {
-            m_movedInto.reserve(plan.pairs.size());
+            m_fromHashes.reserve(plan.pairs.size());
+            for (const RenamePair& pair : plan.pairs) {
+                m_fromHashes.push_back(std::hash<std::string_view>{}(pair.from.native()));
+            }
+            std::sort(m_fromHashes.begin(), m_fromHashes.end());
         }
     }
 
@@ -207,9 +212,12 @@ private:
     std::string m_root;
     std::vector<FolderState> m_states;
     bool m_checking;
-    // Moves taken back: the paths this run has moved a file into, each proved by its move
-    // (views of the plan's paths, which outlive the run).
+    // Moves taken back: the paths this run has moved a file into that a later move may move
+    // from, each proved by its move (views of the plan's paths, which outlive the run); and
+    // the hashes of the paths moved from, which say which those may be, so that a run of a
+    // million moves does not keep every path it moved into.
     std::unordered_set<std::string_view> m_movedInto;
+    std::vector<std::size_t> m_fromHashes; // sorted
     // Moves taken back: the names the batch's moves take or free, each folder's folded as a
     // case-insensitive folder would.
     std::unordered_set<std::string> m_batchNames;
@@ -431,7 +439,8 @@ bool Run::carryOut(std::size_t i, Prepared& p) {
     }
     if (error == 0) {
         ++m_report.renamed;
-        if (m_checking) {
+        if (m_checking && std::binary_search(m_fromHashes.begin(), m_fromHashes.end(),
+                                             std::hash<std::string_view>{}(pair.to.native()))) {
             m_movedInto.insert(pair.to.native());
         }
         return true;

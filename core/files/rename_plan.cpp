@@ -179,7 +179,8 @@ RenamePlan planPairs(const Listing& given, const detail::NewNameOf& newNameOf,
     }
     RenamePlan plan;
     plan.folders = listing.folders;
-    if (listing.inodeOf.size() == listing.paths.size()) {
+    // A listing given up to the plan gives up its inode numbers too (see planRenames).
+    if (movable == nullptr && listing.inodeOf.size() == listing.paths.size()) {
         plan.listedInodes = listing.inodeOf;
     }
     PlanPairs pairs(plan.pairs, listing.paths, movable);
@@ -304,7 +305,12 @@ RenamePlan planRenames(const Listing& listing, const std::vector<std::u16string_
 }
 
 RenamePlan planRenames(Listing&& listing, const std::vector<std::u16string_view>& newNames) {
-    return planByEntries(listing, newNames, &listing.paths);
+    const bool withInodes = listing.inodeOf.size() == listing.paths.size();
+    RenamePlan plan = planByEntries(listing, newNames, &listing.paths);
+    if (withInodes && plan.pairs.size() == listing.inodeOf.size()) {
+        plan.listedInodes = std::move(listing.inodeOf);
+    }
+    return plan;
 }
 
 RenamePlan planMoves(const Listing& listing, const std::vector<std::string>& newNames,

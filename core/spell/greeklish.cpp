@@ -196,19 +196,18 @@ bool hasDialytika(char16_t c) {
     return c == u'ϊ' || c == u'ϋ' || c == u'Ϊ' || c == u'Ϋ' || c == u'ΐ' || c == u'ΰ';
 }
 
-// A word's Greek letters without their marks, with kApart where they part two letters, or
-// nothing when it holds anything else.
-std::optional<std::u16string> greekLetters(std::u16string_view word) {
-    std::u16string letters;
-    letters.reserve(word.size() + 2);
+// A word's Greek letters without their marks, with kApart where they part two letters, into
+// `letters`; false when it holds anything else.
+bool greekLettersInto(std::u16string_view word, std::u16string& letters) {
+    letters.clear();
     bool apartNext = false;
     for (const char16_t unit : word) {
         if (unit >= 0xD800 && unit <= 0xDFFF) {
-            return std::nullopt; // nothing outside the Basic Multilingual Plane is Greek
+            return false; // nothing outside the Basic Multilingual Plane is Greek
         }
         const char16_t letter = baseGreekLetter(unit);
         if (letter == 0) {
-            return std::nullopt;
+            return false;
         }
         if (letter == 1) {
             // A combining acute parts its letter from the next; a combining diaeresis parts
@@ -225,6 +224,15 @@ std::optional<std::u16string> greekLetters(std::u16string_view word) {
         }
         letters.push_back(letter);
         apartNext = hasTonos(unit);
+    }
+    return true;
+}
+
+std::optional<std::u16string> greekLetters(std::u16string_view word) {
+    std::u16string letters;
+    letters.reserve(word.size() + 2);
+    if (!greekLettersInto(word, letters)) {
+        return std::nullopt;
     }
     return letters;
 }
@@ -303,14 +311,25 @@ std::optional<std::string> greeklishLetters(std::u16string_view word) {
 }
 
 std::string greekKey(std::u16string_view word) {
-    const std::optional<std::u16string> letters = greekLetters(word);
-    if (!letters) {
+    // The letters in a buffer kept on each thread and the units walked in place, as greekUnits
+    // gives them: every word of a dictionary passes here as the index is built.
+    thread_local std::u16string letters;
+    if (!greekLettersInto(word, letters)) {
         return {};
     }
     std::string key;
-    key.reserve(letters->size() + 2);
-    for (const GreekUnit& unit : greekUnits(*letters)) {
-        append(key, unit.key);
+    key.reserve(letters.size() + 2);
+    for (std::size_t i = 0; i < letters.size();) {
+        if (i + 1 < letters.size()) {
+            const std::string_view both = pairKey(letters[i], letters[i + 1]);
+            if (!both.empty()) {
+                append(key, both);
+                i += 2;
+                continue;
+            }
+        }
+        append(key, letterKey(letters[i]));
+        ++i;
     }
     return key;
 }

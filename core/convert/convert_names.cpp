@@ -23,10 +23,10 @@ CaseKind caseKindOf(CaseMode mode) {
     return CaseKind::Proper;
 }
 
-// Buffers kept from one call to the next on each thread: a list of names is converted on
-// every keystroke, and fresh buffers of its size cost page faults each time.
+// The spare buffer of the passes, kept from one call to the next on each thread: a list of
+// names is converted on every keystroke, and fresh buffers of its size cost page faults each
+// time. The work is done in the caller's own buffer, which it keeps for the next call.
 struct Workspace {
-    std::u16string work;
     std::u16string scratch;
 };
 
@@ -53,23 +53,25 @@ void convertNames(std::u16string_view text, const AlphabetTable& table, Directio
         out.clear();
         return;
     }
+    if (text.data() >= out.data() && text.data() < out.data() + out.size()) {
+        // `out` is where the text lies: it is about to be written over.
+        const std::u16string copy(text);
+        convertNames(copy, table, direction, caseMode, out);
+        return;
+    }
     Workspace& ws = workspace();
-    // Passes that change the length swap `work` and `scratch`; both stay in the workspace.
-    std::u16string& work = ws.work;
-    work.resize(text.size());
+    // Passes that change the length swap `out` and `scratch`.
+    out.resize(text.size());
     const detail::WatchedUnits watched = detail::unitsToWatch(table, direction);
     detail::Presence presence(watched);
-    detail::applyCase(CaseKind::Lower, text.data(), text.size(), work, presence.data(), watched);
-    detail::runSlotPasses(work, ws.scratch, table, direction, presence);
-
-    out.resize(work.size());
+    detail::applyCase(CaseKind::Lower, text.data(), text.size(), out, presence.data(), watched);
+    detail::runSlotPasses(out, ws.scratch, table, direction, presence);
     const bool maySigma =
-        detail::applyCase(caseKindOf(caseMode), work.data(), work.size(), out, nullptr);
+        detail::applyCase(caseKindOf(caseMode), out.data(), out.size(), out, nullptr);
     if (maySigma) {
         detail::replacePass(out, ws.scratch, u"\u03C3\r\n", u"\u03C2\r\n");
     }
-    if (work.capacity() > kKeptUnits || ws.scratch.capacity() > kKeptUnits) {
-        std::u16string().swap(work);
+    if (ws.scratch.capacity() > kKeptUnits) {
         std::u16string().swap(ws.scratch);
     }
 }

@@ -322,10 +322,12 @@ RenamePlan planMoves(const Listing& listing, const std::vector<std::string>& new
     return plan;
 }
 
-RenamePlan planMoves(Listing&& listing, const std::vector<std::string_view>& newNames,
+RenamePlan planMoves(Listing&& listing,
+                     const std::function<std::string_view(std::size_t)>& newNameOf,
                      std::vector<MoveCheck> checks) {
     RenamePlan plan = planPairs(
-        listing, [&](std::size_t i, const SplitNameView&) { return NewName::ofBytes(newNames[i]); },
+        listing,
+        [&](std::size_t i, const SplitNameView&) { return NewName::ofBytes(newNameOf(i)); },
         &listing.paths, nullptr, checks.empty() ? nullptr : &checks);
     plan.checks = std::move(checks);
     return plan;

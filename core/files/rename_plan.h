@@ -9,6 +9,7 @@
 #include "core/files/listing.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -144,9 +145,10 @@ RenamePlan planRenames(Listing&& listing, const std::vector<std::u16string_view>
 // of one file that follow each other (a temporary name's two steps) are planned in turn.
 RenamePlan planMoves(const Listing& listing, const std::vector<std::string>& newNames,
                      std::vector<MoveCheck> checks);
-// The same, taking the listing's paths over instead of copying them, the new names views of
-// the caller's bytes.
-RenamePlan planMoves(Listing&& listing, const std::vector<std::string_view>& newNames,
+// The same, taking the listing's paths over instead of copying them, with newNameOf(n) the new
+// name of file n (a view of the caller's bytes, asked once), so that no list of names is made.
+RenamePlan planMoves(Listing&& listing,
+                     const std::function<std::string_view(std::size_t)>& newNameOf,
                      std::vector<MoveCheck> checks);
 
 // The errno the run will meet for a pair as predicted: 0 for Rename, Unchanged and AlreadyThere.

@@ -96,18 +96,16 @@ public:
 
     // Turns the moves round, newest first, leaving out the renames that had failed.
     void finish();
+    // The name move `m` back gives its file (once finished).
+    std::string_view name(std::size_t m) const { return m_names[m_names.size() - 1 - m]; }
     // Once the plan holds the names.
-    void dropNames() {
-        std::vector<std::string_view>().swap(names);
-        detail::PackedStrings<char>().swap(m_names);
-    }
+    void dropNames() { detail::PackedStrings<char>().swap(m_names); }
 
     bool hasHeader() const { return m_header.has_value(); }
     const HeaderRecord& header() const { return *m_header; }
     std::size_t stepCount() const { return m_total; }
 
     Listing listing;
-    std::vector<std::string_view> names; // of the bytes in m_names, once finished
     std::vector<MoveCheck> checks;
     std::vector<std::uint32_t> stepOf; // the step of each move back (after finish)
     std::vector<UndoStepResult> steps; // with keepSteps
@@ -172,8 +170,11 @@ private:
             return;
         }
         m_moveOf.push_back(static_cast<std::int64_t>(m_names.size()));
-        std::string from = listing.folders->path(folder);
-        from += intent.newName;
+        // Exactly its size: a million paths each with room to spare add up.
+        const std::string& folderPath = listing.folders->path(folder);
+        std::string from;
+        from.reserve(folderPath.size() + intent.newName.size());
+        from.append(folderPath).append(intent.newName);
         listing.paths.emplace_back(std::move(from));
         listing.folderOf.push_back(folder);
         m_names.add(intent.oldName);
@@ -242,8 +243,16 @@ void MovesBack::finish() {
                 static_cast<std::uint32_t>(total - 1 - step);
         }
     }
+    // The names kept, in a buffer of exactly their size: the plan is made beside them.
+    std::size_t keptBytes = 0;
+    std::size_t keptNames = 0;
+    for (std::size_t m = 0; m < moves; ++m) {
+        keptBytes += m_dropped[m] ? 0 : m_names[m].size();
+        keptNames += m_dropped[m] ? 0 : 1;
+    }
+    detail::PackedStrings<char> keptNameBytes;
+    keptNameBytes.reserve(keptNames, keptBytes);
     std::size_t kept = 0;
-    names.reserve(moves);
     for (std::size_t m = 0; m < moves; ++m) {
         if (m_dropped[m]) {
             continue;
@@ -254,16 +263,17 @@ void MovesBack::finish() {
             checks[kept] = checks[m];
             stepOfMove[kept] = stepOfMove[m];
         }
-        names.push_back(m_names[m]);
+        keptNameBytes.add(m_names[m]);
         ++kept;
     }
+    m_names.swap(keptNameBytes); // in the run's order: name() reads it from the end
+    detail::PackedStrings<char>().swap(keptNameBytes);
     listing.paths.resize(kept);
     listing.folderOf.resize(kept);
     checks.resize(kept);
     stepOfMove.resize(kept);
     std::reverse(listing.paths.begin(), listing.paths.end());
     std::reverse(listing.folderOf.begin(), listing.folderOf.end());
-    std::reverse(names.begin(), names.end());
     std::reverse(checks.begin(), checks.end());
     std::reverse(stepOfMove.begin(), stepOfMove.end());
     stepOf = std::move(stepOfMove);
@@ -384,7 +394,9 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
 
     RenamePlan plan;
     if (!back.listing.paths.empty()) {
-        plan = planMoves(std::move(back.listing), back.names, std::move(back.checks));
+        plan = planMoves(
+            std::move(back.listing), [&back](std::size_t m) { return back.name(m); },
+            std::move(back.checks));
     }
     back.dropNames();
 

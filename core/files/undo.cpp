@@ -107,8 +107,11 @@ public:
 
     Listing listing;
     std::vector<MoveCheck> checks;
-    std::vector<std::uint32_t> stepOf; // the step of each move back (after finish)
-    std::vector<UndoStepResult> steps; // with keepSteps
+    // The step of each move back (after finish), where steps and moves are not the same
+    // order (a step refused before the plan) or the steps are kept; empty otherwise.
+    std::vector<std::uint32_t> stepOf;
+    std::size_t stepOfMove(std::size_t m) const { return stepOf.empty() ? m : stepOf[m]; }
+    std::vector<UndoStepResult> steps;                         // with keepSteps
     std::vector<std::pair<std::size_t, UndoFailure>> failures; // refused before the plan
 
 private:
@@ -276,14 +279,17 @@ void MovesBack::finish() {
     std::reverse(listing.folderOf.begin(), listing.folderOf.end());
     std::reverse(checks.begin(), checks.end());
     std::reverse(stepOfMove.begin(), stepOfMove.end());
-    stepOf = std::move(stepOfMove);
+    std::erase_if(failures, [](const auto& failure) { return failure.first == SIZE_MAX; });
+    if (m_keepSteps || !failures.empty()) {
+        stepOf = std::move(stepOfMove);
+    }
+    std::vector<std::uint32_t>().swap(stepOfMove);
     // Exactly their size: the plan is made beside them.
     listing.paths.shrink_to_fit();
     listing.folderOf.shrink_to_fit();
     checks.shrink_to_fit();
     stepOf.shrink_to_fit();
     std::reverse(steps.begin(), steps.end());
-    std::erase_if(failures, [](const auto& failure) { return failure.first == SIZE_MAX; });
     for (auto& failure : failures) {
         failure.first = total - 1 - failure.first;
     }
@@ -404,7 +410,7 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
     std::vector<std::pair<std::size_t, UndoFailure>> failures = std::move(back.failures);
     const auto fails = [&](std::size_t move, int code, std::string reason) {
         const RenamePair& pair = plan.pairs[move];
-        const std::size_t step = back.stepOf[move];
+        const std::size_t step = back.stepOfMove(move);
         if (!report.steps.empty()) {
             UndoStepResult& result = report.steps[step];
             result.outcome = UndoOutcome::Fails;
@@ -415,7 +421,7 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
     };
     const auto succeeds = [&](std::size_t move, UndoOutcome outcome) {
         if (!report.steps.empty()) {
-            report.steps[back.stepOf[move]].outcome = outcome;
+            report.steps[back.stepOfMove(move)].outcome = outcome;
         }
     };
     std::size_t notLooked = 0;
@@ -488,7 +494,7 @@ UndoReport undoRun(std::string_view runId, const UndoOptions& options) {
         if (notLooked > 0 && !report.steps.empty()) {
             std::vector<bool> reached(report.steps.size(), true);
             for (std::size_t m = moved.pairsDone; m < plan.pairs.size(); ++m) {
-                reached[back.stepOf[m]] = failed[m];
+                reached[back.stepOfMove(m)] = failed[m];
             }
             std::size_t k = 0;
             std::erase_if(report.steps, [&](const UndoStepResult&) { return !reached[k++]; });

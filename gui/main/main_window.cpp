@@ -1059,6 +1059,19 @@ spellingWordMarks(const std::vector<spell::SpellingMark>& marks) {
 
 } // namespace
 
+bool MainWindow::loadGreekIndex() {
+    const std::optional<spell::GreekDictionaryFiles> dictionary = m_context.findGreekDictionary();
+    if (!dictionary) {
+        platform().showMessage(this, fromU16(spell::noGreekDictionaryMessage()),
+                               MessageStyle::Exclamation);
+        return false;
+    }
+    showHourglass();
+    m_greekIndex = spell::loadGreekIndex(*dictionary, spell::greekIndexCacheFile(userFolders()),
+                                         &m_greekIndex);
+    return true;
+}
+
 void MainWindow::correctConvertedSpelling() {
     if (m_convertedList->isReadOnly()) {
         return;
@@ -1071,15 +1084,9 @@ void MainWindow::correctConvertedSpelling() {
                                MessageStyle::Information);
         return;
     }
-    const std::optional<spell::GreekDictionaryFiles> dictionary = m_context.findGreekDictionary();
-    if (!dictionary) {
-        platform().showMessage(this, fromU16(spell::noGreekDictionaryMessage()),
-                               MessageStyle::Exclamation);
+    if (!loadGreekIndex()) {
         return;
     }
-    showHourglass();
-    m_greekIndex = spell::loadGreekIndex(*dictionary, spell::greekIndexCacheFile(userFolders()),
-                                         &m_greekIndex);
     const spell::LoadedGreekIndex& loaded = m_greekIndex;
     spell::SpellingOptions options;
     options.caseMode = caseMode();
@@ -1103,15 +1110,9 @@ void MainWindow::repairGarbledNames() {
     if (m_convertedList->isReadOnly()) {
         return;
     }
-    const std::optional<spell::GreekDictionaryFiles> dictionary = m_context.findGreekDictionary();
-    if (!dictionary) {
-        platform().showMessage(this, fromU16(spell::noGreekDictionaryMessage()),
-                               MessageStyle::Exclamation);
+    if (!loadGreekIndex()) {
         return;
     }
-    showHourglass();
-    m_greekIndex = spell::loadGreekIndex(*dictionary, spell::greekIndexCacheFile(userFolders()),
-                                         &m_greekIndex);
     const spell::RepairedList result =
         spell::repairGarbledLines(*m_greekIndex.index, m_listing.names, convertedText());
     restoreDefaultPointer();

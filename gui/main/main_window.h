@@ -148,6 +148,9 @@ private:
     // "Repair Garbled Greek" (Ctrl+Shift+R, in Text2's menu): each name of Text1 garbled by a
     // wrong code page put into Text2 as it was, as one undo step; other lines stay.
     void repairGarbledNames();
+    // The Greek index both of them use, loaded (or kept) with the hourglass up; false, the
+    // user told which package brings the dictionary, when there is none.
+    bool loadGreekIndex();
     // The text of the run's undo journal header: how the names were made.
     NamingOptions namingOptions() const;
     // Marks the lines of Text2 whose rename is predicted to fail, with their reasons.

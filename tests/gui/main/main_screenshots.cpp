@@ -98,6 +98,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no Greek spelling shortcut\n");
             ok = false;
         }
+
+        // Names garbled by a wrong code page, put back into Greek; the Latin name stays.
+        const auto garbled = home.path() / "Garbled";
+        for (const char* name : {"èÜëáóóá ìïõ.mp3", "ƒßóÿ⌐⌐ÿ.mp3", "Î¶Ï‰Î®.mp3",
+                                 "Motörhead - Ace of Spades.mp3", "kalimera.mp3"}) {
+            home.write(std::string("Garbled/") + name, "");
+        }
+        platform.yesNoAnswers.push_back(false);
+        mainWindow.loadFolderFromOutside(QString::fromStdString(garbled.string()));
+        auto* repair =
+            mainWindow.findChild<QShortcut*>(QStringLiteral("RepairGarbledGreekShortcut"));
+        if (repair != nullptr) {
+            Q_EMIT repair->activated();
+            QTest::qWait(200);
+            ok &= l2h::test::saveWindowShot(mainWindow, folder, "repair-garbled-greek.png");
+        } else {
+            std::fprintf(stderr, "no Repair Garbled Greek shortcut\n");
+            ok = false;
+        }
     }
     {
         l2h::ui::AppContext context;
